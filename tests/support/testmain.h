@@ -1,0 +1,49 @@
+#pragma once
+
+// Test entry point for GUI-free and GUI tests alike: an App (QApplication) on
+// the offscreen platform unless a display is asked for, and a debug-log sink
+// that tests can read.
+#include <QtTest>
+
+#include "app/App.h"
+
+namespace testsupport {
+
+// Records every debug entry while alive; restores the previous sink after.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = App::setLogSink([this](const QString& e) {
+      std::lock_guard<std::mutex> lock(m_);
+      entries_.append(e);
+    });
+  }
+  ~LogCapture() { App::setLogSink(std::move(previous_)); }
+  QStringList entries() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return entries_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(m_);
+    entries_.clear();
+  }
+  bool contains(const QString& entry) const { return entries().contains(entry); }
+
+ private:
+  mutable std::mutex m_;
+  QStringList entries_;
+  App::LogSink previous_;
+};
+
+}  // namespace testsupport
+
+#define LUMAREX_TEST_MAIN(TestObject)                                  \
+  int main(int argc, char** argv) {                                    \
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
+      qputenv("QT_QPA_PLATFORM", "offscreen");                         \
+    App app(argc, argv);                                               \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                           \
+    TestObject tc;                                                     \
+    QTEST_SET_MAIN_SOURCE_PATH                                         \
+    return QTest::qExec(&tc, argc, argv);                              \
+  }
