@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+// Places where the application meets the desktop and the user: message
+// boxes, file dialogs and the browser. The application uses the real ones;
+// tests put in their own (see tests/support/FakeSeams.h).
+namespace seams {
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // A modal message with an OK button; plain text, never rich text.
+  virtual void message(const QString& text, const QString& title = QString()) = 0;
+  // OK / Cancel; true for OK.
+  virtual bool confirm(const QString& text, const QString& title = QString()) = 0;
+};
+
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+  // Returns the chosen path, or an empty string when cancelled. `filters`
+  // are Qt name filters ("Text File (*.txt)"); *selectedFilter receives the
+  // one the user picked.
+  virtual QString saveFile(const QString& title, const QString& suggestedPath,
+                           const QStringList& filters, QString* selectedFilter = nullptr) = 0;
+  virtual QString openFile(const QString& title, const QString& startDir,
+                           const QStringList& filters) = 0;
+};
+
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual bool open(const QUrl& url) = 0;
+};
+
+// The instances in use. Passing nullptr to a setter puts the real one back.
+MessageBoxes& messageBoxes();
+void setMessageBoxes(MessageBoxes* boxes);
+FileDialogs& fileDialogs();
+void setFileDialogs(FileDialogs* dialogs);
+UrlOpener& urlOpener();
+void setUrlOpener(UrlOpener* opener);
+
+// Shorthand for the most common use.
+inline void MsgBox(const QString& text) { messageBoxes().message(text); }
+
+}  // namespace seams

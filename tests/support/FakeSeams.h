@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QStringList>
+#include <deque>
+
+#include "platform/Seams.h"
+
+namespace testsupport {
+
+// Records message boxes instead of showing them; confirm() answers from a
+// queue (default: OK). Installed for its lifetime.
+class RecordingMessageBoxes : public seams::MessageBoxes {
+ public:
+  RecordingMessageBoxes() { seams::setMessageBoxes(this); }
+  ~RecordingMessageBoxes() override { seams::setMessageBoxes(nullptr); }
+  void message(const QString& text, const QString&) override { shown.append(text); }
+  bool confirm(const QString& text, const QString&) override {
+    shown.append(text);
+    if (answers.empty()) return true;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  QStringList shown;
+  std::deque<bool> answers;
+};
+
+// Answers file dialogs with a preset path (empty = cancelled) and records
+// what was asked.
+class ScriptedFileDialogs : public seams::FileDialogs {
+ public:
+  ScriptedFileDialogs() { seams::setFileDialogs(this); }
+  ~ScriptedFileDialogs() override { seams::setFileDialogs(nullptr); }
+  QString saveFile(const QString& title, const QString& suggested, const QStringList& filters,
+                   QString* selectedFilter) override {
+    lastTitle = title;
+    lastSuggested = suggested;
+    lastFilters = filters;
+    if (selectedFilter) *selectedFilter = answerFilter;
+    return answer;
+  }
+  QString openFile(const QString& title, const QString& startDir, const QStringList& filters) override {
+    lastTitle = title;
+    lastSuggested = startDir;
+    lastFilters = filters;
+    return answer;
+  }
+  QString answer;
+  QString answerFilter;
+  QString lastTitle, lastSuggested;
+  QStringList lastFilters;
+};
+
+class RecordingUrlOpener : public seams::UrlOpener {
+ public:
+  RecordingUrlOpener() { seams::setUrlOpener(this); }
+  ~RecordingUrlOpener() override { seams::setUrlOpener(nullptr); }
+  bool open(const QUrl& url) override {
+    opened.append(url);
+    return true;
+  }
+  QList<QUrl> opened;
+};
+
+}  // namespace testsupport
