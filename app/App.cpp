@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <QFont>
+
 #include <cstdio>
 
 std::atomic<bool> App::isExit{false};
@@ -44,3 +46,9 @@ QString App::copyrightText() {
 }
 
 QDate App::BuildDate() { return QDate(2021, 8, 10); }
+
+void App::installFontSubstitutions() {
+  // Calibri is served by its metric-compatible twin Carlito.
+  QFont::insertSubstitution(QStringLiteral("Calibri"), QStringLiteral("Carlito"));
+  QFont::insertSubstitution(QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"));
+}

@@ -43,6 +43,9 @@ class App : public QApplication {
   static QString copyrightText();
   static QDate BuildDate();
 
+  // The design's font names mapped onto fonts this desktop has.
+  static void installFontSubstitutions();
+
  private:
   static std::mutex logMutex_;
   static LogSink sink_;

@@ -42,6 +42,7 @@ class LogCapture {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
       qputenv("QT_QPA_PLATFORM", "offscreen");                         \
     App app(argc, argv);                                               \
+    App::installFontSubstitutions();                                   \
     app.setAttribute(Qt::AA_Use96Dpi, true);                           \
     TestObject tc;                                                     \
     QTEST_SET_MAIN_SOURCE_PATH                                         \

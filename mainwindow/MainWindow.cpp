@@ -1,0 +1,90 @@
+#include "mainwindow/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+#include "app/App.h"
+#include "mainwindow/MainWindowLayout.h"
+
+namespace {
+QPointer<MainWindow> theMainWindow;
+}
+
+MainWindow* MainWindow::instance() {
+  if (!theMainWindow) theMainWindow = new MainWindow();
+  return theMainWindow;
+}
+
+bool MainWindow::exists() { return !theMainWindow.isNull(); }
+
+MainWindow::MainWindow(bool open) {
+  if (!theMainWindow) theMainWindow = this;
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  content_ = new QWidget(this);
+  content_->setObjectName(QStringLiteral("content"));
+  setCentralWidget(content_);
+  layout_ = new LayoutHost(this, content_);
+  constructed_ = Layout() && CreateControls();
+  if (!constructed_) {
+    App::DebugLog(QStringLiteral("MainWindow: construction failed: ") + layout_->lastError());
+    return;
+  }
+  AddMenuHandlers();
+  if (open) Event_Open();
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::Layout() {
+  // The menu bar comes first, then the window's own properties.
+  return layout_->applyWindowBlob(mainWindowBlob(), this);
+}
+
+bool MainWindow::CreateControls() { return layout_->createControls(mainWindowLayout()); }
+
+void MainWindow::AddMenuHandlers() {}
+
+void MainWindow::Event_Open() {}
+
+void MainWindow::tabMain_Change(TabPanel* sender) {
+  App::DebugLog(QStringLiteral("tabMain.Change: ActiveTab = ") + sender->pageCaption(sender->value()));
+}
+
+void MainWindow::btnExit_Action(QPushButton*) { QApplication::quit(); }
+
+QString MainWindow::Hex8(qint64 value) {
+  if (value > 255) return QStringLiteral("Error");
+  // A negative value shows its low byte, as two's complement would.
+  const QString hex = QString::number(quint64(value) & 0xFF, 16).toUpper();
+  return (QStringLiteral("00") + hex).right(2);
+}
+
+void MainWindow::enableHelpTags(bool enable) {
+  if (QPushButton* b = btnActivateI2C())
+    b->setToolTip(enable ? QStringLiteral("Clicking this button will place the host adapter into I2C Mode.")
+                         : QString());
+}
+
+void MainWindow::Event_Close() {
+  // Walk the window list from its last entry to its first, so closing one
+  // never shifts an entry still to be visited.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+    QWidget* w = windows[i];
+    if (w == this || !w->isWindow() || !w->isVisible()) continue;
+    w->close();
+  }
+  App::isExit = true;
+  QThread::msleep(25);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!closing_) {
+    closing_ = true;
+    Event_Close();
+  }
+  event->accept();
+}

@@ -1,0 +1,582 @@
+#include "platform/LayoutHost.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "platform/Controls.h"
+
+namespace {
+
+struct KindInfo {
+  QString className;
+  LayoutHost::Factory factory;
+};
+
+QHash<QString, KindInfo>& kinds() {
+  static QHash<QString, KindInfo> table = [] {
+    QHash<QString, KindInfo> t;
+    auto widget = [](auto make) {
+      return [make](QWidget* parent, QObject*) -> QObject* { return make(parent); };
+    };
+    t.insert("PushButton", {"QPushButton", widget([](QWidget* p) { return new QPushButton(p); })});
+    t.insert("Label", {"QLabel", widget([](QWidget* p) {
+                         auto* l = new QLabel(p);
+                         l->setTextFormat(Qt::PlainText);  // never guess rich text
+                         return l;
+                       })});
+    t.insert("TextField", {"QLineEdit", widget([](QWidget* p) { return new QLineEdit(p); })});
+    t.insert("TextArea", {"QPlainTextEdit", widget([](QWidget* p) { return new QPlainTextEdit(p); })});
+    t.insert("ComboBox", {"QComboBox", widget([](QWidget* p) {
+                            auto* c = new QComboBox(p);
+                            c->setEditable(true);  // a combo box has a text of its own
+                            c->setInsertPolicy(QComboBox::NoInsert);
+                            return c;
+                          })});
+    t.insert("GroupBox", {"QGroupBox", widget([](QWidget* p) { return new QGroupBox(p); })});
+    t.insert("TabPanel", {"TabPanel", widget([](QWidget* p) { return new TabPanel(p); })});
+    t.insert("Slider", {"QSlider", widget([](QWidget* p) { return new QSlider(Qt::Horizontal, p); })});
+    t.insert("RadioButton", {"QRadioButton", widget([](QWidget* p) { return new QRadioButton(p); })});
+    t.insert("CheckBox", {"QCheckBox", widget([](QWidget* p) { return new QCheckBox(p); })});
+    t.insert("Listbox", {"Listbox", widget([](QWidget* p) { return new Listbox(p); })});
+    t.insert("Canvas", {"Canvas", widget([](QWidget* p) { return new Canvas(p); })});
+    t.insert("Timer", {"Timer", [](QWidget*, QObject* w) -> QObject* { return new Timer(w); }});
+    return t;
+  }();
+  return table;
+}
+
+// Delivers a control's key presses to a bound KeyDown handler; a True answer
+// consumes the key.
+class KeyDownFilter : public QObject {
+ public:
+  KeyDownFilter(QObject* parent, EventHandler handler) : QObject(parent), handler_(std::move(handler)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const QString key = LayoutHost::keyText(static_cast<QKeyEvent*>(e));
+    if (key.isEmpty()) return false;
+    return handler_({key}).toBool();
+  }
+
+ private:
+  EventHandler handler_;
+};
+
+// Forwards any signal, whatever its arguments, to an EventHandler: the
+// arguments arrive as QVariants in signal order.
+class SignalRelay : public QObject {
+ public:
+  static inline const int kSlotIndex = QObject::staticMetaObject.methodCount();
+  SignalRelay(QObject* parent, QMetaMethod signal, EventHandler handler)
+      : QObject(parent), signal_(signal), handler_(std::move(handler)) {}
+  int qt_metacall(QMetaObject::Call call, int id, void** argv) override {
+    id = QObject::qt_metacall(call, id, argv);
+    if (id < 0 || call != QMetaObject::InvokeMetaMethod) return id;
+    if (id == 0) {
+      QVariantList args;
+      for (int i = 0; i < signal_.parameterCount(); ++i)
+        args.append(QVariant(signal_.parameterMetaType(i), argv[i + 1]));
+      handler_(args);
+    }
+    return id - 1;
+  }
+
+ private:
+  QMetaMethod signal_;
+  EventHandler handler_;
+};
+
+EventHandler makeInvoker(QObject* target, const QMetaMethod& method, QObject* sender) {
+  QPointer<QObject> targetPtr(target);
+  QPointer<QObject> senderPtr(sender);
+  return [targetPtr, method, senderPtr](const QVariantList& args) -> QVariant {
+    if (!targetPtr || !senderPtr) return {};
+    QObject* s = senderPtr.data();
+    const QByteArray senderType = method.parameterTypeName(0);
+    QGenericArgument a[10];
+    a[0] = QGenericArgument(senderType.constData(), &s);
+    QVariant converted[9];
+    void* pointers[9] = {};
+    QByteArray typeNames[9];
+    const int extra = qMin(int(args.size()), method.parameterCount() - 1);
+    for (int i = 0; i < extra && i < 9; ++i) {
+      typeNames[i] = method.parameterTypeName(i + 1);
+      if (args[i].metaType() == QMetaType::fromType<void*>()) {
+        pointers[i] = args[i].value<void*>();
+        a[i + 1] = QGenericArgument(typeNames[i].constData(), &pointers[i]);
+      } else {
+        converted[i] = args[i];
+        converted[i].convert(method.parameterMetaType(i + 1));
+        a[i + 1] = QGenericArgument(typeNames[i].constData(), converted[i].constData());
+      }
+    }
+    if (method.returnMetaType() == QMetaType::fromType<bool>()) {
+      bool result = false;
+      method.invoke(targetPtr.data(), Qt::DirectConnection, QGenericReturnArgument("bool", &result),
+                    a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+      return result;
+    }
+    method.invoke(targetPtr.data(), Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6],
+                  a[7], a[8], a[9]);
+    return {};
+  };
+}
+
+QMetaMethod findHandler(const QObject* target, const QByteArray& name) {
+  const QMetaObject* mo = target->metaObject();
+  for (int i = 0; i < mo->methodCount(); ++i) {
+    const QMetaMethod m = mo->method(i);
+    if (m.name() == name) return m;
+  }
+  return {};
+}
+
+// Font settings gathered from a blob and applied once, after all of them.
+struct FontSettings {
+  std::optional<QString> name;
+  std::optional<float> size;
+  std::optional<bool> bold, italic, underline;
+  bool any() const { return name || size || bold || italic || underline; }
+};
+
+QFont resolveFont(const QFont& base, const FontSettings& f) {
+  QFont font = base;
+  if (f.name && *f.name != QLatin1String("System")) {
+    // Names this desktop lacks ("Calibri", "Consolas") resolve through the
+    // application's font substitutions.
+    font.setFamily(*f.name);
+  }
+  // Sizes are in pixels: the design's 20-pixel labels then hold their text.
+  if (f.size && *f.size > 0) font.setPixelSize(qRound(*f.size));
+  if (f.bold) font.setBold(*f.bold);
+  if (f.italic) font.setItalic(*f.italic);
+  if (f.underline) font.setUnderline(*f.underline);
+  return font;
+}
+
+Qt::Alignment alignmentOf(qint64 v) {
+  switch (v) {
+    case 2: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 3: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+template <typename T>
+T get(const blob::Value& v) {
+  if (const T* x = std::get_if<T>(&v)) return *x;
+  return T{};
+}
+
+}  // namespace
+
+std::function<QString(const QKeyEvent*)> LayoutHost::keyText = [](const QKeyEvent* e) {
+  return e->text();
+};
+
+void LayoutHost::registerKind(const QString& kind, const QString& className, Factory factory) {
+  kinds().insert(kind, {className, std::move(factory)});
+}
+
+QString LayoutHost::classNameOf(const QString& kind) {
+  auto it = kinds().find(kind);
+  return it == kinds().end() ? QString() : it->className;
+}
+
+ControlEntry makeEntry(const ControlSpec& spec) {
+  const QString platformKind = spec.lookupKind.isEmpty() ? spec.kind : spec.lookupKind;
+  const bool nonVisual = platformKind == QLatin1String("Serial") ||
+                         platformKind == QLatin1String("Timer") ||
+                         platformKind == QLatin1String("URLConnection");
+  QList<blob::NamedValue> props = spec.props;
+  if (!nonVisual) {
+    props.prepend({QStringLiteral("Index"), spec.element ? qint64(*spec.element) : blob::kNoIndex});
+    props.prepend({QStringLiteral("Name"), spec.name});
+  }
+  ControlEntry e;
+  e.kind = spec.kind;
+  e.name = spec.name;
+  e.element = spec.element;
+  e.lookupKind = spec.lookupKind;
+  e.events = spec.events;
+  e.blob = blob::encode(platformKind, nonVisual ? blob::ObjectClass::NonVisual : blob::ObjectClass::Visible,
+                        props, spec.name);
+  return e;
+}
+
+QByteArray makeWindowBlob(const QList<blob::NamedValue>& props) {
+  return blob::encode(QStringLiteral("Window"), blob::ObjectClass::Window, props);
+}
+
+LayoutHost::LayoutHost(QObject* window, QWidget* content) : QObject(window), window_(window), content_(content) {
+  content_->installEventFilter(this);
+}
+
+LayoutHost::~LayoutHost() = default;
+
+bool LayoutHost::fail(const QString& why) {
+  error_ = why;
+  return false;
+}
+
+bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
+  QString why;
+  const auto props = blob::decode(QStringLiteral("Window"), data, &why);
+  if (!props) return fail(why);
+  int w = 0, h = 0, minW = 0, minH = 0, maxW = QWIDGETSIZE_MAX, maxH = QWIDGETSIZE_MAX;
+  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  for (const blob::Property& p : *props) {
+    const QString& n = p.name;
+    if (n == "Width") w = int(get<qint64>(p.value));
+    else if (n == "Height") h = int(get<qint64>(p.value));
+    else if (n == "MinimumWidth") minW = int(get<qint64>(p.value));
+    else if (n == "MinimumHeight") minH = int(get<qint64>(p.value));
+    else if (n == "MaximumWidth") maxW = int(qMin<qint64>(get<qint64>(p.value), QWIDGETSIZE_MAX));
+    else if (n == "MaximumHeight") maxH = int(qMin<qint64>(get<qint64>(p.value), QWIDGETSIZE_MAX));
+    else if (n == "Title") topLevel->setWindowTitle(get<QString>(p.value));
+    else if (n == "HasCloseButton") flags.setFlag(Qt::WindowCloseButtonHint, get<bool>(p.value));
+    else if (n == "HasMaximizeButton") flags.setFlag(Qt::WindowMaximizeButtonHint, get<bool>(p.value));
+    else if (n == "HasMinimizeButton") flags.setFlag(Qt::WindowMinimizeButtonHint, get<bool>(p.value));
+    topLevel->setProperty(n.toLatin1().constData(), std::visit([](auto x) { return QVariant::fromValue(x); }, p.value));
+  }
+  designSize_ = QSize(w, h);
+  const bool resizeable = topLevel->property("Resizeable").toBool();
+  topLevel->setWindowFlags(flags);
+  content_->setMinimumSize(resizeable ? QSize(minW, minH) : QSize(w, h));
+  content_->setMaximumSize(resizeable ? QSize(maxW, maxH) : QSize(w, h));
+  content_->resize(w, h);
+  if (topLevel != content_) topLevel->adjustSize();
+  return true;
+}
+
+bool LayoutHost::createControls(const LayoutDescription& layout) {
+  for (int i = 0; i < layout.batchCount(); ++i) {
+    if (!createBatch(layout.batch(i))) return false;
+  }
+  applyTabOrder();
+  applyAnchors();
+  return true;
+}
+
+bool LayoutHost::createBatch(const QList<ControlEntry>& entries) {
+  for (const ControlEntry& e : entries) {
+    if (!createControl(e)) return false;
+  }
+  return true;
+}
+
+bool LayoutHost::createControl(const ControlEntry& entry) {
+  // 1-3: resolve the kind, create and construct (an element carries its
+  // number before it is registered).
+  auto it = kinds().find(entry.kind);
+  if (it == kinds().end()) return fail(QStringLiteral("unknown control kind %1 for %2").arg(entry.kind, entry.name));
+  QObject* obj = it->factory(content_, window_);
+  if (!obj) return fail(QStringLiteral("cannot create %1").arg(entry.name));
+  const qint64 index = entry.element ? qint64(*entry.element) : blob::kNoIndex;
+  obj->setProperty("Index", index);
+  if (auto* pane = dynamic_cast<PaneChild*>(obj)) {
+    pane->_SetWindow(window_);
+    pane->_SetIndex(index);
+  }
+  if (auto* w = qobject_cast<QWidget*>(obj)) w->hide();
+  // 4: register.
+  if (entry.element) {
+    arrays_[entry.name].insert(*entry.element, obj);
+  } else {
+    if (singles_.contains(entry.name)) {
+      delete obj;
+      return fail(QStringLiteral("duplicate control %1").arg(entry.name));
+    }
+    singles_.insert(entry.name, obj);
+  }
+  order_.append(obj);
+  // 5: find it again as its lookup kind.
+  auto lookupAgain = [&]() -> QObject* {
+    QObject* found = entry.element ? controlByNameIndex(entry.name, *entry.element) : controlByName(entry.name);
+    const QString cls = classNameOf(entry.lookup());
+    if (!found || cls.isEmpty() || !found->inherits(cls.toLatin1().constData())) return nullptr;
+    return found;
+  };
+  QObject* found = lookupAgain();
+  if (!found) return fail(QStringLiteral("%1 is not a %2").arg(entry.name, entry.lookup()));
+  // 6: properties.
+  if (!applyBlob(found, entry.lookup(), entry.blob)) return false;
+  // 7: events.
+  for (const QString& ev : entry.events) {
+    QObject* again = lookupAgain();
+    if (!again) return fail(QStringLiteral("%1 is not a %2").arg(entry.name, entry.lookup()));
+    if (!bindEvent(again, entry.name, ev)) return false;
+  }
+  return true;
+}
+
+QObject* LayoutHost::controlByName(const QString& name) const { return singles_.value(name, nullptr); }
+
+QObject* LayoutHost::controlByNameIndex(const QString& name, qint64 index) const {
+  auto it = arrays_.find(name);
+  return it == arrays_.end() ? nullptr : it->value(index, nullptr);
+}
+
+QList<QObject*> LayoutHost::controls() const { return order_; }
+
+bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& data) {
+  QString why;
+  const auto props = blob::decode(kind, data, &why);
+  if (!props) return fail(QStringLiteral("%1: %2").arg(obj->objectName().isEmpty() ? kind : obj->objectName(), why));
+  auto* w = qobject_cast<QWidget*>(obj);
+  if (!w) {
+    // Non-visual controls take their settings as Qt properties of the same names.
+    for (const blob::Property& p : *props)
+      obj->setProperty(p.name.toLatin1().constData(), std::visit([](auto x) { return QVariant::fromValue(x); }, p.value));
+    return true;
+  }
+  Placement place;
+  place.widget = w;
+  QString parentName;
+  qint64 page = 0;
+  bool visible = true;
+  FontSettings font;
+  for (const blob::Property& p : *props) {
+    const QString& n = p.name;
+    const blob::Value& v = p.value;
+    // Every design property is also kept on the object, so tests and later
+    // code can read what the design said.
+    w->setProperty(("design" + n).toLatin1().constData(), std::visit([](auto x) {
+      if constexpr (std::is_same_v<decltype(x), blob::Color>) return QVariant::fromValue(x.argb);
+      else return QVariant::fromValue(x);
+    }, v));
+    if (n == "Name") w->setObjectName(get<QString>(v));
+    else if (n == "Index") w->setProperty("Index", get<qint64>(v));
+    else if (n == "Enabled") w->setEnabled(get<bool>(v));
+    else if (n == "Visible") visible = get<bool>(v);
+    else if (n == "InitialParent") parentName = get<QString>(v);
+    else if (n == "TabPanelIndex") page = get<qint64>(v);
+    else if (n == "Left") place.design.moveLeft(int(get<qint64>(v)));
+    else if (n == "Top") place.design.moveTop(int(get<qint64>(v)));
+    else if (n == "Width") place.design.setWidth(int(get<qint64>(v)));
+    else if (n == "Height") place.design.setHeight(int(get<qint64>(v)));
+    else if (n == "LockLeft") place.lockLeft = get<bool>(v);
+    else if (n == "LockTop") place.lockTop = get<bool>(v);
+    else if (n == "LockRight") place.lockRight = get<bool>(v);
+    else if (n == "LockBottom") place.lockBottom = get<bool>(v);
+    else if (n == "TabIndex") place.tabIndex = get<qint64>(v);
+    else if (n == "FontName") font.name = get<QString>(v);
+    else if (n == "FontSize") font.size = get<float>(v);
+    else if (n == "Bold") font.bold = get<bool>(v);
+    else if (n == "Italic") font.italic = get<bool>(v);
+    else if (n == "Underline") font.underline = get<bool>(v);
+    else if (n == "Tooltip") w->setToolTip(get<QString>(v));
+    else if (n == "TabStop") { if (!get<bool>(v)) w->setFocusPolicy(Qt::NoFocus); }
+    else if (n == "TextColor") {
+      QPalette pal = w->palette();
+      const QColor c = QColor::fromRgb(get<blob::Color>(v).argb & 0xFFFFFF);
+      pal.setColor(QPalette::WindowText, c);
+      pal.setColor(QPalette::Text, c);
+      pal.setColor(QPalette::ButtonText, c);
+      w->setPalette(pal);
+    } else if (n == "Caption") {
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(get<QString>(v));
+      else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(get<QString>(v));
+    } else if (n == "Text") {
+      const QString t = get<QString>(v);
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+      else if (auto* a = qobject_cast<QPlainTextEdit*>(w)) a->setPlainText(t);
+      else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(t);
+    } else if (n == "TextAlignment") {
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setAlignment(alignmentOf(get<qint64>(v)));
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setAlignment(alignmentOf(get<qint64>(v)));
+    } else if (n == "Multiline") {
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setWordWrap(get<bool>(v));
+    } else if (n == "Selectable") {
+      if (auto* l = qobject_cast<QLabel*>(w) ; l && get<bool>(v)) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    } else if (n == "ReadOnly") {
+      if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(get<bool>(v));
+      else if (auto* a = qobject_cast<QPlainTextEdit*>(w)) a->setReadOnly(get<bool>(v));
+    } else if (n == "Password") {
+      if (auto* e = qobject_cast<QLineEdit*>(w); e && get<bool>(v)) e->setEchoMode(QLineEdit::Password);
+    } else if (n == "Hint") {
+      if (auto* e = qobject_cast<QLineEdit*>(w)) e->setPlaceholderText(get<QString>(v));
+    } else if (n == "MaximumCharactersAllowed") {
+      if (auto* e = qobject_cast<QLineEdit*>(w); e && get<qint64>(v) > 0) e->setMaxLength(int(get<qint64>(v)));
+    } else if (n == "HasBorder") {
+      if (auto* e = qobject_cast<QLineEdit*>(w)) e->setFrame(get<bool>(v));
+    } else if (n == "InitialValue") {
+      const QStringList items = blob::listItems(get<QString>(v));
+      if (auto* c = qobject_cast<QComboBox*>(w)) c->addItems(items);
+      else if (auto* lb = qobject_cast<Listbox*>(w)) for (const QString& r : items) lb->AddRow(r.split('\t'));
+    } else if (n == "SelectedRowIndex") {
+      if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(int(get<qint64>(v)));
+    } else if (n == "TabDefinition") {
+      if (auto* t = qobject_cast<TabPanel*>(w)) t->setPages(blob::listItems(get<QString>(v)));
+    } else if (n == "Value") {
+      if (auto* t = qobject_cast<TabPanel*>(w)) t->setValue(int(get<qint64>(v)));
+      else if (auto* s = qobject_cast<QSlider*>(w)) s->setValue(int(get<qint64>(v)));
+      else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(get<bool>(v));
+    } else if (n == "MinimumValue") {
+      if (auto* s = qobject_cast<QSlider*>(w)) s->setMinimum(int(get<qint64>(v)));
+    } else if (n == "MaximumValue") {
+      if (auto* s = qobject_cast<QSlider*>(w)) s->setMaximum(int(get<qint64>(v)));
+    } else if (n == "LineStep") {
+      if (auto* s = qobject_cast<QSlider*>(w)) s->setSingleStep(int(get<qint64>(v)));
+    } else if (n == "PageStep") {
+      if (auto* s = qobject_cast<QSlider*>(w)) s->setPageStep(int(get<qint64>(v)));
+    } else if (n == "TickMarkStyle") {
+      if (auto* s = qobject_cast<QSlider*>(w)) s->setTickPosition(get<qint64>(v) ? QSlider::TicksBelow : QSlider::NoTicks);
+    } else if (n == "AllowLiveScrolling") {
+      if (auto* s = qobject_cast<QSlider*>(w)) s->setTracking(get<bool>(v));
+    } else if (n == "ColumnCount") {
+      if (auto* lb = qobject_cast<Listbox*>(w)) lb->setColumnCount(int(get<qint64>(v)));
+    } else if (n == "HasHeader") {
+      if (auto* lb = qobject_cast<Listbox*>(w)) lb->setHeaderHidden(!get<bool>(v));
+    } else if (n == "ColumnWidths") {
+      if (auto* lb = qobject_cast<Listbox*>(w)) {
+        const QStringList widths = get<QString>(v).split(',', Qt::SkipEmptyParts);
+        for (int i = 0; i < widths.size(); ++i) lb->setColumnWidth(i, widths[i].trimmed().toInt());
+      }
+    }
+  }
+  if (font.any()) w->setFont(resolveFont(w->font(), font));
+  // Parent: a named container ("gpbIOCtrl$2" for an array element), the
+  // tab panel's page, or the content area itself.
+  QWidget* parent = content_;
+  if (!parentName.isEmpty()) {
+    QObject* p = nullptr;
+    const int dollar = int(parentName.indexOf('$'));
+    if (dollar >= 0) p = controlByNameIndex(parentName.left(dollar), parentName.mid(dollar + 1).toLongLong());
+    else p = controlByName(parentName);
+    auto* pw = qobject_cast<QWidget*>(p);
+    if (!pw) return fail(QStringLiteral("%1: parent %2 not found").arg(w->objectName(), parentName));
+    parent = pw;
+  }
+  if (auto* panel = qobject_cast<TabPanel*>(parent); panel && page > 0) {
+    QWidget* pg = panel->page(int(page - 1));
+    if (!pg) return fail(QStringLiteral("%1: no page %2").arg(w->objectName()).arg(page));
+    parent = pg;
+  }
+  w->setParent(parent);
+  placements_.append(place);
+  w->setVisible(visible);
+  return true;
+}
+
+bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& event) {
+  const QByteArray handlerName = (name + QLatin1Char('_') + event).toLatin1();
+  const QMetaMethod method = findHandler(window_, handlerName);
+  if (!method.isValid()) return fail(QStringLiteral("no handler %1").arg(QString::fromLatin1(handlerName)));
+  const EventHandler call = makeInvoker(window_, method, ctrl);
+  ++bindings_;
+  if (auto* hooks = dynamic_cast<EventHookTarget*>(ctrl); hooks && hooks->setEventHook(event, call)) return true;
+  auto noArgs = [call] { call({}); };
+  if (event == QLatin1String("KeyDown")) {
+    auto* filter = new KeyDownFilter(ctrl, call);
+    ctrl->installEventFilter(filter);
+    if (auto* combo = qobject_cast<QComboBox*>(ctrl); combo && combo->lineEdit())
+      combo->lineEdit()->installEventFilter(filter);
+    return true;
+  }
+  if (auto* b = qobject_cast<QAbstractButton*>(ctrl); b && event == QLatin1String("Action")) {
+    connect(b, &QAbstractButton::clicked, this, noArgs);
+    return true;
+  }
+  if (auto* c = qobject_cast<QComboBox*>(ctrl); c && event == QLatin1String("Change")) {
+    connect(c, &QComboBox::currentIndexChanged, this, noArgs);
+    return true;
+  }
+  if (auto* s = qobject_cast<QSlider*>(ctrl); s && event == QLatin1String("ValueChanged")) {
+    connect(s, &QSlider::valueChanged, this, noArgs);
+    return true;
+  }
+  if (event == QLatin1String("TextChange")) {
+    if (auto* a = qobject_cast<QPlainTextEdit*>(ctrl)) {
+      connect(a, &QPlainTextEdit::textChanged, this, noArgs);
+      return true;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(ctrl)) {
+      connect(e, &QLineEdit::textChanged, this, noArgs);
+      return true;
+    }
+  }
+  if (auto* lb = qobject_cast<Listbox*>(ctrl)) {
+    if (event == QLatin1String("Change")) {
+      connect(lb, &QTreeWidget::itemSelectionChanged, this, noArgs);
+      return true;
+    }
+    if (event == QLatin1String("DoubleClick")) {
+      connect(lb, &QTreeWidget::itemDoubleClicked, this, noArgs);
+      return true;
+    }
+  }
+  // Otherwise the control has a signal named like the event (TabPanel and
+  // Timer: Change, Action; the serial port: DataAvailable, LineStateChanged).
+  const QMetaObject* mo = ctrl->metaObject();
+  for (int i = 0; i < mo->methodCount(); ++i) {
+    const QMetaMethod sig = mo->method(i);
+    if (sig.methodType() != QMetaMethod::Signal || sig.name() != event.toLatin1()) continue;
+    auto* relay = new SignalRelay(ctrl, sig, call);
+    QMetaObject::connect(ctrl, sig.methodIndex(), relay, SignalRelay::kSlotIndex);
+    return true;
+  }
+  --bindings_;
+  return fail(QStringLiteral("%1 has no event %2").arg(name, event));
+}
+
+QPoint LayoutHost::originOf(QWidget* parent) const {
+  return parent == content_ ? QPoint(0, 0) : parent->mapTo(content_, QPoint(0, 0));
+}
+
+void LayoutHost::applyAnchors() {
+  if (designSize_.isEmpty()) designSize_ = content_->size();
+  const int dx = content_->width() - designSize_.width();
+  const int dy = content_->height() - designSize_.height();
+  // Creation order puts every container before its contents, so a parent is
+  // placed before its children are mapped into it.
+  for (const Placement& p : placements_) {
+    QWidget* w = p.widget.data();
+    if (!w) continue;
+    QRect r = p.design;
+    if (p.lockRight) {
+      if (p.lockLeft) r.setWidth(r.width() + dx);
+      else r.moveLeft(r.left() + dx);
+    }
+    if (p.lockBottom) {
+      if (p.lockTop) r.setHeight(r.height() + dy);
+      else r.moveTop(r.top() + dy);
+    }
+    QWidget* parent = w->parentWidget();
+    r.translate(-originOf(parent));
+    w->setGeometry(r);
+    if (auto* panel = qobject_cast<TabPanel*>(w)) panel->layoutPages();
+  }
+}
+
+void LayoutHost::applyTabOrder() {
+  QHash<QWidget*, QList<const Placement*>> byParent;
+  for (const Placement& p : placements_)
+    if (p.widget) byParent[p.widget->parentWidget()].append(&p);
+  for (auto& siblings : byParent) {
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const Placement* a, const Placement* b) { return a->tabIndex < b->tabIndex; });
+    for (int i = 1; i < siblings.size(); ++i)
+      QWidget::setTabOrder(siblings[i - 1]->widget, siblings[i]->widget);
+  }
+}
+
+bool LayoutHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::Resize && !placements_.isEmpty()) applyAnchors();
+  return QObject::eventFilter(watched, event);
+}
