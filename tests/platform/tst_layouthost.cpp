@@ -1,0 +1,243 @@
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "platform/Controls.h"
+#include "platform/LayoutHost.h"
+#include "testmain.h"
+
+// A small window with handlers named like the layout's bindings.
+class Probe : public QWidget {
+  Q_OBJECT
+ public:
+  QStringList calls;
+  bool consumeKeys = true;
+  Q_INVOKABLE void btnGo_Action(QPushButton* sender) { calls << "btnGo " + sender->objectName(); }
+  Q_INVOKABLE void btnPin_Action(QPushButton* sender) {
+    calls << QStringLiteral("btnPin %1").arg(sender->property("Index").toLongLong());
+  }
+  Q_INVOKABLE void sldPin_ValueChanged(QSlider* sender) {
+    calls << QStringLiteral("sldPin %1 = %2").arg(sender->property("Index").toLongLong()).arg(sender->value());
+  }
+  Q_INVOKABLE bool txtArea_KeyDown(QPlainTextEdit*, QString key) {
+    calls << "key " + key;
+    return consumeKeys;
+  }
+  Q_INVOKABLE void tabs_Change(TabPanel* sender) { calls << "tab " + sender->pageCaption(sender->value()); }
+  Q_INVOKABLE void tick_Action(Timer*) { calls << "tick"; }
+  Q_INVOKABLE void line_Changed(QObject*, QList<int> lines) {
+    calls << QStringLiteral("lines %1").arg(lines.size());
+  }
+};
+
+// A non-visual control with a signal that carries arguments.
+class LineWatcher : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void Changed(QList<int> lines);
+};
+
+Q_DECLARE_METATYPE(ControlEntry)
+
+namespace {
+
+ControlEntry group(const QString& name, int left, int top, int w, int h, QList<blob::NamedValue> extra = {}) {
+  QList<blob::NamedValue> props{{"Left", left}, {"Top", top}, {"Width", w}, {"Height", h}};
+  props += extra;
+  return makeEntry({"GroupBox", name, props});
+}
+
+LayoutDescription sampleLayout() {
+  LayoutDescription d;
+  d.windowBlob = makeWindowBlob({{"Width", 400}, {"Height", 300}, {"MinimumWidth", 400},
+                                 {"MinimumHeight", 300}, {"Title", "Probe"}, {"Resizeable", true}});
+  d.entries << makeEntry({"TabPanel", "tabs",
+                          {{"Left", 10}, {"Top", 10}, {"Width", 380}, {"Height", 250},
+                           {"TabDefinition", "One\nTwo"}, {"Value", 0}, {"LockRight", true}, {"LockBottom", true}},
+                          {"Change"}})
+            << group("grp", 40, 125, 200, 100, {{"InitialParent", "tabs"}, {"TabPanelIndex", 1}})
+            << makeEntry({"TextField", "txtInGroup",
+                          {{"Left", 225}, {"Top", 144}, {"Width", 10}, {"Height", 20}, {"InitialParent", "grp"},
+                           {"TabPanelIndex", 1}, {"Text", "inside"}}})
+            << makeEntry({"PushButton", "btnGo",
+                          {{"Left", 300}, {"Top", 270}, {"Width", 80}, {"Height", 24}, {"Caption", "Go"},
+                           {"LockLeft", false}, {"LockTop", false}, {"LockRight", true}, {"LockBottom", true}},
+                          {"Action"}})
+            << makeEntry({"TextArea", "txtArea",
+                          {{"Left", 20}, {"Top", 60}, {"Width", 100}, {"Height", 40}, {"InitialParent", "tabs"},
+                           {"TabPanelIndex", 2}},
+                          {"KeyDown"}})
+            << makeEntry({"Timer", "tick", {{"Mode", 0}, {"Period", 5}}, {"Action"}});
+  for (int i = 0; i < 3; ++i) {
+    d.entries << makeEntry({"GroupBox", "gpbRow", {{"Left", 20}, {"Top", 40 + 40 * i}, {"Width", 150}, {"Height", 36},
+                                                   {"InitialParent", "tabs"}, {"TabPanelIndex", 2}},
+                            {}, i})
+              << makeEntry({"PushButton", "btnPin", {{"Left", 30}, {"Top", 50 + 40 * i}, {"Width", 40}, {"Height", 20},
+                                                     {"InitialParent", QStringLiteral("gpbRow$%1").arg(i)},
+                                                     {"TabPanelIndex", 2}},
+                              {"Action"}, i})
+              << makeEntry({"Slider", "sldPin", {{"Left", 80}, {"Top", 50 + 40 * i}, {"Width", 60}, {"Height", 20},
+                                                 {"InitialParent", QStringLiteral("gpbRow$%1").arg(i)},
+                                                 {"TabPanelIndex", 2}, {"MaximumValue", 100}},
+                              {"ValueChanged"}, i});
+  }
+  return d;
+}
+
+struct Fixture {
+  Probe window;
+  LayoutHost host{&window, &window};
+  bool ok = false;
+  explicit Fixture(const LayoutDescription& d = sampleLayout()) {
+    ok = host.applyWindowBlob(d.windowBlob, &window) && host.createControls(d);
+    window.show();
+  }
+};
+
+}  // namespace
+
+class TestLayoutHost : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void registryByNameAndElement() {
+    Fixture f;
+    QVERIFY2(f.ok, qPrintable(f.host.lastError()));
+    QCOMPARE(f.host.controlCount(), 15);
+    QCOMPARE(f.host.bindingCount(), 10);
+    QVERIFY(f.host.control<TabPanel>("tabs"));
+    QVERIFY(!f.host.control<QPushButton>("tabs"));  // wrong kind gives nothing
+    QVERIFY(!f.host.controlByName("nothere"));
+    for (int i = 0; i < 3; ++i) {
+      QPushButton* b = f.host.element<QPushButton>("btnPin", i);
+      QVERIFY(b);
+      QCOMPARE(b->property("Index").toLongLong(), qint64(i));
+      QCOMPARE(b->parentWidget(), f.host.element<QGroupBox>("gpbRow", i));
+      QCOMPARE(f.host.element<QPushButton>("btnPin", i), b);  // same control on every look-up
+    }
+    QVERIFY(!f.host.controlByNameIndex("btnPin", 7));
+    QCOMPARE(f.host.control<QPushButton>("btnGo")->property("Index").toLongLong(), blob::kNoIndex);
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Probe"));
+  }
+
+  // Positions are window coordinates whatever the parent.
+  void windowCoordinatesMapIntoParents() {
+    Fixture f;
+    QVERIFY(f.ok);
+    auto* field = f.host.control<QLineEdit>("txtInGroup");
+    QCOMPARE(field->parentWidget(), f.host.control<QGroupBox>("grp"));
+    QCOMPARE(field->mapTo(&f.window, QPoint(0, 0)), QPoint(225, 144));
+    QCOMPARE(field->text(), QStringLiteral("inside"));
+    QCOMPARE(f.host.element<QPushButton>("btnPin", 2)->mapTo(&f.window, QPoint(0, 0)), QPoint(30, 130));
+  }
+
+  void pagesShowTheirControlsOnly() {
+    Fixture f;
+    QVERIFY(f.ok);
+    auto* tabs = f.host.control<TabPanel>("tabs");
+    QCOMPARE(tabs->pageCount(), 2);
+    QVERIFY(f.host.control<QLineEdit>("txtInGroup")->isVisible());
+    QVERIFY(!f.host.control<QPlainTextEdit>("txtArea")->isVisible());
+    tabs->setValue(1);
+    QVERIFY(!f.host.control<QLineEdit>("txtInGroup")->isVisible());
+    QVERIFY(f.host.control<QPlainTextEdit>("txtArea")->isVisible());
+    QCOMPARE(f.window.calls, QStringList{"tab Two"});
+  }
+
+  void lockedControlsFollowTheEdges() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.window.resize(500, 400);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.host.control<TabPanel>("tabs")->geometry(), QRect(10, 10, 480, 350));    // stretched
+    QCOMPARE(f.host.control<QPushButton>("btnGo")->geometry(), QRect(400, 370, 80, 24));  // moved
+    QCOMPARE(f.host.control<QLineEdit>("txtInGroup")->mapTo(&f.window, QPoint()), QPoint(225, 144));  // stays
+  }
+
+  void eventsReachNamedHandlers() {
+    Fixture f;
+    QVERIFY(f.ok);
+    QTest::mouseClick(f.host.control<QPushButton>("btnGo"), Qt::LeftButton);
+    f.host.control<TabPanel>("tabs")->setValue(1);
+    QTest::mouseClick(f.host.element<QPushButton>("btnPin", 2), Qt::LeftButton);
+    f.host.element<QSlider>("sldPin", 1)->setValue(42);
+    QCOMPARE(f.window.calls, (QStringList{"btnGo btnGo", "tab Two", "btnPin 2", "sldPin 1 = 42"}));
+  }
+
+  void keyDownAnswerConsumesTheKey() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.host.control<TabPanel>("tabs")->setValue(1);
+    auto* area = f.host.control<QPlainTextEdit>("txtArea");
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_A);
+    QCOMPARE(area->toPlainText(), QString());
+    f.window.consumeKeys = false;
+    QTest::keyClick(area, Qt::Key_B);
+    QCOMPARE(area->toPlainText(), QStringLiteral("b"));
+    QVERIFY(f.window.calls.contains("key a") && f.window.calls.contains("key b"));
+  }
+
+  void signalsWithArgumentsReachHandlers() {
+    LayoutHost::registerKind("LineWatcher", "LineWatcher",
+                             [](QWidget*, QObject* w) -> QObject* { return new LineWatcher; });
+    LayoutDescription d;
+    d.windowBlob = makeWindowBlob({{"Width", 100}, {"Height", 100}});
+    ControlEntry e;
+    e.kind = "LineWatcher";
+    e.name = "line";
+    e.events = {"Changed"};
+    d.entries << e << makeEntry({"Timer", "tick", {{"Mode", 1}, {"Period", 1}}, {"Action"}});
+    Fixture f(d);
+    QVERIFY2(f.ok, qPrintable(f.host.lastError()));
+    auto* watcher = qobject_cast<LineWatcher*>(f.host.controlByName("line"));
+    QVERIFY(watcher);
+    Q_EMIT watcher->Changed({4, 5});
+    QTRY_VERIFY(f.window.calls.contains("tick"));
+    QVERIFY(f.window.calls.contains("lines 2"));
+    QCOMPARE(f.host.control<Timer>("tick")->Mode(), qint64(Timer::ModeOff));  // single shot switched off
+    delete watcher;
+  }
+
+  // A failing entry ends the run: everything before it exists, nothing after.
+  void failingBatchKeepsWhatWasCreated_data() {
+    QTest::addColumn<ControlEntry>("bad");
+    ControlEntry unknownKind = makeEntry({"PushButton", "bad", {{"Left", 0}}});
+    unknownKind.kind = "Teapot";
+    ControlEntry missingHandler = makeEntry({"PushButton", "bad", {{"Left", 0}}, {"Action"}});
+    ControlEntry wrongLookup = makeEntry({"PushButton", "bad", {{"Left", 0}}});
+    wrongLookup.lookupKind = "Slider";
+    ControlEntry truncated = makeEntry({"PushButton", "bad", {{"Left", 0}}});
+    truncated.blob.chop(3);
+    ControlEntry unknownProperty = makeEntry({"PushButton", "bad", {{"Left", 0}}});
+    unknownProperty.blob += "Colour \x01";
+    ControlEntry missingParent = makeEntry({"PushButton", "bad", {{"InitialParent", "nowhere"}}});
+    QTest::newRow("unknown kind") << unknownKind;
+    QTest::newRow("no handler method") << missingHandler;
+    QTest::newRow("wrong lookup kind") << wrongLookup;
+    QTest::newRow("truncated blob") << truncated;
+    QTest::newRow("unknown property") << unknownProperty;
+    QTest::newRow("missing parent") << missingParent;
+  }
+  void failingBatchKeepsWhatWasCreated() {
+    QFETCH(ControlEntry, bad);
+    LayoutDescription d;
+    d.windowBlob = makeWindowBlob({{"Width", 100}, {"Height", 100}});
+    for (int i = 0; i < 70; ++i) {
+      if (i == 65) d.entries << bad;
+      else d.entries << makeEntry({"Label", QStringLiteral("lbl%1").arg(i), {{"Left", i}}});
+    }
+    QCOMPARE(d.batchCount(), 3);
+    Fixture f(d);
+    QVERIFY(!f.ok);
+    QVERIFY(!f.host.lastError().isEmpty());
+    QVERIFY(f.host.controlByName("lbl0"));
+    QVERIFY(f.host.controlByName("lbl64"));  // third batch, before the failure
+    QVERIFY(!f.host.controlByName("lbl66"));
+    QVERIFY(!f.host.controlByName("lbl69"));
+  }
+};
+
+LUMAREX_TEST_MAIN(TestLayoutHost)
+#include "tst_layouthost.moc"
