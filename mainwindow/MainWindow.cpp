@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "mainwindow/MainWindowLayout.h"
+#include "mainwindow/enhanceTextField.h"
 
 namespace {
 QPointer<MainWindow> theMainWindow;
@@ -27,6 +28,8 @@ MainWindow::MainWindow(bool open) {
   content_->setObjectName(QStringLiteral("content"));
   setCentralWidget(content_);
   layout_ = new LayoutHost(this, content_);
+  LayoutHost::registerKind(QStringLiteral("enhanceTextField"), QStringLiteral("enhanceTextField"),
+                           [](QWidget* parent, QObject*) -> QObject* { return new enhanceTextField(parent); });
   constructed_ = Layout() && CreateControls();
   if (!constructed_) {
     App::DebugLog(QStringLiteral("MainWindow: construction failed: ") + layout_->lastError());

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "platform/Controls.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class KeyDownFilter : public QObject {
   KeyDownFilter(QObject* parent, EventHandler handler) : QObject(parent), handler_(std::move(handler)) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
-    const QString key = LayoutHost::keyText(static_cast<QKeyEvent*>(e));
+    const QString key = keys::keyText(*static_cast<QKeyEvent*>(e));
     if (key.isEmpty()) return false;
     return handler_({key}).toBool();
   }
@@ -183,10 +184,6 @@ T get(const blob::Value& v) {
 }
 
 }  // namespace
-
-std::function<QString(const QKeyEvent*)> LayoutHost::keyText = [](const QKeyEvent* e) {
-  return e->text();
-};
 
 void LayoutHost::registerKind(const QString& kind, const QString& className, Factory factory) {
   kinds().insert(kind, {className, std::move(factory)});

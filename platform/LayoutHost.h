@@ -91,9 +91,6 @@ class LayoutHost : public QObject {
   // Places every control for the content's current size.
   void applyAnchors();
 
-  // Turns a key event into the one-character key text handlers receive.
-  static std::function<QString(const QKeyEvent*)> keyText;
-
   // Factory for an own control kind (e.g. a text field of the application's
   // own); `className` is the C++ class the lookup kind stands for.
   using Factory = std::function<QObject*(QWidget* parentWidget, QObject* window)>;
