@@ -17,8 +17,11 @@ void serialThread::start(std::shared_ptr<tavriHostAdapter> adapter) {
   }
   stop_ = false;
   running_ = true;
-  SerialPort* port = adapter ? adapter->usb.data() : nullptr;
-  thread_ = std::thread([this, adapter = std::move(adapter), port]() mutable { run(std::move(adapter), port); });
+  // The adapter is owned here, not by the run, so that it is never released
+  // (and its GUI-thread timer destroyed) on the sender thread.
+  adapter_ = std::move(adapter);
+  SerialPort* port = adapter_ ? adapter_->usb.data() : nullptr;
+  thread_ = std::thread([this, adapter = adapter_.get(), port] { run(adapter, port); });
 }
 
 void serialThread::stop() {
@@ -28,11 +31,12 @@ void serialThread::stop() {
   queue_.wakeSender();
   thread_.join();
   running_ = false;
+  adapter_.reset();
 }
 
 bool serialThread::isRunning() const { return running_; }
 
-void serialThread::run(std::shared_ptr<tavriHostAdapter> adapter, SerialPort* port) {
+void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
   // Of the adapter, only its write time-out is used here: that, and the
   // port's write, are safe from this thread. The port outlives the run: the
   // window stops this thread before it lets the port go.

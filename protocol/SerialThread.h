@@ -32,11 +32,12 @@ class serialThread {
   bool isRunning() const;
 
  private:
-  void run(std::shared_ptr<tavriHostAdapter> adapter, SerialPort* port);
+  void run(tavriHostAdapter* adapter, SerialPort* port);
 
   serialQueue& queue_;
   mutable std::mutex mutex_;
   std::thread thread_;
+  std::shared_ptr<tavriHostAdapter> adapter_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
 };
