@@ -1,0 +1,69 @@
+#include "protocol/CommandSequence.h"
+
+#include "app/App.h"
+#include "platform/Seams.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/SerialQueue.h"
+
+commandSequence::commandSequence(const QString& name_)
+    : name(name_), state(tavriSerialCommManagerState::none) {}
+
+void commandSequence::addCommand(const SerialCommandPtr& command) {
+  if (!command) return;
+  command->sequence = true;
+  commands.push_back(command);
+  commandFlags.push_back(0);
+}
+
+void commandSequence::beginSequence() {}
+
+void commandSequence::endSequence() {
+  commands.clear();
+  commandFlags.clear();
+  commands.shrink_to_fit();
+  commandFlags.shrink_to_fit();
+  state = tavriSerialCommManagerState::none;
+}
+
+int commandSequence::getFlagProcessed(int index) const {
+  if (index < 0 || index >= static_cast<int>(commandFlags.size())) return 0;
+  return (commandFlags[index] & flagProcessed) ? 1 : 0;
+}
+
+int commandSequence::getFlagSent(int index) const {
+  if (index < 0 || index >= static_cast<int>(commandFlags.size())) return 0;
+  return (commandFlags[index] & flagSent) ? 1 : 0;
+}
+
+void commandSequence::handleResponse(const QString& response) {
+  App::DebugLog(QStringLiteral("Default base class handler: response") + response);
+}
+
+bool commandSequence::isComplete() const { return state == tavriSerialCommManagerState::none; }
+
+int commandSequence::sendNextCommand() {
+  int result;
+  if (sentIndex > static_cast<int>(commands.size()) - 1) {
+    endSequence();
+    result = -1;
+  } else if (!getFlagSent(sentIndex)) {
+    const SerialCommandPtr& command = commands[sentIndex];
+    if (AdapterWindow* window = AdapterWindow::mainWindow()) window->commandQueue().add(command);
+    state = command->cmdEnum;
+    setFlagSent(sentIndex);
+    result = sentIndex;
+  } else {
+    seams::MsgBox(QStringLiteral("command already sent: ") + commands[sentIndex]->cmd);
+    result = sentIndex;
+  }
+  ++sentIndex;
+  return result;
+}
+
+void commandSequence::setFlagProcessed(int index) {
+  if (index >= 0 && index < static_cast<int>(commandFlags.size())) commandFlags[index] |= flagProcessed;
+}
+
+void commandSequence::setFlagSent(int index) {
+  if (index >= 0 && index < static_cast<int>(commandFlags.size())) commandFlags[index] |= flagSent;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "protocol/SerialCommand.h"
+
+// A multi-command exchange: commands are handed to the command queue one at
+// a time, each after the previous reply, and their replies come back here
+// instead of to the handlers of their tags. Subclasses supply the reply
+// handling and call sendNextCommand from it.
+class commandSequence {
+ public:
+  static constexpr quint8 flagSent = 1;
+  static constexpr quint8 flagProcessed = 2;
+
+  explicit commandSequence(const QString& name = QStringLiteral("unknown"));
+  virtual ~commandSequence() = default;
+
+  void addCommand(const SerialCommandPtr& command);
+  virtual void beginSequence();
+  void endSequence();
+  int getFlagProcessed(int index) const;
+  int getFlagSent(int index) const;
+  virtual void handleResponse(const QString& response);
+  bool isComplete() const;
+  int sendNextCommand();
+  void setFlagProcessed(int index);
+  void setFlagSent(int index);
+
+  std::vector<quint8> commandFlags;
+  std::vector<SerialCommandPtr> commands;
+  QString name;
+  int sentIndex = 0;
+  int state;
+};

@@ -1,0 +1,123 @@
+// Device, operating-mode and IO-pin commands and the handlers of their replies.
+#include "app/App.h"
+#include "platform/SerialPort.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/ReplyHandlers.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TavriHostAdapter.h"
+
+namespace st = tavriSerialCommManagerState;
+using replytext::equals;
+
+namespace {
+
+const QString NG = QStringLiteral("-NG");
+const QString OK = QStringLiteral("-OK");
+
+bool isPin(qint64 pin) { return pin >= 0 && pin <= 4; }
+
+// A pin outside 0 to 4 still produces its command, tagged 0.
+int pinState(int first, qint64 pin) { return isPin(pin) ? first + static_cast<int>(pin) : 0; }
+
+QString pinText(qint64 pin) { return QStringLiteral("IO") + QString::number(pin); }
+
+void modeReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+  const QString mode = replytext::from(text, 9);
+  w.updateTabsBasedOnMode(mode);
+  a.operationMode = mode;
+  w.setModeFooterText(QStringLiteral("Mode: ") + a.operationMode);
+}
+
+void modeSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
+  if (equals(text, NG))
+    App::DebugLog(QStringLiteral("receiveSerial: Failed to setOperationMode"));
+  else if (equals(text, OK))
+    App::DebugLog(QStringLiteral("receiveSerial: Successful setOperationMode"));
+  a.getOperationMode();
+}
+
+void pinModeSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
+  const int pin = c.cmdEnum - st::setIOPinMode0;
+  if (equals(text, NG))
+    App::DebugLog(QStringLiteral("receiveSerial: Failed to SetIOPinMode") + QString::number(pin));
+  else if (equals(text, OK))
+    a.getIOpinOpMode(pin);
+  else
+    App::DebugLog(QStringLiteral("receiveSerial: Got an unexpected response to SetIOPinMode") +
+                  QString::number(pin));
+}
+
+void pinModeReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  const int pin = c.cmdEnum - st::getIOPinMode0;
+  QString mode;
+  if (equals(text, NG)) {
+    mode = QStringLiteral("Unassigned");
+    *a.pinOpModeIO(pin) = tavriHostAdapter::unassigned;
+  } else {
+    mode = replytext::from(text, 11);
+  }
+  // The SPI chip-select pin keeps what the SPI settings made of it.
+  if (pin <= 1 && equals(a.operationMode, QStringLiteral("SPI")) && w.spiChipSelectRow() == pin) return;
+  w.updateIOpinMode(pin, mode);
+}
+
+void pinValueReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  const int pin = c.cmdEnum - st::getIOPinValue0;
+  if (equals(text, NG))
+    App::DebugLog(QStringLiteral("receiveSerial: Failed to GetIOPinValue") + QString::number(pin));
+  else
+    w.updateIOPinValue(pin, replytext::from(text, 12));
+}
+
+}  // namespace
+
+ReplyHandler deviceReplyHandler(int state) {
+  if (state == st::getOperationMode) return modeReply;
+  if (state == st::setOperationMode) return modeSetReply;
+  if (state >= st::setIOPinMode0 && state <= st::setIOPinMode4) return pinModeSetReply;
+  if (state >= st::getIOPinMode0 && state <= st::getIOPinMode4) return pinModeReply;
+  if (state >= st::getIOPinValue0 && state <= st::getIOPinValue4) return pinValueReply;
+  return nullptr;
+}
+
+qint64* tavriHostAdapter::pinOpModeIO(qint64 pin) {
+  qint64* fields[] = {&pinOpModeIO0, &pinOpModeIO1, &pinOpModeIO2, &pinOpModeIO3, &pinOpModeIO4};
+  return isPin(pin) ? fields[pin] : nullptr;
+}
+
+void tavriHostAdapter::setOperationMode(const QString& mode) {
+  sendSerial(QStringLiteral("+MODE 0 ") + mode, st::setOperationMode);
+}
+
+void tavriHostAdapter::getOperationMode() { sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode); }
+
+void tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
+  sendSerial(QStringLiteral("+LED %1 %2 %3").arg(red).arg(green).arg(blue), st::setLED);
+}
+
+bool tavriHostAdapter::setLED(const QString& text) {
+  sendSerial(QStringLiteral("+LED ") + text, st::setLED);
+  return false;
+}
+
+void tavriHostAdapter::setIOpinOpMode(qint64 pin, const QString& mode) {
+  if (!usb || !usb->open()) return;
+  sendSerial(pinText(pin) + QStringLiteral(" MODE ") + mode, pinState(st::setIOPinMode0, pin));
+}
+
+void tavriHostAdapter::getIOpinOpMode(qint64 pin) {
+  sendSerial(pinText(pin) + QStringLiteral(" MODE ?"), pinState(st::getIOPinMode0, pin));
+}
+
+void tavriHostAdapter::setIOpinValue(qint64 pin, const QString& value) {
+  sendSerial(pinText(pin) + QStringLiteral(" VALUE ") + value, pinState(st::setIOPinValue0, pin));
+}
+
+void tavriHostAdapter::getIOpinValue(qint64 pin) {
+  sendSerial(pinText(pin) + QStringLiteral(" VALUE ?"), pinState(st::getIOPinValue0, pin));
+}
+
+void tavriHostAdapter::setIOpinPWMFreq(qint64 pin, qint64 frequency) {
+  sendSerial(pinText(pin) + QStringLiteral(" PWMFREQ ") + QString::number(frequency),
+             pinState(st::setIOPinPWMFreq0, pin));
+}

@@ -1,0 +1,129 @@
+// I2C clock, pull-ups and bus scan: the commands and the handlers of their replies.
+#include "app/App.h"
+#include "platform/Seams.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/ReplyHandlers.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TavriHostAdapter.h"
+
+namespace st = tavriSerialCommManagerState;
+using replytext::contains;
+using replytext::equals;
+
+namespace {
+
+const QString NG = QStringLiteral("-NG");
+const QString OK = QStringLiteral("-OK");
+const QString pullUpText = QStringLiteral(
+    "Cannot scan I2C Bus at this time, SCL & SDA aren't pulled up! Please check for the presence of "
+    "external pullup resistors, or enable the internal pull up resistors and try again.");
+
+void logLine(const char* text) { App::DebugLog(QString::fromLatin1(text)); }
+
+// Found after the piece's first character, ignoring case.
+bool holds(const QString& piece, const QString& word) {
+  return piece.indexOf(word, 1, Qt::CaseInsensitive) >= 1;
+}
+
+void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to GetI2CFrequency");
+  a.i2c0FreqKHz = replytext::numberFrom(text, 11) / 1000;
+  w.updateI2CPanel(QStringLiteral("CLK"), static_cast<int>(a.i2c0FreqKHz));
+}
+
+void clockSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to SetI2CFrequency");
+  a.getI2CFrequencyKHz();
+}
+
+void pullReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to GetI2CPullUps");
+  if (equals(text, QStringLiteral("-I2C0 PULL DISABLED"))) {
+    a.i2c0PullEnabled = 0;
+    w.updateI2CPanel(QStringLiteral("PULL"), 0);
+  } else if (equals(text, QStringLiteral("-I2C0 PULL ENABLED"))) {
+    a.i2c0PullEnabled = 1;
+    w.updateI2CPanel(QStringLiteral("PULL"), 1);
+  }
+}
+
+void pullSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to SetI2CPullUps");
+  if (equals(text, OK)) a.getI2CPullUps();
+}
+
+void scanAddressReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand&) {
+  if (equals(text, NG)) {
+    w.disableI2CTargetGroups();
+    logLine("receiveSerial: Failed to scanI2CTargetAddress");
+    seams::MsgBox(pullUpText);
+  } else if (contains(text, QStringLiteral("NG"))) {
+    w.disableI2CTargetGroups();
+    logLine("receiveSerial: scanI2CTargetAddress NG");
+    seams::MsgBox(QStringLiteral("Target Device not found"));
+    w.updateI2CPanel(QStringLiteral("SCAN"), 0);
+  } else if (contains(text, QStringLiteral("OK"))) {
+    logLine("receiveSerial: scanI2CTargetAddress OK");
+    w.updateI2CPanel(QStringLiteral("SCAN"), 1);
+  }
+}
+
+void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+  const QString marker = QStringLiteral("-I2C0");
+  const QStringList pieces = text.split(marker, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+  if (equals(text, NG)) {
+    w.disableI2CTargetGroups();
+    logLine("receiveSerial: Failed to scanI2CEntireBus");
+    seams::MsgBox(pullUpText);
+  }
+  if (pieces.size() < 2) return;
+  bool finished = false;
+  for (const QString& piece : pieces) {
+    if (holds(piece, NG)) {
+      logLine("receiveSerial: Failed to scanI2CEntireBus");
+    } else if (holds(piece, QStringLiteral("SCAN OK"))) {
+      finished = true;
+      w.updateI2CPanel(QStringLiteral("SCANCOMPLETE"), 1);
+    } else if (holds(piece, QStringLiteral("OK"))) {
+      // The handler may run again, nested, while the page shows a window.
+      if (!a.scanDeviceList) a.scanDeviceList = QStringList();
+      a.scanDeviceList->append(piece.mid(6, 4));
+    }
+  }
+  if (!finished) w.updateI2CPanel(QStringLiteral("SCANNING"), static_cast<int>(pieces.size()) - 2);
+}
+
+}  // namespace
+
+ReplyHandler i2cSettingsReplyHandler(int state) {
+  switch (state) {
+    case st::getI2CFrequency: return clockReply;
+    case st::setI2CFrequency: return clockSetReply;
+    case st::getI2CPullUps: return pullReply;
+    case st::setI2CPullUps: return pullSetReply;
+    case st::scanI2CTargetAddress: return scanAddressReply;
+    case st::scanI2CEntireBus: return scanBusReply;
+    default: return nullptr;
+  }
+}
+
+void tavriHostAdapter::getI2CFrequencyKHz() { sendSerial(QStringLiteral("I2C0 CLK ?"), st::getI2CFrequency); }
+
+void tavriHostAdapter::setI2CFrequencyKHz(qint64 kHz) {
+  sendSerial(QStringLiteral("I2C0 CLK ") + QString::number(kHz) + QStringLiteral("000"), st::setI2CFrequency);
+}
+
+void tavriHostAdapter::getI2CPullUps() { sendSerial(QStringLiteral("I2C0 PULL ?"), st::getI2CPullUps); }
+
+void tavriHostAdapter::setI2CPullUps(const QString& word) {
+  sendSerial(QStringLiteral("I2C0 PULL ") + word, st::setI2CPullUps);
+}
+
+void tavriHostAdapter::scanI2C(const QString& address) {
+  if (address.isEmpty()) {
+    scanDeviceList = QStringList();
+    sendSerial(QStringLiteral("I2C0 SCAN"), st::scanI2CEntireBus);
+  } else {
+    sendSerial(QStringLiteral("I2C0 SCAN ") + address, st::scanI2CTargetAddress);
+  }
+}

@@ -1,0 +1,56 @@
+#include "app/App.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/ReplyHandlers.h"
+#include "protocol/ReplyText.h"
+#include "protocol/SerialQueue.h"
+#include "protocol/TavriHostAdapter.h"
+
+namespace st = tavriSerialCommManagerState;
+
+ReplyHandler replyHandlerFor(int state) {
+  if (state >= st::getFWVersion && state <= st::setIOPinPWMFreq4) return deviceReplyHandler(state);
+  if (state >= st::getI2CFrequency && state <= st::scanI2CEntireBus) return i2cSettingsReplyHandler(state);
+  return nullptr;
+}
+
+namespace {
+
+// A whole-bus scan stays at the head until it fails or reports its end; any
+// other command is completed by whatever text comes first.
+bool completesHead(const serialCommand& head, const QString& text) {
+  if (head.cmdEnum != st::scanI2CEntireBus) return true;
+  return replytext::equals(text, QStringLiteral("-NG")) ||
+         text.indexOf(QStringLiteral("SCAN OK"), 1, Qt::CaseInsensitive) >= 1;
+}
+
+}  // namespace
+
+void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
+  // A handler may rebuild the device list and drop every adapter object;
+  // this one must outlive the dispatch all the same.
+  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
+
+  cancelWriteTimeout();
+
+  // The head as looked at is the command this text belongs to, whether or
+  // not it is taken off; the handler gets that one, not a later head.
+  const SerialCommandPtr head =
+      window.commandQueue().completeHead([&](const serialCommand& h) { return completesHead(h, text); });
+
+  App::DebugLog(QStringLiteral("tavri.receiveSerial: rxData = ") + text);
+  if (text.isEmpty()) return;
+
+  if (activeSequence && head && head->sequence) {
+    const std::shared_ptr<commandSequence> sequence = activeSequence;
+    sequence->handleResponse(text);
+    if (sequence->isComplete() && activeSequence == sequence) activeSequence.reset();
+    return;
+  }
+
+  if (!head) {
+    if (uart0BridgeOpen) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
+    return;
+  }
+
+  if (ReplyHandler handler = replyHandlerFor(head->cmdEnum)) handler(*this, text, window, *head);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include "protocol/SerialCommand.h"
+
+class AdapterWindow;
+class tavriHostAdapter;
+
+// The reply handler of one state tag: the adapter, the delivered text, the
+// window to tell and the command the text belongs to.
+using ReplyHandler = void (*)(tavriHostAdapter& adapter, const QString& text, AdapterWindow& window,
+                              const serialCommand& command);
+
+// Null for a tag whose reply only completes its command.
+ReplyHandler replyHandlerFor(int state);
+
+// The handler families, one per group of commands.
+ReplyHandler deviceReplyHandler(int state);
+ReplyHandler i2cSettingsReplyHandler(int state);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// The operation a queued command performs. Replies carry no identifiers, so
+// this tag is what tells the dispatcher whose reply has just arrived. The
+// five-member runs are the IO pins 0 to 4 (first value plus pin number).
+namespace tavriSerialCommManagerState {
+enum Value : int {
+  getFWVersion = 0,
+  getHWVersion = 1,
+  getCMDVersion = 2,
+  getOperationMode = 3,
+  setOperationMode = 4,
+  setLED = 5,
+  setIOPinMode0 = 6,
+  setIOPinMode4 = 10,
+  getIOPinMode0 = 11,
+  getIOPinMode4 = 15,
+  disconnectCommand = 16,
+  setIOPinValue0 = 17,
+  setIOPinValue4 = 21,
+  getIOPinValue0 = 22,
+  getIOPinValue4 = 26,
+  setIOPinPWMFreq0 = 27,
+  setIOPinPWMFreq4 = 31,
+  getI2CFrequency = 32,
+  setI2CFrequency = 33,
+  getI2CPullUps = 34,
+  setI2CPullUps = 35,
+  scanI2CTargetAddress = 36,
+  scanI2CEntireBus = 37,
+  none = 38,
+  requestBytesI2C = 39,
+  startI2C = 40,
+  writeI2C = 41,
+  endI2C = 42,
+  writeHexReadI2C = 43,
+  clearBuffer = 44,
+  writeBuffer = 45,
+  setSPIBitOrder = 46,
+  getSPIBitOrder = 47,
+  setSPITXBits = 48,
+  setSPIMode = 49,
+  getSPIFrequency = 50,
+  setSPIFrequency = 51,
+  getSPITXBits = 52,
+  getSPIMode = 53,
+  transferSPIBuffer = 54,
+  writeReadSPI = 55,
+  setChipSelectLow = 56,
+  setChipSelectHigh = 57,
+  beginSPI = 58,
+  endSPI = 59,
+  readBuffer = 60,
+  setUARTBaudRate = 61,
+  getUARTBaudRate = 62,
+  setUARTDataBits = 63,
+  getUARTDataBits = 64,
+  setUARTParity = 65,
+  getUARTParity = 66,
+  setUARTStopBits = 67,
+  getUARTStopBits = 68,
+  uartStart = 69,
+  uartStop = 70,
+  uartSendRaw = 71,
+  setChipSelectWHRCS = 72,
+};
+constexpr int first = 0;
+constexpr int last = 72;
+}  // namespace tavriSerialCommManagerState
+
+// One queued command. Shared between the queue, the sender thread, the
+// dispatcher and a command sequence, which all hold the same object. `sent`
+// belongs to the queue's lock: read or write it only through serialQueue.
+class serialCommand {
+ public:
+  serialCommand() = default;
+  serialCommand(const QString& text, int state, bool inSequence)
+      : cmd(text), cmdEnum(state), sequence(inSequence) {}
+
+  QString cmd = QStringLiteral("None");
+  int cmdEnum = tavriSerialCommManagerState::none;
+  bool sent = false;
+  bool sequence = false;
+};
+
+using SerialCommandPtr = std::shared_ptr<serialCommand>;
+
+inline SerialCommandPtr makeCommand(const QString& text, int state, bool inSequence = false) {
+  return std::make_shared<serialCommand>(text, state, inSequence);
+}

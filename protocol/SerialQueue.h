@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "protocol/SerialCommand.h"
+
+// The command queue shared by the GUI thread and the sender thread. One lock
+// guards the commands, `waitForResponse` and the `sent` flag of every queued
+// command; the compound steps (the sender taking the head, the dispatcher
+// completing it, the write time-out giving up on it) each run under it in
+// one piece. A condition variable wakes the sender as soon as a command is
+// added or the wait flag clears, so the sender never has to poll.
+class serialQueue {
+ public:
+  static constexpr int maxSize = 64;
+
+  serialQueue() = default;
+  serialQueue(const serialQueue&) = delete;
+  serialQueue& operator=(const serialQueue&) = delete;
+
+  // Appends at the tail; a 65th command is dropped (with a debug line).
+  // Returns whether the command was queued.
+  bool add(const SerialCommandPtr& command);
+  SerialCommandPtr peek() const;
+  SerialCommandPtr remove();
+  void removeAll(bool all);
+  int size() const;
+
+  bool waitForResponse() const;
+  void setWaitForResponse(bool value);
+
+  // Whether a queued command has been taken by the sender.
+  bool isSent(const SerialCommandPtr& command) const;
+
+  // Sender step: if the head has not been sent, marks it sent and either
+  // raises the wait flag (a command) or clears it and takes the head off
+  // (raw bridge text, tag 71). Returns the command to write, or null when
+  // the queue is empty or its head is already out.
+  SerialCommandPtr takeForSending();
+
+  // Dispatcher step: looks at the head and, when it has been sent and
+  // `completes(head)` agrees, takes it off and clears the wait flag. Returns
+  // the head as it was looked at (null for an empty queue), so the caller
+  // works on the command the text belongs to. *completed tells whether it
+  // was taken off.
+  SerialCommandPtr completeHead(const std::function<bool(const serialCommand&)>& completes,
+                                bool* completed = nullptr);
+
+  // Write time-out step: gives up on `command` only if it is still the sent
+  // head. A stale time-out (the command was answered, flushed or replaced)
+  // changes nothing. Returns whether it gave up.
+  bool giveUp(const SerialCommandPtr& command);
+
+  // Sender waits. Each returns after at most `period`, or at once when the
+  // condition it waits for holds or `stop` is set. Counts a wake-up.
+  void waitForCommand(std::chrono::milliseconds period, const std::atomic<bool>& stop);
+  // Waits while the head is out and unanswered.
+  void waitWhileAwaitingReply(std::chrono::milliseconds period, const std::atomic<bool>& stop);
+  // Wakes a sender that waits, so that it looks at `stop` again.
+  void wakeSender();
+
+  // Times the sender has woken up (for measuring that it does not spin).
+  quint64 senderWakeups() const { return wakeups_.load(); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<SerialCommandPtr> commandArray_;
+  bool waitForResponse_ = false;
+  std::atomic<quint64> wakeups_{0};
+};

@@ -1,0 +1,64 @@
+#include "protocol/SerialThread.h"
+
+#include "app/App.h"
+#include "platform/SerialPort.h"
+#include "protocol/SerialQueue.h"
+#include "protocol/TavriHostAdapter.h"
+
+serialThread::serialThread(serialQueue& queue) : queue_(queue) {}
+
+serialThread::~serialThread() { stop(); }
+
+void serialThread::start(std::shared_ptr<tavriHostAdapter> adapter) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (thread_.joinable()) {
+    if (running_) return;
+    thread_.join();  // a run that ended by itself (shut-down)
+  }
+  stop_ = false;
+  running_ = true;
+  // The adapter is owned here, not by the run, so that it is never released
+  // (and its GUI-thread timer destroyed) on the sender thread.
+  adapter_ = std::move(adapter);
+  SerialPort* port = adapter_ ? adapter_->usb.data() : nullptr;
+  thread_ = std::thread([this, adapter = adapter_.get(), port] { run(adapter, port); });
+}
+
+void serialThread::stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  queue_.wakeSender();
+  thread_.join();
+  running_ = false;
+  adapter_.reset();
+}
+
+bool serialThread::isRunning() const { return running_; }
+
+void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
+  // Of the adapter, only its write time-out is used here: that, and the
+  // port's write, are safe from this thread. The port outlives the run: the
+  // window stops this thread before it lets the port go.
+  while (!stop_ && !App::isExit) {
+    if (queue_.size() <= 0) {
+      queue_.waitForCommand(idlePoll, stop_);
+      continue;
+    }
+    if (const SerialCommandPtr command = queue_.takeForSending()) {
+      if (command->cmdEnum == tavriSerialCommManagerState::uartSendRaw) {
+        if (port) port->write(command->cmd.toUtf8());
+        continue;
+      }
+      App::DebugLog(QStringLiteral("tavri.sendSerial: command = ") + command->cmd);
+      const quint64 mark = port ? port->receivedTotal() : 0;
+      if (port) port->write(command->cmd.toUtf8() + '\n');
+      if (adapter) {
+        adapter->cancelWriteTimeout();
+        adapter->scheduleWriteTimeout(command, mark);
+      }
+    }
+    queue_.waitWhileAwaitingReply(replyPoll, stop_);
+  }
+  running_ = false;
+}

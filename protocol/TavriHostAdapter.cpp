@@ -1,0 +1,79 @@
+#include "protocol/TavriHostAdapter.h"
+
+#include "app/App.h"
+#include "platform/Seams.h"
+#include "platform/SerialPort.h"
+#include "platform/SerialPortList.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/ReplyText.h"
+#include "protocol/SerialQueue.h"
+#include "protocol/WriteTimeout.h"
+
+namespace st = tavriSerialCommManagerState;
+
+std::shared_ptr<tavriHostAdapter> tavriHostAdapter::create(const QString& port, const QString& serial,
+                                                           qint64 pid, bool isHid) {
+  return std::shared_ptr<tavriHostAdapter>(new tavriHostAdapter(port, serial, pid, isHid));
+}
+
+tavriHostAdapter::tavriHostAdapter(const QString& port_, const QString& serial, qint64 pid_, bool isHid_)
+    : isHid(isHid_), pid(pid_), port(port_), guid(serial) {
+  // The time-out's action holds no strong reference: an adapter dropped by
+  // a device-list rebuild takes its pending time-out with it.
+  writeTimeout_ = std::make_unique<WriteTimeout>([this](const SerialCommandPtr& command, quint64 mark) {
+    writeTimeout(command, mark);
+  });
+}
+
+tavriHostAdapter::~tavriHostAdapter() = default;
+
+bool tavriHostAdapter::connect(SerialPort& control) {
+  usb = &control;
+  const QStringList ports = SerialPortList::instance().ports();
+  for (qsizetype i = ports.size() - 1; i >= 0; --i) {
+    if (replytext::equals(ports[i], port)) {
+      // Switching to another port closes the one that was open.
+      if (control.isOpen() && control.portName() != ports[i]) control.close();
+      control.setPortName(ports[i]);
+      break;
+    }
+  }
+  return control.open();
+}
+
+void tavriHostAdapter::sendSerial(const QString& text, int state) {
+  if (!usb) {
+    App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
+    return;
+  }
+  if (usb->open()) {
+    if (AdapterWindow* window = AdapterWindow::mainWindow())
+      window->commandQueue().add(makeCommand(text, state, false));
+    return;
+  }
+  const QString message = QStringLiteral("Unable to open serial port, please check connection");
+  seams::MsgBox(message);
+  App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = ") + message);
+}
+
+void tavriHostAdapter::setCMDVersion(const QString& v) {
+  cmdVersion = replytext::equals(v, QStringLiteral("-NG")) ? QStringLiteral("0") : v;
+}
+
+void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
+  writeTimeout_->schedule(command, std::chrono::milliseconds(writeTimeoutMs), receivedMark);
+}
+
+void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
+
+bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPending(); }
+
+void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
+  // Text that came in after the write but has not been framed yet (the GUI
+  // thread was asleep when the time-out fell due) is that command's reply:
+  // keep waiting for it rather than hand it to the next command.
+  if (usb && usb->receivedTotal() > receivedMark) return;
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (!window) return;
+  if (window->commandQueue().giveUp(command)) ++timeoutsGivenUp_;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "protocol/CommandSequence.h"
+#include "protocol/SerialCommand.h"
+
+class AdapterWindow;
+class SerialPort;
+class WriteTimeout;
+
+// One adapter as the application sees it: identity, the port it talks
+// through, what it last reported, the running sequence and the UART-bridge
+// state. Always held by std::shared_ptr: the dispatcher keeps its adapter
+// alive for a whole dispatch even when a handler rebuilds the device list.
+// Made and used on the GUI thread; the sender thread only writes through
+// `usb` and schedules the write time-out.
+class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
+ public:
+  enum ioPinOpMode : qint64 { unassigned = 0, DIN = 1, DOUT = 2, PWM = 3, AIN = 4, AOUT = 5 };
+
+  static constexpr int writeTimeoutMs = 500;
+
+  static std::shared_ptr<tavriHostAdapter> create(const QString& port, const QString& serial, qint64 pid,
+                                                  bool isHid);
+  ~tavriHostAdapter();
+
+  // Binds the port control, selects the system port named `port` and opens
+  // it; true when the adapter's port is open.
+  bool connect(SerialPort& control);
+  // Opens the port if needed and queues the command.
+  void sendSerial(const QString& text, int state);
+
+  QString getCMDVersion() const { return cmdVersion; }
+  QString getFWVersion() const { return fwVersion; }
+  QString getHWVersion() const { return hwVersion; }
+  void setCMDVersion(const QString& v);
+  void setFWVersion(const QString& v) { fwVersion = v; }
+  void setHWVersion(const QString& v) { hwVersion = v; }
+
+  // The reply dispatcher: one call per framed delivery, on the GUI thread.
+  void receiveSerial(const QString& text, AdapterWindow& window);
+
+  // The write time-out, scheduled by the sender for `command` after writing
+  // it; `receivedMark` is the port's received-byte count at that moment.
+  void scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark);
+  void cancelWriteTimeout();
+  bool writeTimeoutPending() const;
+  // Gives up on `command` if it is still the sent head and nothing has been
+  // received since it was written. Runs on the GUI thread.
+  void writeTimeout(const SerialCommandPtr& command, quint64 receivedMark);
+  int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
+
+  // Device, operating-mode and IO-pin commands.
+  void setOperationMode(const QString& mode);
+  void getOperationMode();
+  void setLEDRGB(qint64 red, qint64 green, qint64 blue);
+  bool setLED(const QString& text);
+  void setIOpinOpMode(qint64 pin, const QString& mode);
+  void getIOpinOpMode(qint64 pin);
+  void setIOpinValue(qint64 pin, const QString& value);
+  void getIOpinValue(qint64 pin);
+  void setIOpinPWMFreq(qint64 pin, qint64 frequency);
+
+  // I2C settings and bus scan.
+  void getI2CFrequencyKHz();
+  void setI2CFrequencyKHz(qint64 kHz);
+  void getI2CPullUps();
+  void setI2CPullUps(const QString& word);
+  void scanI2C(const QString& address);
+
+  // Fields, as the device list, the panels and the handlers use them.
+  QString ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");
+  std::shared_ptr<commandSequence> activeSequence;
+  qint64 i2c0FreqKHz = 400;
+  qint64 i2c0PullEnabled = 0;
+  bool inBootloader = false;
+  bool isHid = false;
+  QString operationMode = QStringLiteral("None");
+  qint64 pid = 0;
+  qint64 pinOpModeIO0 = unassigned;
+  qint64 pinOpModeIO1 = unassigned;
+  qint64 pinOpModeIO2 = unassigned;
+  qint64 pinOpModeIO3 = unassigned;
+  qint64 pinOpModeIO4 = unassigned;
+  // pinOpModeIO0 to pinOpModeIO4 by pin number; null outside 0 to 4.
+  qint64* pinOpModeIO(qint64 pin);
+  QString port;
+  std::optional<QStringList> receivedBytesI2C;
+  QString rxdResponses;
+  std::optional<QStringList> scanDeviceList;
+  std::optional<QStringList> sentBytesI2C;
+  QString sentMessage = QStringLiteral("none");
+  qint64 spi0FreqKHz = 0;
+  qint64 spi0LSBFirst = 0;
+  qint64 uart0BaudRate = 0;
+  bool uart0BridgeOpen = false;
+  qint64 uart0Databits = 0;
+  QPointer<SerialPort> usb;
+
+ private:
+  tavriHostAdapter(const QString& port, const QString& serial, qint64 pid, bool isHid);
+
+  QString cmdVersion = QStringLiteral("0");
+  QString fwVersion = QStringLiteral("unknown");
+  QString guid;
+  QString hwVersion = QStringLiteral("unknown");
+  std::unique_ptr<WriteTimeout> writeTimeout_;
+  int timeoutsGivenUp_ = 0;
+};
+
+using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

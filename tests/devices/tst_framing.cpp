@@ -1,0 +1,148 @@
+#include "testmain.h"
+
+#include "AdapterEmulator.h"
+#include "FakeAdapterWindow.h"
+
+using namespace testsupport;
+
+namespace {
+
+using Chunk = QPair<int, QByteArray>;  // wait in ms before it, then the bytes
+
+struct Rig {
+  AdapterEmulator emulator;
+  FixedSerialPortList ports{{emulator.portPath()}};
+  FakeAdapterWindow window;
+  AdapterPtr adapter = tavriHostAdapter::create(emulator.portPath(), "SER1", 0xED34, false);
+};
+
+const QString rxPrefix = QStringLiteral("[TAVRI] tavri.receiveSerial: rxData = ");
+
+QStringList deliveries(const LogCapture& log) {
+  QStringList out;
+  for (const QString& e : log.entries())
+    if (e.startsWith(rxPrefix)) out << e.mid(rxPrefix.size());
+  return out;
+}
+
+QString withoutLineEnds(QString s) { return s.remove('\r').remove('\n'); }
+
+void waitForBytes(SerialPort& port, qint64 n) {
+  QElapsedTimer t;
+  t.start();
+  while (port.bytesAvailable() < n && t.elapsed() < 2000) QThread::msleep(2);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<Chunk>)
+
+class TestFraming : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void chunks_data() {
+    QTest::addColumn<QList<Chunk>>("chunks");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one reply") << QList<Chunk>{{0, "-OK\r\n"}} << QStringList{"-OK"};
+    QTest::newRow("LF alone") << QList<Chunk>{{0, "-OK\n"}} << QStringList{"-OK"};
+    QTest::newRow("CR alone") << QList<Chunk>{{0, "-OK\r"}} << QStringList{"-OK"};
+    QTest::newRow("two pieces 10 ms apart") << QList<Chunk>{{0, "-O"}, {10, "K\r\n"}} << QStringList{"-OK"};
+    QTest::newRow("line end 100 ms late") << QList<Chunk>{{0, "-OK"}, {100, "\r\n"}} << QStringList{"-OK", ""};
+    QTest::newRow("two lines at once") << QList<Chunk>{{0, "A\nB\n"}} << QStringList{"AB\r\n"};
+    QTest::newRow("line end only") << QList<Chunk>{{0, "\r\n"}} << QStringList{""};
+    QTest::newRow("no line end") << QList<Chunk>{{0, "-OK"}} << QStringList{"-OK"};
+    QTest::newRow("mixed endings") << QList<Chunk>{{0, "a\r\nb\rc\n"}} << QStringList{"ab\r\nc\r\n"};
+    QTest::newRow("utf-8 split over pieces")
+        << QList<Chunk>{{0, "-\xC3"}, {5, "\xA9\r\n"}} << QStringList{QString::fromUtf8("-\xC3\xA9")};
+  }
+  void chunks() {
+    QFETCH(QList<Chunk>, chunks);
+    QFETCH(QStringList, expected);
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    for (const Chunk& c : chunks) {
+      if (c.first) QTest::qWait(c.first);
+      rig.emulator.send(c.second);
+    }
+    QTRY_COMPARE(deliveries(log), expected);
+    QTest::qWait(80);  // nothing more follows
+    QCOMPARE(deliveries(log), expected);
+    QCOMPARE(rig.window.framing.lookAheadLength(), 0);
+  }
+
+  // Text keeps coming while earlier text is being delivered: every byte
+  // comes out once and in order, whatever the pauses.
+  void textArrivingMidDelivery_data() {
+    QTest::addColumn<int>("gapMs");
+    for (int gap : {5, 15, 25, 30, 35, 45, 60}) QTest::newRow(qPrintable(QString::number(gap))) << gap;
+  }
+  void textArrivingMidDelivery() {
+    QFETCH(int, gapMs);
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    const QStringList lines{"-I2C0 SCAN 0xA0 OK", "-I2C0 SCAN 0xA2 OK", "-I2C0 SCAN 0xD0 OK",
+                            "-I2C0 SCAN OK"};
+    for (const QString& l : lines) {
+      rig.emulator.send(l.toUtf8() + "\r\n");
+      QTest::qWait(gapMs);
+    }
+    QTRY_COMPARE(withoutLineEnds(deliveries(log).join(QString())), lines.join(QString()));
+    QTest::qWait(80);
+    QCOMPARE(withoutLineEnds(deliveries(log).join(QString())), lines.join(QString()));
+  }
+
+  // The same, step by step: text that arrives after the read and before the
+  // timer is kept behind the text already read.
+  void textAfterTheReadIsKeptInOrder() {
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.adapter->connect(rig.window.port));
+    rig.window.adapter = rig.adapter;
+    int sleeps = 0;
+    rig.window.framing.sleep = [&](int) { ++sleeps; };
+    rig.emulator.send("-I2C0 SCAN 0xA0 OK\r\n");
+    waitForBytes(rig.window.port, 20);
+    rig.window.framing.COMPort_DataAvailable();  // look, look again, read
+    QCOMPARE(sleeps, 1);
+    QCOMPARE(rig.window.framing.resp(), QByteArray("-I2C0 SCAN 0xA0 OK\r\n"));
+    QVERIFY(rig.window.pollTimer.isActive());
+    rig.emulator.send("-I2C0 SCAN OK\r\n");
+    waitForBytes(rig.window.port, 15);
+    rig.window.framing.pollTimer_Action();  // more came: no delivery yet
+    QVERIFY(deliveries(log).isEmpty());
+    rig.window.framing.COMPort_DataAvailable();
+    rig.window.framing.pollTimer_Action();
+    QCOMPARE(deliveries(log), QStringList{"-I2C0 SCAN 0xA0 OK-I2C0 SCAN OK\r\n"});
+    QCOMPARE(rig.window.framing.lookAheadLength(), 0);
+  }
+
+  void textWithoutAdapterIsDropped() {
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.adapter->connect(rig.window.port));  // port open, nobody connected
+    rig.emulator.send("-OK\r\n");
+    QTRY_VERIFY(rig.window.port.receivedTotal() == 5);
+    QTRY_COMPARE(rig.window.port.bytesAvailable(), 0);
+    QTRY_VERIFY(!rig.window.pollTimer.isActive());
+    QCOMPARE(rig.window.framing.lookAheadLength(), 0);
+    QVERIFY(deliveries(log).isEmpty());
+  }
+
+  void growingTextCancelsTheWriteTimeOut() {
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.window.commandThread.stop();  // schedule by hand below
+    const auto command = makeCommand("IO0 VALUE ?", 22);
+    rig.window.queue.add(command);
+    rig.window.queue.takeForSending();
+    rig.adapter->scheduleWriteTimeout(command, rig.window.port.receivedTotal());
+    QVERIFY(rig.adapter->writeTimeoutPending());
+    rig.emulator.send("-IO0 VA");
+    QTRY_VERIFY(!rig.adapter->writeTimeoutPending());
+  }
+};
+
+LUMAREX_TEST_MAIN(TestFraming)
+#include "tst_framing.moc"

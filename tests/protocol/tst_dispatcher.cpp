@@ -1,0 +1,253 @@
+#include "testmain.h"
+
+#include "AdapterEmulator.h"
+#include "FakeAdapterWindow.h"
+#include "FakeSeams.h"
+
+using namespace testsupport;
+namespace st = tavriSerialCommManagerState;
+
+namespace {
+
+QStringList failures(const LogCapture& log) {
+  QStringList out;
+  for (const QString& e : log.entries())
+    if (e.contains("receiveSerial: ") && !e.contains("rxData")) out << e.mid(8);
+  return out;
+}
+
+// Records its replies and hands on its next command from each.
+class RecordingSequence : public commandSequence {
+ public:
+  using commandSequence::commandSequence;
+  void beginSequence() override {
+    commandSequence::beginSequence();
+    sendNextCommand();
+  }
+  void handleResponse(const QString& response) override {
+    commandSequence::handleResponse(response);
+    replies << QStringLiteral("%1:%2").arg(state).arg(response);
+    sendNextCommand();
+    if (isComplete()) completedWhileActive = true;
+  }
+  QStringList replies;
+  bool completedWhileActive = false;
+};
+
+}  // namespace
+
+class TestDispatcher : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  // The reply to a sent head, with another command queued behind it.
+  void replyToHead_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<bool>("headStays");
+    const QStringList none;
+    QTest::newRow("mode") << int(st::getOperationMode) << "-MODE 0 SPI"
+                          << QStringList{"updateTabsBasedOnMode(SPI)", "lblModeFooter=Mode: SPI"} << none << false;
+    QTest::newRow("mode -NG") << int(st::getOperationMode) << "-NG"
+                              << QStringList{"updateTabsBasedOnMode()", "lblModeFooter=Mode: "} << none << false;
+    QTest::newRow("mode set -NG") << int(st::setOperationMode) << "-NG" << none
+                                  << QStringList{"receiveSerial: Failed to setOperationMode"} << false;
+    QTest::newRow("mode set -ok") << int(st::setOperationMode) << "-ok" << none
+                                  << QStringList{"receiveSerial: Successful setOperationMode"} << false;
+    QTest::newRow("pin mode set -NG") << int(st::setIOPinMode0) + 2 << "-NG" << none
+                                      << QStringList{"receiveSerial: Failed to SetIOPinMode2"} << false;
+    QTest::newRow("pin mode set other") << int(st::setIOPinMode0) + 1 << "-IO1 X" << none
+                                        << QStringList{"receiveSerial: Got an unexpected response to SetIOPinMode1"}
+                                        << false;
+    QTest::newRow("pin mode") << int(st::getIOPinMode0) + 3 << "-IO3 MODE AIN"
+                              << QStringList{"updateIOpinMode(3,AIN)"} << none << false;
+    QTest::newRow("pin mode -NG") << int(st::getIOPinMode4) << "-NG"
+                                  << QStringList{"updateIOpinMode(4,Unassigned)"} << none << false;
+    QTest::newRow("pin value") << int(st::getIOPinValue0) + 2 << "-IO2 VALUE HIGH"
+                               << QStringList{"updateIOPinValue(2,HIGH)"} << none << false;
+    QTest::newRow("pin value -NG") << int(st::getIOPinValue0) << "-NG" << none
+                                   << QStringList{"receiveSerial: Failed to GetIOPinValue0"} << false;
+    QTest::newRow("LED: no handler") << int(st::setLED) << "-OK" << none << none << false;
+    QTest::newRow("empty text") << int(st::getIOPinValue0) + 2 << "" << none << none << false;
+    QTest::newRow("I2C clock") << int(st::getI2CFrequency) << "-I2C0 CLK 100000"
+                               << QStringList{"updateI2CPanel(CLK,100)"} << none << false;
+    QTest::newRow("I2C clock below 1 kHz") << int(st::getI2CFrequency) << "-I2C0 CLK 999"
+                                           << QStringList{"updateI2CPanel(CLK,0)"} << none << false;
+    QTest::newRow("I2C pull-ups, any case") << int(st::getI2CPullUps) << "-i2c0 pull enabled"
+                                            << QStringList{"updateI2CPanel(PULL,1)"} << none << false;
+    QTest::newRow("I2C pull-ups -NG") << int(st::getI2CPullUps) << "-NG" << none
+                                      << QStringList{"receiveSerial: Failed to GetI2CPullUps"} << false;
+    QTest::newRow("target found") << int(st::scanI2CTargetAddress) << "-I2C0 SCAN 0xA0 OK"
+                                  << QStringList{"updateI2CPanel(SCAN,1)"}
+                                  << QStringList{"receiveSerial: scanI2CTargetAddress OK"} << false;
+    QTest::newRow("target missing") << int(st::scanI2CTargetAddress) << "-I2C0 SCAN 0xA0 NG"
+                                    << QStringList{"disableI2CTargetGroups", "updateI2CPanel(SCAN,0)"}
+                                    << QStringList{"receiveSerial: scanI2CTargetAddress NG"} << false;
+    QTest::newRow("scan, two devices") << int(st::scanI2CEntireBus)
+                                       << "-I2C0 SCAN 0xA0 OK-I2C0 SCAN 0xD0 OK\r\n"
+                                       << QStringList{"updateI2CPanel(SCANNING,1)"} << none << true;
+    QTest::newRow("scan ends") << int(st::scanI2CEntireBus) << "-I2C0 SCAN OK"
+                               << QStringList{"updateI2CPanel(SCANCOMPLETE,1)"} << none << false;
+    QTest::newRow("scan, other text") << int(st::scanI2CEntireBus) << "-OK" << none << none << true;
+    QTest::newRow("scan -NG") << int(st::scanI2CEntireBus) << "-NG" << QStringList{"disableI2CTargetGroups"}
+                              << QStringList{"receiveSerial: Failed to scanI2CEntireBus"} << false;
+    QTest::newRow("no command") << int(st::none) << "-OK" << none << none << false;
+  }
+  void replyToHead() {
+    QFETCH(int, tag);
+    QFETCH(QString, reply);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, logged);
+    QFETCH(bool, headStays);
+    LogCapture log;
+    RecordingMessageBoxes boxes;
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    const auto head = makeCommand("head", tag);
+    const auto behind = makeCommand("IO4 VALUE ?", st::getIOPinValue4);
+    window.queue.add(head);
+    window.queue.add(behind);
+    QCOMPARE(window.queue.takeForSending(), head);
+    adapter->receiveSerial(reply, window);
+    QCOMPARE(window.calls, calls);
+    QVERIFY(log.contains("[TAVRI] tavri.receiveSerial: rxData = " + reply));
+    QStringList failed = failures(log);
+    failed.removeAll("tavri.sendSerial: ERROR = usb is Nil");
+    QCOMPARE(failed, logged);
+    QCOMPARE(window.queue.peek(), headStays ? head : behind);
+    QCOMPARE(window.queue.waitForResponse(), headStays);
+  }
+
+  void scanCollectsDevices() {
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    adapter->scanDeviceList = QStringList();
+    window.queue.add(makeCommand("I2C0 SCAN", st::scanI2CEntireBus));
+    window.queue.takeForSending();
+    adapter->receiveSerial("-I2C0 SCAN 0xA0 OK-I2C0 SCAN 0xD0 OK\r\n", window);
+    adapter->receiveSerial("-I2C0 SCAN 0xE2 OK\r\n-I2C0 SCAN OK\r\n", window);
+    QCOMPARE(*adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
+    QCOMPARE(window.queue.size(), 0);
+  }
+
+  void unsentHeadStaysButItsHandlerRuns() {
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    window.queue.add(makeCommand("IO1 VALUE ?", st::getIOPinValue0 + 1));
+    adapter->receiveSerial("-IO1 VALUE 7", window);
+    QCOMPARE(window.calls, QStringList{"updateIOPinValue(1,7)"});
+    QCOMPARE(window.queue.size(), 1);
+  }
+
+  void textWithEmptyQueue_data() {
+    QTest::addColumn<bool>("bridgeOpen");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("bridge open: traffic") << true << QStringList{"updateUARTPanel(RXDATA,1,hello)"};
+    QTest::newRow("bridge closed: dropped") << false << QStringList{};
+  }
+  void textWithEmptyQueue() {
+    QFETCH(bool, bridgeOpen);
+    QFETCH(QStringList, calls);
+    LogCapture log;
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    adapter->uart0BridgeOpen = bridgeOpen;
+    adapter->activeSequence = std::make_shared<RecordingSequence>("idle");
+    adapter->receiveSerial("hello", window);
+    QCOMPARE(window.calls, calls);
+    QCOMPARE(log.entries(), QStringList{"[TAVRI] tavri.receiveSerial: rxData = hello"});
+  }
+
+  void adapterOutlivesAHandlerThatDropsIt() {
+    FakeAdapterWindow window;
+    auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    const std::weak_ptr<tavriHostAdapter> watch = adapter;
+    bool aliveInHandler = false;
+    window.adapter = adapter;
+    window.onCall = [&](const QString&) {
+      // The handler rebuilds the device list: every owner lets go.
+      window.adapter.reset();
+      adapter.reset();
+      aliveInHandler = !watch.expired();
+    };
+    window.queue.add(makeCommand("+MODE 0 ?", st::getOperationMode));
+    window.queue.takeForSending();
+    watch.lock()->receiveSerial("-MODE 0 I2C", window);
+    QVERIFY(aliveInHandler);
+    QCOMPARE(window.calls, (QStringList{"updateTabsBasedOnMode(I2C)", "lblModeFooter=Mode: I2C"}));
+    QVERIFY(watch.expired());
+  }
+
+  void sequenceTakesItsOwnReplies() {
+    LogCapture log;
+    AdapterEmulator emulator;
+    FixedSerialPortList ports({emulator.portPath()});
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create(emulator.portPath(), "S", 0xED34, false);
+    QVERIFY(window.connectAdapter(adapter));
+    const auto sequence = std::make_shared<RecordingSequence>("version");
+    sequence->addCommand(makeCommand("+FWVER", st::getFWVersion));
+    sequence->addCommand(makeCommand("+MODE 0 ?", st::getOperationMode));
+    QVERIFY(sequence->commands[0]->sequence);
+    adapter->activeSequence = sequence;
+    sequence->beginSequence();
+    adapter->getIOpinValue(1);  // not the sequence's: goes to its handler
+    QTRY_VERIFY(!adapter->activeSequence);
+    QTRY_COMPARE(window.calls, QStringList{"updateIOPinValue(1,LOW)"});
+    QCOMPARE(sequence->replies, (QStringList{"0:-FWVER 1.2.0", "3:-MODE 0 IO"}));
+    QVERIFY(sequence->completedWhileActive);
+    QVERIFY(log.contains("[TAVRI] Default base class handler: response-FWVER 1.2.0"));
+    QCOMPARE(emulator.commands(), (QStringList{"+FWVER", "IO1 VALUE ?", "+MODE 0 ?"}));
+  }
+
+  void sequenceBookkeeping() {
+    FakeAdapterWindow window;
+    RecordingSequence empty("none");
+    QVERIFY(empty.isComplete());
+    QCOMPARE(empty.sendNextCommand(), -1);
+    QCOMPARE(empty.sentIndex, 1);
+
+    RecordingSequence three("three");
+    for (int tag : {0, 1, 2}) three.addCommand(makeCommand(QString::number(tag), tag));
+    QCOMPARE(three.sendNextCommand(), 0);
+    QCOMPARE(three.state, 0);
+    QVERIFY(!three.isComplete());
+    QCOMPARE(three.sendNextCommand(), 1);
+    QCOMPARE(three.sendNextCommand(), 2);
+    QCOMPARE(three.state, 2);
+    QCOMPARE(three.sendNextCommand(), -1);
+    QCOMPARE(three.sentIndex, 4);
+    QVERIFY(three.isComplete());
+    QCOMPARE(window.queue.size(), 3);  // ending it leaves queued commands alone
+
+    RecordingSequence flags("flags");
+    flags.addCommand(makeCommand("x", 5));
+    flags.setFlagSent(0);
+    QCOMPARE(flags.getFlagSent(0), 1);
+    QCOMPARE(flags.getFlagProcessed(0), 0);
+    RecordingMessageBoxes boxes;
+    QCOMPARE(flags.sendNextCommand(), 0);
+    QCOMPARE(boxes.shown, QStringList{"command already sent: x"});
+  }
+
+  void wholeBusScanOverSeveralDeliveries() {
+    AdapterEmulator emulator;
+    emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"}, 80);
+    FixedSerialPortList ports({emulator.portPath()});
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create(emulator.portPath(), "S", 0xED34, false);
+    QVERIFY(window.connectAdapter(adapter));
+    adapter->scanI2C(QString());
+    adapter->getI2CPullUps();
+    QTRY_VERIFY_WITH_TIMEOUT(window.calls.contains("updateI2CPanel(PULL,1)"), 3000);
+    QCOMPARE(*adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
+    QVERIFY(window.calls.contains("updateI2CPanel(SCANNING,0)"));
+    QCOMPARE(window.calls.mid(window.calls.size() - 2),
+             (QStringList{"updateI2CPanel(SCANCOMPLETE,1)", "updateI2CPanel(PULL,1)"}));
+    QCOMPARE(adapter->writeTimeoutsGivenUp(), 0);
+  }
+};
+
+LUMAREX_TEST_MAIN(TestDispatcher)
+#include "tst_dispatcher.moc"

@@ -1,0 +1,218 @@
+#include "testmain.h"
+
+#include <QElapsedTimer>
+
+#include "AdapterEmulator.h"
+#include "FakeSeams.h"
+#include "FakeAdapterWindow.h"
+
+using namespace testsupport;
+namespace st = tavriSerialCommManagerState;
+
+namespace {
+
+// An adapter connected to the emulator through a pseudo-terminal.
+struct Rig {
+  AdapterEmulator emulator;
+  FixedSerialPortList ports{{emulator.portPath()}};
+  FakeAdapterWindow window;
+  AdapterPtr adapter = tavriHostAdapter::create(emulator.portPath(), "SER1", 0xED34, false);
+  bool connect() { return window.connectAdapter(adapter); }
+};
+
+QStringList sentLines(const LogCapture& log) {
+  QStringList out;
+  for (const QString& e : log.entries())
+    if (e.startsWith("[TAVRI] tavri.sendSerial: command = ")) out << e.mid(36);
+  return out;
+}
+
+}  // namespace
+
+class TestSender : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void init() { App::isExit = false; }
+
+  void newAdapterDefaults() {
+    const auto a = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    QCOMPARE(a->getFWVersion(), QStringLiteral("unknown"));
+    QCOMPARE(a->getHWVersion(), QStringLiteral("unknown"));
+    QCOMPARE(a->getCMDVersion(), QStringLiteral("0"));
+    QCOMPARE(a->operationMode, QStringLiteral("None"));
+    QCOMPARE(a->i2c0FreqKHz, 400);
+    QCOMPARE(a->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    QVERIFY(!a->inBootloader);
+    QVERIFY(!a->usb);
+    a->setCMDVersion("-ng");
+    QCOMPARE(a->getCMDVersion(), QStringLiteral("0"));
+    a->setCMDVersion(" 5");
+    QCOMPARE(a->getCMDVersion(), QStringLiteral(" 5"));
+  }
+
+  void sendWithoutPortQueuesNothing() {
+    LogCapture log;
+    FakeAdapterWindow window;
+    const auto a = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    a->sendSerial("+LED 1 2 3", st::setLED);
+    QCOMPARE(window.queue.size(), 0);
+    QCOMPARE(log.entries(), QStringList{"[TAVRI] tavri.sendSerial: ERROR = usb is Nil"});
+  }
+
+  void sendToAPortThatWillNotOpen() {
+    LogCapture log;
+    RecordingMessageBoxes boxes;
+    FixedSerialPortList ports({"/nonexistent/ttyACM9"});
+    FakeAdapterWindow window;
+    const auto a = tavriHostAdapter::create("/nonexistent/ttyACM9", "S", 0xED34, false);
+    QVERIFY(!a->connect(window.port));
+    a->sendSerial("+LED 1 2 3", st::setLED);
+    QCOMPARE(window.queue.size(), 0);
+    QCOMPARE(boxes.shown, QStringList{"Unable to open serial port, please check connection"});
+    QVERIFY(log.contains(
+        "[TAVRI] tavri.sendSerial: ERROR = Unable to open serial port, please check connection"));
+  }
+
+  void connectPicksTheLastMatchingPortAndReopenIsHarmless() {
+    Rig rig;
+    FixedSerialPortList ports({"/nonexistent/other", rig.emulator.portPath().toUpper(),
+                               rig.emulator.portPath()});
+    QVERIFY(rig.adapter->connect(rig.window.port));
+    QCOMPARE(rig.window.port.portName(), rig.emulator.portPath());
+    QVERIFY(rig.window.port.open());
+    QVERIFY(rig.window.port.isOpen());
+  }
+
+  void commandsGoOutInOrderOneAtATime() {
+    LogCapture log;
+    Rig rig;
+    AdapterEmulator::Rule slow;
+    slow.delayMs = 150;
+    rig.emulator.setRule("IO0 VALUE ?", slow);
+    QVERIFY(rig.connect());
+    rig.adapter->getIOpinValue(0);
+    rig.adapter->getIOpinValue(1);
+    rig.adapter->getIOpinValue(2);
+    QVERIFY(rig.emulator.waitForCommands(1));
+    QTest::qWait(80);  // the first reply is still being prepared
+    QCOMPARE(rig.emulator.commands().size(), 1);
+    QTRY_COMPARE(rig.window.calls.size(), 3);
+    QCOMPARE(rig.window.calls, (QStringList{"updateIOPinValue(0,LOW)", "updateIOPinValue(1,LOW)",
+                                            "updateIOPinValue(2,LOW)"}));
+    QCOMPARE(rig.emulator.commands(), (QStringList{"IO0 VALUE ?", "IO1 VALUE ?", "IO2 VALUE ?"}));
+    QCOMPARE(sentLines(log), rig.emulator.commands());
+    QCOMPARE(rig.window.queue.size(), 0);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+  }
+
+  void rawBridgeTextGoesOutUnchangedWithoutWaiting() {
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.connect());
+    rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
+    QTRY_VERIFY(rig.emulator.bridgeOpen());
+    QTRY_COMPARE(rig.window.queue.size(), 0);
+    log.clear();
+    rig.window.queue.add(makeCommand("hello\r", st::uartSendRaw));
+    rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
+    QVERIFY(rig.emulator.waitForCommands(2, 400));  // no 500 ms give-up in between
+    QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
+    QCOMPARE(sentLines(log), QStringList{"+++UART0"});
+    QTRY_COMPARE(rig.window.queue.size(), 0);
+  }
+
+  void silentCommandIsGivenUpAndTheNextFollows() {
+    Rig rig;
+    rig.emulator.silenceCommand("IO0 VALUE ?");
+    QVERIFY(rig.connect());
+    QElapsedTimer clock;
+    clock.start();
+    rig.adapter->getIOpinValue(0);
+    rig.adapter->getIOpinValue(1);
+    QVERIFY(rig.emulator.waitForCommands(1));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.emulator.commands().size(), 2, 3000);
+    QVERIFY(clock.elapsed() >= 450);
+    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(1,LOW)"});
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+  }
+
+  void replyBegunInTimeIsNotGivenUp() {
+    Rig rig;
+    AdapterEmulator::Rule split;
+    split.delayMs = 440;  // begins just inside the time-out, ends after it
+    split.pieces = 3;
+    split.pieceGapMs = 12;
+    rig.emulator.setRule("IO3 VALUE ?", split);
+    QVERIFY(rig.connect());
+    rig.adapter->getIOpinValue(3);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.calls, QStringList{"updateIOPinValue(3,LOW)"}, 3000);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+  }
+
+  void staleTimeOutLeavesTheCurrentCommand() {
+    Rig rig;
+    rig.emulator.silenceCommand("IO1 VALUE ?");
+    QVERIFY(rig.connect());
+    rig.adapter->getIOpinValue(1);
+    QVERIFY(rig.emulator.waitForCommands(1));
+    QTRY_VERIFY(rig.window.queue.waitForResponse());
+    // A time-out made for some earlier command, firing now.
+    rig.adapter->writeTimeout(makeCommand("IO0 VALUE ?", st::getIOPinValue0), 0);
+    QCOMPARE(rig.window.queue.size(), 1);
+    QVERIFY(rig.window.queue.waitForResponse());
+    // Its own time-out still ends the wait.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.queue.size(), 0, 3000);
+  }
+
+  void replyWaitingUnframedWhileTheGuiSleptIsKept() {
+    Rig rig;
+    QVERIFY(rig.connect());
+    const quint64 mark = rig.window.port.receivedTotal();
+    rig.adapter->getIOpinValue(2);
+    // The GUI thread is busy past the time-out while the reply comes in.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 600 || rig.window.port.bytesAvailable() == 0) QThread::msleep(20);
+    const SerialCommandPtr head = rig.window.queue.peek();
+    QVERIFY(head);
+    rig.adapter->writeTimeout(head, mark);  // the time-out falls due before the text is framed
+    QCOMPARE(rig.window.queue.peek(), head);
+    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(2,LOW)"});
+    QCOMPARE(rig.window.queue.size(), 0);
+  }
+
+  void exitEndsTheThreadAndItRestarts() {
+    Rig rig;
+    rig.emulator.silenceCommand("IO0 VALUE ?");
+    QVERIFY(rig.connect());
+    rig.adapter->getIOpinValue(0);
+    QVERIFY(rig.emulator.waitForCommands(1));
+    App::isExit = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.window.commandThread.isRunning(), 1000);
+    App::isExit = false;
+    rig.window.disconnectAdapter();
+    QVERIFY(rig.connect());
+    QVERIFY(rig.window.commandThread.isRunning());
+    rig.adapter->getIOpinValue(4);
+    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(4,LOW)"});
+  }
+
+  void idleSenderDoesNotSpin() {
+    Rig rig;
+    QVERIFY(rig.connect());
+    const quint64 before = rig.window.queue.senderWakeups();
+    QTest::qWait(300);
+    const quint64 wakeups = rig.window.queue.senderWakeups() - before;
+    QVERIFY2(wakeups <= 10, qPrintable(QString::number(wakeups)));
+  }
+
+  void unplugIsReported() {
+    Rig rig;
+    QVERIFY(rig.connect());
+    rig.emulator.unplug();
+    QTRY_VERIFY(rig.window.unplugNotices >= 1);
+  }
+};
+
+LUMAREX_TEST_MAIN(TestSender)
+#include "tst_sender.moc"

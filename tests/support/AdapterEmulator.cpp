@@ -1,0 +1,333 @@
+#include "AdapterEmulator.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+bool isPinCommand(const QStringList& w, int* pin) {
+  if (w.size() < 3 || w[0].size() != 3 || !w[0].startsWith(QLatin1String("IO"))) return false;
+  bool ok = false;
+  *pin = w[0].mid(2).toInt(&ok);
+  return ok && *pin >= 0 && *pin <= 4;
+}
+
+}  // namespace
+
+AdapterEmulator::AdapterEmulator() {
+  char name[256] = {};
+  termios tio{};
+  cfmakeraw(&tio);
+  if (openpty(&master_, &slave_, name, &tio, nullptr) != 0) qFatal("openpty failed");
+  portPath_ = QString::fromLocal8Bit(name);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK);
+  thread_ = std::thread([this] { run(); });
+}
+
+AdapterEmulator::~AdapterEmulator() {
+  quit_ = true;
+  const quint64 one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+  if (thread_.joinable()) thread_.join();
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+  ::close(wakeFd_);
+}
+
+void AdapterEmulator::setRule(const QString& prefix, const Rule& rule) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rules_.prepend({prefix, rule});
+}
+
+void AdapterEmulator::clearRules() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rules_.clear();
+}
+
+void AdapterEmulator::setCommandSetVersion(const QString& v) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cmdVersion_ = v;
+}
+
+void AdapterEmulator::setMode(const QString& m) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  mode_ = m;
+}
+
+QString AdapterEmulator::mode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mode_;
+}
+
+void AdapterEmulator::setI2CDevices(const QStringList& addresses, int gapMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  i2cDevices_ = addresses;
+  scanGapMs_ = gapMs;
+}
+
+void AdapterEmulator::setCountingValues(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  counting_ = on;
+}
+
+bool AdapterEmulator::bridgeOpen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bridge_;
+}
+
+QStringList AdapterEmulator::commands() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return commands_;
+}
+
+QByteArray AdapterEmulator::bridgeReceived() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bridgeIn_;
+}
+
+bool AdapterEmulator::waitForCommands(int n, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return received_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return commands_.size() >= n; });
+}
+
+void AdapterEmulator::send(const QByteArray& bytes) { writeAll(bytes); }
+
+void AdapterEmulator::unplug() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  if (slave_ >= 0) ::close(slave_);
+  slave_ = -1;
+}
+
+void AdapterEmulator::writeAll(const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    int fd;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fd = master_;
+    }
+    if (fd < 0) return;
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n > 0) {
+      done += n;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 50);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;
+    }
+  }
+}
+
+bool AdapterEmulator::takeRule(const QString& line, Rule* rule) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& entry : rules_) {
+    if (!line.startsWith(entry.first, Qt::CaseInsensitive) || entry.second.times == 0) continue;
+    if (entry.second.times > 0) --entry.second.times;
+    *rule = entry.second;
+    return true;
+  }
+  return false;
+}
+
+void AdapterEmulator::answer(const QString& reply, const Rule& rule) {
+  if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+  const QByteArray bytes = reply.toUtf8() + "\r\n";
+  const int pieces = std::max(1, std::min<int>(rule.pieces, static_cast<int>(bytes.size())));
+  const qsizetype step = bytes.size() / pieces;
+  for (int i = 0; i < pieces; ++i) {
+    const qsizetype from = i * step;
+    const qsizetype len = i == pieces - 1 ? bytes.size() - from : step;
+    writeAll(bytes.mid(from, len));
+    if (i + 1 < pieces && rule.pieceGapMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(rule.pieceGapMs));
+  }
+}
+
+void AdapterEmulator::handleLine(const QString& line) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.append(line);
+  }
+  received_.notify_all();
+  Rule rule;
+  const bool ruled = takeRule(line, &rule);
+  if (ruled && rule.kind == Rule::Silent) return;
+  if (ruled && rule.kind == Rule::Fail) return answer(QStringLiteral("-NG"), rule);
+  if (ruled && !rule.reply.isEmpty()) return answer(rule.reply, rule);
+
+  if (line.compare(QLatin1String("I2C0 SCAN"), Qt::CaseInsensitive) == 0) {
+    QStringList devices;
+    int gap;
+    bool pulled;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      devices = i2cDevices_;
+      gap = scanGapMs_;
+      pulled = pullUps_;
+    }
+    if (!pulled) return answer(QStringLiteral("-NG"), rule);
+    if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+    for (const QString& d : devices) {
+      writeAll(QStringLiteral("-I2C0 SCAN %1 OK\r\n").arg(d).toUtf8());
+      if (gap > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+    }
+    writeAll("-I2C0 SCAN OK\r\n");
+    return;
+  }
+  answer(normalReply(line), rule);
+}
+
+QString AdapterEmulator::normalReply(const QString& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const QString OK = QStringLiteral("-OK"), NG = QStringLiteral("-NG");
+  const QStringList w = line.split(QLatin1Char(' '));
+  const QString up = line.toUpper();
+  const int cmdv = cmdVersion_.trimmed().toInt();
+  int pin = 0;
+  if (up == "+FWVER") return "-FWVER " + fwVersion_;
+  if (up == "+HWVER") return "-HWVER " + hwVersion_;
+  if (up == "+CMDVER") return "-CMDVER " + cmdVersion_;
+  if (up == "+MODE 0 ?") return "-MODE 0 " + mode_;
+  if (up.startsWith("+MODE 0 ")) {
+    const QString m = w.value(2).toUpper();
+    if (m != "IO" && m != "I2C" && m != "SPI" && m != "UART") return NG;
+    mode_ = m;
+    return OK;
+  }
+  if (up.startsWith("+LED ") || up == "+RESET" || up == "+BTLDR") return OK;
+  if (isPinCommand(w, &pin)) {
+    const QString what = w[1].toUpper();
+    if (what == "MODE" && w[2] == "?") return QStringLiteral("-IO%1 MODE %2").arg(pin).arg(pinMode_[pin]);
+    if (what == "MODE") {
+      pinMode_[pin] = w[2].toUpper();
+      return OK;
+    }
+    if (what == "VALUE" && w[2] == "?")
+      return QStringLiteral("-IO%1 VALUE %2").arg(pin).arg(counting_ ? QString::number(++counter_) : pinValue_[pin]);
+    if (what == "VALUE") {
+      pinValue_[pin] = w[2];
+      return OK;
+    }
+    if (what == "PWMFREQ") return OK;
+    return NG;
+  }
+  if (up == "I2C0 CLK ?") return QStringLiteral("-I2C0 CLK %1").arg(i2cClockHz_);
+  if (up.startsWith("I2C0 CLK ")) {
+    i2cClockHz_ = w.value(2).toLongLong();
+    return OK;
+  }
+  if (up == "I2C0 PULL ?") return pullUps_ ? "-I2C0 PULL ENABLED" : "-I2C0 PULL DISABLED";
+  if (up == "I2C0 PULL EN" || up == "I2C0 PULL DIS") {
+    pullUps_ = up.endsWith("EN");
+    return OK;
+  }
+  if (up.startsWith("I2C0 SCAN ")) {
+    if (!pullUps_) return NG;
+    const QString addr = QStringLiteral("0x%1").arg(w.value(2).toInt(), 2, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
+    return QStringLiteral("-I2C0 SCAN %1 %2").arg(addr, i2cDevices_.contains(addr, Qt::CaseInsensitive) ? "OK" : "NG");
+  }
+  if (up.startsWith("I2C0 REQ ")) {
+    QStringList bytes;
+    for (int i = 0; i < w.value(3).toInt(); ++i) bytes << QStringLiteral("0x%1").arg(i, 2, 16, QLatin1Char('0'));
+    return "-I2C0 RXD " + bytes.join(' ');
+  }
+  if (up.startsWith("I2C0 WHR ")) return cmdv > 0 ? "-I2C0 RXD 0x00" : NG;
+  if (up.startsWith("I2C0 START") || up.startsWith("I2C0 WRITE") || up.startsWith("I2C0 END")) return OK;
+  if (up == "BUF0 CLEAR" || up.startsWith("BUF0 WRITE ")) return OK;
+  if (up.startsWith("BUF0 READ ")) return "-BUF0 0x00";
+  if (up == "SPI0 ORDER ?") return "-SPI0 ORDER MSBFIRST";
+  if (up == "SPI0 CLK ?") return "-SPI0 CLK 24000000";
+  if (up == "SPI0 MODE ?") return "-SPI0 MODE 0";
+  if (up == "SPI0 TXBITS ?") return "-SPI0 TXBITS 8";
+  if (up.startsWith("SPI0 WHRCS ")) return cmdv >= 5 ? OK : NG;
+  if (up.startsWith("SPI0 WHR ")) return "-SPI0 RXD 00";
+  if (up.startsWith("SPI0 ")) return OK;
+  if (up == "UART0 BAUD ?") return "-UART0 BAUD " + uartBaud_;
+  if (up == "UART0 DATABITS ?") return "-UART0 DATABITS 8";
+  if (up == "UART0 PARITY ?") return "-UART0 PARITY NONE";
+  if (up == "UART0 STOPBITS ?") return "-UART0 STOPBITS 1";
+  if (up.startsWith("UART0 BAUD ")) {
+    uartBaud_ = w.value(2);
+    return OK;
+  }
+  if (up == "UART0 BEGIN") {
+    bridge_ = true;
+    return OK;
+  }
+  if (up.startsWith("UART0 ")) return OK;
+  return NG;
+}
+
+void AdapterEmulator::run() {
+  const QByteArray bridgeEnd = "+++UART0\n";
+  char chunk[4096];
+  while (!quit_) {
+    int fd;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fd = master_;
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, 200) <= 0) continue;
+    if (fds[1].revents) break;
+    if (fd < 0 || !(fds[0].revents & POLLIN)) {
+      if (fds[0].revents) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) continue;
+    pending_.append(chunk, n);
+    for (;;) {
+      bool bridge;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bridge = bridge_;
+      }
+      if (bridge) {
+        const qsizetype end = pending_.indexOf(bridgeEnd);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (end < 0) {
+          // Keep a possible start of the end marker for the next read.
+          qsizetype keep = 0;
+          for (qsizetype k = std::min<qsizetype>(bridgeEnd.size() - 1, pending_.size()); k > 0; --k)
+            if (pending_.endsWith(bridgeEnd.left(k))) { keep = k; break; }
+          bridgeIn_.append(pending_.left(pending_.size() - keep));
+          pending_.remove(0, pending_.size() - keep);
+          break;
+        }
+        bridgeIn_.append(pending_.left(end));
+        pending_.remove(0, end + bridgeEnd.size());
+        bridge_ = false;
+        commands_.append(QStringLiteral("+++UART0"));
+        received_.notify_all();
+        // Answered below, outside the lock.
+      } else {
+        const qsizetype nl = pending_.indexOf('\n');
+        if (nl < 0) break;
+        QString line = QString::fromUtf8(pending_.left(nl));
+        pending_.remove(0, nl + 1);
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        handleLine(line);
+        continue;
+      }
+      Rule rule;
+      if (takeRule(QStringLiteral("+++UART0"), &rule) && rule.kind == Rule::Silent) continue;
+      answer(rule.kind == Rule::Fail ? QStringLiteral("-NG") : QStringLiteral("-OK"), rule);
+    }
+  }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace testsupport {
+
+// A Zeru adapter on the far side of a pseudo-terminal. The application opens
+// portPath() like any serial port. Commands are LF-ended lines, replies end
+// in CR LF; while the UART bridge runs, bytes are bridge traffic until
+// "+++UART0" ends it. Settings may be changed from the test thread at any
+// time; the emulator answers from a thread of its own.
+class AdapterEmulator {
+ public:
+  // What to do with a command that starts with a given text.
+  struct Rule {
+    enum Kind { Reply, Fail, Silent } kind = Reply;
+    QString reply;         // for Reply: the reply line (without CR LF); empty = normal reply
+    int delayMs = 0;       // wait before answering
+    int pieces = 1;        // write the reply in this many pieces...
+    int pieceGapMs = 0;    // ...this far apart
+    int times = -1;        // how many commands the rule applies to (-1: all)
+  };
+
+  AdapterEmulator();
+  ~AdapterEmulator();
+  AdapterEmulator(const AdapterEmulator&) = delete;
+  AdapterEmulator& operator=(const AdapterEmulator&) = delete;
+
+  QString portPath() const { return portPath_; }
+
+  void setRule(const QString& commandPrefix, const Rule& rule);
+  void failCommand(const QString& prefix) { setRule(prefix, Rule{Rule::Fail}); }
+  void silenceCommand(const QString& prefix) { setRule(prefix, Rule{Rule::Silent}); }
+  void clearRules();
+
+  // Adapter state the replies report.
+  void setCommandSetVersion(const QString& v);
+  void setMode(const QString& m);
+  QString mode() const;
+  // Devices on the I2C bus, as 8-bit addresses "0xA0"; a whole-bus scan
+  // answers one line per device, then "-I2C0 SCAN OK", with `gapMs` between
+  // the lines.
+  void setI2CDevices(const QStringList& addresses, int gapMs = 0);
+  // Each "IOn VALUE ?" answers the next number of a counter.
+  void setCountingValues(bool on);
+  bool bridgeOpen() const;
+
+  // Command lines received, in order (bridge bytes are not in it).
+  QStringList commands() const;
+  // Bridge bytes received from the application.
+  QByteArray bridgeReceived() const;
+  // Waits until at least n command lines have arrived.
+  bool waitForCommands(int n, int timeoutMs = 5000) const;
+
+  // Bytes to the application, as they are (bridge traffic, stray text).
+  void send(const QByteArray& bytes);
+  // Closes the far side: the application sees its port go away.
+  void unplug();
+
+ private:
+  void run();
+  void handleLine(const QString& line);
+  QString normalReply(const QString& line);
+  void answer(const QString& reply, const Rule& rule);
+  void writeAll(const QByteArray& bytes);
+  bool takeRule(const QString& line, Rule* rule);
+
+  int master_ = -1;
+  int slave_ = -1;
+  int wakeFd_ = -1;
+  QString portPath_;
+  std::thread thread_;
+  std::atomic<bool> quit_{false};
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable received_;
+  QList<QPair<QString, Rule>> rules_;
+  QStringList commands_;
+  QByteArray bridgeIn_;
+  QByteArray pending_;
+  bool bridge_ = false;
+  QString cmdVersion_ = QStringLiteral("5");
+  QString fwVersion_ = QStringLiteral("1.2.0");
+  QString hwVersion_ = QStringLiteral("1.0");
+  QString mode_ = QStringLiteral("IO");
+  QStringList i2cDevices_;
+  int scanGapMs_ = 0;
+  bool counting_ = false;
+  qint64 counter_ = 0;
+  QString pinMode_[5] = {"DIN", "DIN", "DIN", "DIN", "DIN"};
+  QString pinValue_[5] = {"LOW", "LOW", "LOW", "LOW", "LOW"};
+  qint64 i2cClockHz_ = 400000;
+  bool pullUps_ = true;
+  QString uartBaud_ = QStringLiteral("9600");
+};
+
+}  // namespace testsupport
