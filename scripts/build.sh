@@ -6,4 +6,11 @@ build="${LUMAREX_BUILD_DIR:-$root/build}"
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# AUTOMOC in an existing build tree can miss a header that appeared since the
+# last build; when the set of headers changes, make it look at all of them.
+headers=$(cd "$root" && find . -path ./build -prune -o -name '*.h' -print | sort | sha1sum)
+if [ "$(cat "$build/.headers" 2>/dev/null)" != "$headers" ]; then
+  find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+  echo "$headers" > "$build/.headers"
+fi
 cmake --build "$build" -j "$(nproc)"
