@@ -49,17 +49,7 @@ QHash<QString, KindInfo>& kinds() {
                             c->setInsertPolicy(QComboBox::NoInsert);
                             return c;
                           })});
-    t.insert("GroupBox", {"QGroupBox", widget([](QWidget* p) {
-                            auto* g = new QGroupBox(p);
-                            // The caption sits on the frame's top line, as the
-                            // design's coordinates expect, not above it.
-                            g->setStyleSheet(QStringLiteral(
-                                "QGroupBox { border: 1px solid palette(mid); border-radius: 3px;"
-                                " margin-top: 0.6em; }"
-                                "QGroupBox::title { subcontrol-origin: margin; left: 8px;"
-                                " padding: 0 2px; background-color: palette(window); }"));
-                            return g;
-                          })});
+    t.insert("GroupBox", {"QGroupBox", widget([](QWidget* p) { return new QGroupBox(p); })});
     t.insert("TabPanel", {"TabPanel", widget([](QWidget* p) { return new TabPanel(p); })});
     t.insert("Slider", {"QSlider", widget([](QWidget* p) { return new QSlider(Qt::Horizontal, p); })});
     t.insert("RadioButton", {"QRadioButton", widget([](QWidget* p) { return new QRadioButton(p); })});
@@ -465,7 +455,15 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
         lb->header()->setSectionResizeMode(get<bool>(v) ? QHeaderView::Interactive : QHeaderView::Fixed);
     } else if (n == "Caption") {
       if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(get<QString>(v));
-      else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(get<QString>(v));
+      else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        g->setTitle(get<QString>(v));
+        // A caption sits on the frame's top line, as the design's coordinates
+        // expect, not above it; a box without one keeps its frame at its top.
+        if (!g->title().isEmpty())
+          g->setStyleSheet(QStringLiteral(
+              "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 0.6em; }"
+              "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+      }
     } else if (n == "Text") {
       const QString t = get<QString>(v);
       if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
