@@ -220,6 +220,52 @@ class TestMainWindowDesign : public QObject {
     QCOMPARE(probe.calls[1].sender->property("Index").toInt(), pin);
   }
 
+  void textStandsLastExceptInTheFourDelayBlobs_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("before");  // the entry right before Text
+    QTest::newRow("footer") << "lblModeFooter" << "Width";
+    QTest::newRow("i2c field") << "txtI2CBytesToRead" << "Width";
+    QTest::newRow("delay field") << "csDelayPre" << "TabStop";
+    QTest::newRow("delay label") << "lblSPITargetDeviceDelayPost" << "TabStop";
+  }
+  void textStandsLastExceptInTheFourDelayBlobs() {
+    QFETCH(QString, name);
+    QFETCH(QString, before);
+    for (const ControlEntry& e : mainWindowLayout().entries) {
+      if (e.name != name) continue;
+      const auto props = blob::decode(e.lookup(), e.blob);
+      QVERIFY(props);
+      QCOMPARE(props->at(0).name, QStringLiteral("Name"));
+      QCOMPARE(props->at(1).name, QStringLiteral("Index"));
+      QStringList names;
+      for (const blob::Property& p : *props) names << p.name;
+      QCOMPARE(names.at(names.indexOf("Text") - 1), before);
+      return;
+    }
+    QFAIL("no such entry");
+  }
+
+  void entryFieldsKeepTheirMasksAndLimits() {
+    MainWindow w(false);
+    w.tabMain()->setValue(2);
+    w.gpbSPITargetDevice()->setEnabled(true);
+    w.gpbI2CSettings()->setEnabled(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    enhanceTextField* delay = w.csDelayPre();
+    delay->clear();
+    QTest::keyClicks(delay, "12a34567");
+    QCOMPARE(delay->text(), QStringLiteral("12345"));
+    w.tabMain()->setValue(3);
+    enhanceTextField* clock = w.txtI2CClockFreqKHz();
+    clock->clear();
+    QTest::keyClicks(clock, "34000");
+    QCOMPARE(clock->text(), QStringLiteral("3400"));
+    // The other fields take text of any length.
+    w.txtUartTransmit()->setText(QString(300, 'x'));
+    QCOMPARE(w.txtUartTransmit()->text().size(), 300);
+  }
+
   void tabChangeLogsThePageCaption() {
     MainWindow w(false);
     testsupport::LogCapture log;
