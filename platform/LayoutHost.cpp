@@ -648,15 +648,33 @@ void LayoutHost::applyAnchors() {
 }
 
 void LayoutHost::applyTabOrder() {
+  // TabIndex orders the controls of one parent; the keyboard walks a
+  // container's contents where the container stands in its parent's order.
+  // Only controls that take the focus are chained, so a label or a group box
+  // between two of them cannot bend the chain.
   QHash<QWidget*, QList<const Placement*>> byParent;
   for (const Placement& p : placements_)
     if (p.widget) byParent[p.widget->parentWidget()].append(&p);
-  for (auto& siblings : byParent) {
+  QList<QWidget*> chain;
+  std::function<void(QWidget*)> walk = [&](QWidget* container) {
+    auto it = byParent.find(container);
+    if (it == byParent.end()) return;
+    QList<const Placement*> siblings = *it;
     std::stable_sort(siblings.begin(), siblings.end(),
                      [](const Placement* a, const Placement* b) { return a->tabIndex < b->tabIndex; });
-    for (int i = 1; i < siblings.size(); ++i)
-      QWidget::setTabOrder(siblings[i - 1]->widget, siblings[i]->widget);
-  }
+    for (const Placement* p : siblings) {
+      QWidget* w = p->widget.data();
+      if (w->focusPolicy() & Qt::TabFocus) chain.append(w);
+      if (auto* panel = qobject_cast<TabPanel*>(w)) {
+        chain.append(panel->tabBar());
+        for (int i = 0; i < panel->pageCount(); ++i) walk(panel->page(i));
+      } else {
+        walk(w);
+      }
+    }
+  };
+  walk(content_);
+  for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 bool LayoutHost::eventFilter(QObject* watched, QEvent* event) {

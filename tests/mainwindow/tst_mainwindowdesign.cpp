@@ -266,6 +266,26 @@ class TestMainWindowDesign : public QObject {
     QCOMPARE(w.txtUartTransmit()->text().size(), 300);
   }
 
+  void tabKeyWalksTheSpiPageInDesignOrder() {
+    MainWindow w(false);
+    for (QGroupBox* g : {w.gpbSPISettings(), w.gpbSPITargetDevice(), w.gpbSPITransfer()}) g->setEnabled(true);
+    QWidget* page = w.tabMain()->page(2);
+    QStringList order;
+    QWidget* start = w.btnActivateSPI();
+    for (QWidget* x = start; order.size() < 40; x = x->nextInFocusChain()) {
+      if (page->isAncestorOf(x) && (x->focusPolicy() & Qt::TabFocus) && x->isEnabled() && !x->objectName().isEmpty())
+        order << x->objectName();
+      if (x->nextInFocusChain() == start) break;
+    }
+    // The chain lists both radio buttons of a pair; the Tab key itself stops
+    // only at the checked one.
+    const QStringList expected{"btnActivateSPI", "cboSPIClockFreq", "rdoSPIMSBFirst", "rdoSPILSBFirst",
+                               "cboSPIBitsPerTransfer", "cboSPIMode", "cboSPITargetDevicePin",
+                               "cboSPITargetDevicePolarity", "csDelayPre", "csDelayPost", "txtSPITransfer",
+                               "btnSPITransfer", "btnSPITransferClear", "btnSPIClearLog", "btnSPISaveLog"};
+    QCOMPARE(order, expected);
+  }
+
   void tabChangeLogsThePageCaption() {
     MainWindow w(false);
     testsupport::LogCapture log;
