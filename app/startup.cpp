@@ -1,9 +1,27 @@
 #include "app/startup.h"
 
+#include <QDir>
 #include <QFont>
+#include <QTimer>
 
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
+
+namespace {
+
+// Saves a picture of the window with each page of the tab panel selected,
+// for looking at the design without a desktop.
+void grabPages(MainWindow* window, const QString& dir) {
+  QDir().mkpath(dir);
+  TabPanel* tabs = window->tabMain();
+  for (int i = 0; tabs && i < tabs->pageCount(); ++i) {
+    tabs->setValue(i);
+    QApplication::processEvents();
+    window->grab().save(QDir(dir).filePath(QStringLiteral("page-%1-%2.png").arg(i).arg(tabs->pageCaption(i))));
+  }
+}
+
+}  // namespace
 
 int runApplication(int argc, char** argv) {
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -11,5 +29,12 @@ int runApplication(int argc, char** argv) {
   App::installFontSubstitutions();
   MainWindow* window = MainWindow::instance();
   window->show();
+  const QString grabDir = qEnvironmentVariable("LUMAREX_GRAB_DIR");
+  if (!grabDir.isEmpty()) {
+    QTimer::singleShot(300, window, [window, grabDir] {
+      grabPages(window, grabDir);
+      QApplication::quit();
+    });
+  }
   return app.exec();
 }

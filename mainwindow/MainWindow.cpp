@@ -12,7 +12,21 @@
 
 namespace {
 QPointer<MainWindow> theMainWindow;
+
+// Kinds of the window's own controls that the platform table lacks. A kind
+// already registered (by its full implementation) is left alone.
+void registerWindowKinds() {
+  auto ensure = [](const char* kind, const char* className, LayoutHost::Factory factory) {
+    if (LayoutHost::classNameOf(QString::fromLatin1(kind)).isEmpty())
+      LayoutHost::registerKind(QString::fromLatin1(kind), QString::fromLatin1(className), std::move(factory));
+  };
+  ensure("Serial", "SerialPort", [](QWidget*, QObject* window) -> QObject* { return new SerialPort(window); });
+  ensure("URLConnection", "URLConnection",
+         [](QWidget*, QObject* window) -> QObject* { return new URLConnection(window); });
+  ensure("enhanceTextField", "enhanceTextField",
+         [](QWidget* parent, QObject*) -> QObject* { return new enhanceTextField(parent); });
 }
+}  // namespace
 
 MainWindow* MainWindow::instance() {
   if (!theMainWindow) theMainWindow = new MainWindow();
@@ -24,12 +38,11 @@ bool MainWindow::exists() { return !theMainWindow.isNull(); }
 MainWindow::MainWindow(bool open) {
   if (!theMainWindow) theMainWindow = this;
   setAttribute(Qt::WA_DeleteOnClose, false);
+  registerWindowKinds();
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("content"));
   setCentralWidget(content_);
   layout_ = new LayoutHost(this, content_);
-  LayoutHost::registerKind(QStringLiteral("enhanceTextField"), QStringLiteral("enhanceTextField"),
-                           [](QWidget* parent, QObject*) -> QObject* { return new enhanceTextField(parent); });
   constructed_ = Layout() && CreateControls();
   if (!constructed_) {
     App::DebugLog(QStringLiteral("MainWindow: construction failed: ") + layout_->lastError());

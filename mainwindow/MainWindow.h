@@ -3,18 +3,31 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 #include "platform/Controls.h"
 #include "platform/LayoutHost.h"
+#include "platform/URLConnection.h"
+#include "mainwindow/enhanceTextField.h"
+#include "platform/SerialPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+
+// Accessor of a control: looks it up in the registry on every call.
+#define LUMAREX_CONTROL(Type, name) \
+  Type* name() const { return layout_->control<Type>(QStringLiteral(#name)); }
+// Accessor of a pin-row array element: the argument is the pin number.
+#define LUMAREX_CONTROL_ARRAY(Type, name) \
+  Type* name(qint64 pin) const { return layout_->element<Type>(QStringLiteral(#name), pin); }
 
 // The application's one main window: hub of the adapter state and home of
 // every control handler (`<control>_<Event>`, bound by name by the layout).
@@ -45,20 +58,245 @@ class MainWindow : public QMainWindow {
   static QString Hex8(qint64 value);
   void enableHelpTags(bool enable);
 
-  // Control accessors: every call looks the control up in the registry.
-  QPushButton* btnExit() const { return layout_->control<QPushButton>("btnExit"); }
-  TabPanel* tabMain() const { return layout_->control<TabPanel>("tabMain"); }
-  QLabel* lblModeFooter() const { return layout_->control<QLabel>("lblModeFooter"); }
-  QPushButton* btnActivateI2C() const { return layout_->control<QPushButton>("btnActivateI2C"); }
+  // Handlers whose behaviour has not landed yet report each call here (the
+  // handler's name and its sender); tests listen, the application does not.
+  static std::function<void(const QString& handler, QObject* sender)> pendingHandlerProbe;
 
-  // Handlers.
-  Q_INVOKABLE void tabMain_Change(TabPanel* sender);
+  // ---- Control accessors --------------------------------------------------
+  // On the window, the Device page and the non-visual controls.
+  LUMAREX_CONTROL(SerialPort, COMPort)
+  LUMAREX_CONTROL(QPushButton, btnExit)
+  LUMAREX_CONTROL(QPushButton, btnConnDisconn)
+  LUMAREX_CONTROL(QPushButton, btnRefresh)
+  LUMAREX_CONTROL(QComboBox, cboHostAdapterList)
+  LUMAREX_CONTROL(TabPanel, tabMain)
+  LUMAREX_CONTROL(QGroupBox, GroupBox1)
+  LUMAREX_CONTROL(QSlider, sldrRed)
+  LUMAREX_CONTROL(QSlider, sldrGreen)
+  LUMAREX_CONTROL(QSlider, sldrBlue)
+  LUMAREX_CONTROL(QLabel, LedColorRed)
+  LUMAREX_CONTROL(QLabel, LedColorGreen)
+  LUMAREX_CONTROL(QLabel, LedColorBlue)
+  LUMAREX_CONTROL(QGroupBox, GroupBox2)
+  LUMAREX_CONTROL(QLabel, txtFWVersion)
+  LUMAREX_CONTROL(QLabel, txtHWVersion)
+  LUMAREX_CONTROL(QLabel, lblFwVer)
+  LUMAREX_CONTROL(QLabel, lblHwVer)
+  LUMAREX_CONTROL(QLabel, lblCMDVer)
+  LUMAREX_CONTROL(QLabel, txtCMDVersion)
+  LUMAREX_CONTROL(QPushButton, btnCheckForFWUpdate)
+  LUMAREX_CONTROL(QPushButton, btnReset)
+  LUMAREX_CONTROL(QPushButton, btnBtldr)
+  LUMAREX_CONTROL(QPushButton, btnSwitchDap)
+  LUMAREX_CONTROL(Canvas, DevicePinout)
+  LUMAREX_CONTROL(Timer, pollTimer)
+  LUMAREX_CONTROL(QLabel, lblModeFooter)
+  LUMAREX_CONTROL(URLConnection, tavriCDN)
+  LUMAREX_CONTROL(Timer, disconnectTimer)
+  // IO page: the pin-row arrays; the argument is the pin number 0 to 4.
+  LUMAREX_CONTROL_ARRAY(QGroupBox, gpbIOCtrl)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblIOCtrlStatus)
+  LUMAREX_CONTROL_ARRAY(QPushButton, btnSetHighIO)
+  LUMAREX_CONTROL_ARRAY(QPushButton, btnSetLowIO)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblValueUnitsIO)
+  LUMAREX_CONTROL_ARRAY(QLineEdit, txtValueIO)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblValueTitleIO)
+  LUMAREX_CONTROL_ARRAY(QPushButton, btnUpdateValueIO)
+  LUMAREX_CONTROL_ARRAY(QSlider, sldOutValueIO)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblFreqTitleIO)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblDutyTitleIO)
+  LUMAREX_CONTROL_ARRAY(QSlider, sldPWMDutyIO)
+  LUMAREX_CONTROL_ARRAY(QSlider, sldPWMFreqIO)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblPWMDutyUnitsIO)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblPWMFreqUnitsIO)
+  LUMAREX_CONTROL_ARRAY(QLineEdit, txtPWMDutyIO)
+  LUMAREX_CONTROL_ARRAY(QLineEdit, txtPWMFreqIO)
+  LUMAREX_CONTROL_ARRAY(QComboBox, cboModeIO)
+  LUMAREX_CONTROL_ARRAY(QLabel, lblNameIO)
+  // SPI page.
+  LUMAREX_CONTROL(QPushButton, btnActivateSPI)
+  LUMAREX_CONTROL(QGroupBox, gpbSPISettings)
+  LUMAREX_CONTROL(QLabel, lblSPIClockFrequency)
+  LUMAREX_CONTROL(QLabel, lblSPIBitOrder)
+  LUMAREX_CONTROL(QRadioButton, rdoSPILSBFirst)
+  LUMAREX_CONTROL(QRadioButton, rdoSPIMSBFirst)
+  LUMAREX_CONTROL(QLabel, lblSPIBitsPerTransfer)
+  LUMAREX_CONTROL(QComboBox, cboSPIBitsPerTransfer)
+  LUMAREX_CONTROL(QLabel, lblSPIMode)
+  LUMAREX_CONTROL(QComboBox, cboSPIMode)
+  LUMAREX_CONTROL(QComboBox, cboSPIClockFreq)
+  LUMAREX_CONTROL(QGroupBox, gpbSPITargetDevice)
+  LUMAREX_CONTROL(QLabel, lblSPITargetDevicePin)
+  LUMAREX_CONTROL(QComboBox, cboSPITargetDevicePin)
+  LUMAREX_CONTROL(QComboBox, cboSPITargetDevicePolarity)
+  LUMAREX_CONTROL(QLabel, lblSPITargetDevicePolarity)
+  LUMAREX_CONTROL(QLabel, lblSPITargetDeviceDelayPre)
+  LUMAREX_CONTROL(QLabel, lblSPITargetDeviceDelayPost)
+  LUMAREX_CONTROL(enhanceTextField, csDelayPre)
+  LUMAREX_CONTROL(enhanceTextField, csDelayPost)
+  LUMAREX_CONTROL(QGroupBox, gpbSPITransfer)
+  LUMAREX_CONTROL(QPlainTextEdit, txtSPITransfer)
+  LUMAREX_CONTROL(QPushButton, btnSPITransfer)
+  LUMAREX_CONTROL(QPushButton, btnSPITransferClear)
+  LUMAREX_CONTROL(QPlainTextEdit, txtSPITransactionLog)
+  LUMAREX_CONTROL(QPushButton, btnSPISaveLog)
+  LUMAREX_CONTROL(QPushButton, btnSPIClearLog)
+  // I2C page.
+  LUMAREX_CONTROL(Listbox, lstI2CTransactionLog)
+  LUMAREX_CONTROL(QPushButton, btnI2CClearLog)
+  LUMAREX_CONTROL(QPushButton, btnI2CSaveLog)
+  LUMAREX_CONTROL(QPushButton, btnActivateI2C)
+  LUMAREX_CONTROL(QGroupBox, gpbI2CSettings)
+  LUMAREX_CONTROL(QLabel, lblI2CClockFreqUnits)
+  LUMAREX_CONTROL(QLabel, lblI2CClockFrequency)
+  LUMAREX_CONTROL(QLabel, lblI2CIntPullUpResistors)
+  LUMAREX_CONTROL(QRadioButton, rdoI2CPullUpsDisabled)
+  LUMAREX_CONTROL(QRadioButton, rdoI2CPullUpsEnabled)
+  LUMAREX_CONTROL(enhanceTextField, txtI2CClockFreqKHz)
+  LUMAREX_CONTROL(QGroupBox, gpbI2CTarget)
+  LUMAREX_CONTROL(QLabel, lblI2CTargetDeviceAddress)
+  LUMAREX_CONTROL(enhanceTextField, txtI2CTargetDeviceAddress)
+  LUMAREX_CONTROL(QPushButton, btnI2CScan)
+  LUMAREX_CONTROL(QRadioButton, rdoAddress7bit)
+  LUMAREX_CONTROL(QRadioButton, rdoAddress8bit)
+  LUMAREX_CONTROL(QLabel, lblI2CAddressFormat)
+  LUMAREX_CONTROL(QGroupBox, gpbI2CRead)
+  LUMAREX_CONTROL(enhanceTextField, txtI2CBytesToRead)
+  LUMAREX_CONTROL(QLabel, lblI2CBytesToRead)
+  LUMAREX_CONTROL(QPushButton, btnI2CReadBytes)
+  LUMAREX_CONTROL(QGroupBox, gpbI2CWrite)
+  LUMAREX_CONTROL(QPushButton, btnI2CWriteBytes)
+  LUMAREX_CONTROL(QPlainTextEdit, txtI2CWriteBytes)
+  LUMAREX_CONTROL(QCheckBox, chkI2CSendRepeatedStart)
+  LUMAREX_CONTROL(QGroupBox, gpbI2CReadRegister)
+  LUMAREX_CONTROL(enhanceTextField, txtI2CReadRegisterAddress)
+  LUMAREX_CONTROL(QLabel, lblI2CRegisterAddress)
+  LUMAREX_CONTROL(QPushButton, btnI2CReadRegister)
+  LUMAREX_CONTROL(QLabel, lblI2CReadRegBytesToRead)
+  LUMAREX_CONTROL(enhanceTextField, txtI2CReadRegBytesToRead)
+  // UART page.
+  LUMAREX_CONTROL(QPushButton, btnActivateUART)
+  LUMAREX_CONTROL(QGroupBox, gpbUARTSettings)
+  LUMAREX_CONTROL(QComboBox, cboUARTStopBits)
+  LUMAREX_CONTROL(QComboBox, cboUARTParity)
+  LUMAREX_CONTROL(QComboBox, cboUARTDataBits)
+  LUMAREX_CONTROL(enhanceTextField, txtUartBaudRate)
+  LUMAREX_CONTROL(QLabel, lblUartStopBits)
+  LUMAREX_CONTROL(QLabel, lblUartParity)
+  LUMAREX_CONTROL(QLabel, lblUartDataBits)
+  LUMAREX_CONTROL(QLabel, lblUartBaudRate)
+  LUMAREX_CONTROL(QLabel, lblUartBaudUnits)
+  LUMAREX_CONTROL(QPushButton, btnUARTStartStop)
+  LUMAREX_CONTROL(QPushButton, btnUARTClearLog)
+  LUMAREX_CONTROL(QPushButton, btnUARTSaveLog)
+  LUMAREX_CONTROL(QGroupBox, gpbUartBridge)
+  LUMAREX_CONTROL(QPlainTextEdit, txtUartTraffic)
+  LUMAREX_CONTROL(QPushButton, btnUARTSend)
+  LUMAREX_CONTROL(QLineEdit, txtUartTransmit)
+  LUMAREX_CONTROL(QRadioButton, rdoUartLineEndingNone)
+  LUMAREX_CONTROL(QLabel, lblUartLineEndings)
+  LUMAREX_CONTROL(QRadioButton, rdoUartLineEndingN)
+  LUMAREX_CONTROL(QRadioButton, rdoUartLineEndingR)
+  LUMAREX_CONTROL(QRadioButton, rdoUartLineEndingRN)
+
+  // ---- Control event handlers ---------------------------------------------
+  // Bound by name when the controls are created; the sender comes typed as
+  // its control kind. A pin-row handler reads the pin from sender's "Index".
+  // The bodies of those still waiting for their subsystem are in
+  // MainWindowHandlers.cpp.
+
+  // Window frame and Device page.
+  Q_INVOKABLE void COMPort_DataAvailable(SerialPort* sender);
+  Q_INVOKABLE void COMPort_LineStateChanged(SerialPort* sender, QList<int> lines);
   Q_INVOKABLE void btnExit_Action(QPushButton* sender);
+  Q_INVOKABLE void btnConnDisconn_Action(QPushButton* sender);
+  Q_INVOKABLE void btnRefresh_Action(QPushButton* sender);
+  Q_INVOKABLE bool cboHostAdapterList_KeyDown(QComboBox* sender, QString key);
+  Q_INVOKABLE void tabMain_Change(TabPanel* sender);
+  Q_INVOKABLE void sldrRed_ValueChanged(QSlider* sender);
+  Q_INVOKABLE void sldrGreen_ValueChanged(QSlider* sender);
+  Q_INVOKABLE void sldrBlue_ValueChanged(QSlider* sender);
+  Q_INVOKABLE void btnCheckForFWUpdate_Action(QPushButton* sender);
+  Q_INVOKABLE void btnReset_Action(QPushButton* sender);
+  Q_INVOKABLE void btnBtldr_Action(QPushButton* sender);
+  Q_INVOKABLE void btnSwitchDap_Action(QPushButton* sender);
+  Q_INVOKABLE void DevicePinout_Paint(Canvas* sender, QPainter* g);
+  Q_INVOKABLE void pollTimer_Action(Timer* sender);
+  Q_INVOKABLE void tavriCDN_FileReceived(URLConnection* sender, QString url, int status, QString file);
+  Q_INVOKABLE void disconnectTimer_Action(Timer* sender);
+
+  // IO page pin rows.
+  Q_INVOKABLE void btnSetHighIO_Action(QPushButton* sender);
+  Q_INVOKABLE void btnSetLowIO_Action(QPushButton* sender);
+  Q_INVOKABLE void btnUpdateValueIO_Action(QPushButton* sender);
+  Q_INVOKABLE void sldOutValueIO_ValueChanged(QSlider* sender);
+  Q_INVOKABLE void sldPWMDutyIO_ValueChanged(QSlider* sender);
+  Q_INVOKABLE void sldPWMFreqIO_ValueChanged(QSlider* sender);
+  Q_INVOKABLE bool cboModeIO_KeyDown(QComboBox* sender, QString key);
+  Q_INVOKABLE void cboModeIO_Change(QComboBox* sender);
+
+  // SPI page.
+  Q_INVOKABLE void btnActivateSPI_Action(QPushButton* sender);
+  Q_INVOKABLE void rdoSPILSBFirst_Action(QRadioButton* sender);
+  Q_INVOKABLE void rdoSPIMSBFirst_Action(QRadioButton* sender);
+  Q_INVOKABLE void cboSPIBitsPerTransfer_Change(QComboBox* sender);
+  Q_INVOKABLE void cboSPIMode_Change(QComboBox* sender);
+  Q_INVOKABLE void cboSPIClockFreq_Change(QComboBox* sender);
+  Q_INVOKABLE void cboSPITargetDevicePin_Change(QComboBox* sender);
+  Q_INVOKABLE void cboSPITargetDevicePolarity_Change(QComboBox* sender);
+  Q_INVOKABLE void csDelayPre_TextChange(enhanceTextField* sender);
+  Q_INVOKABLE void csDelayPre_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE void csDelayPost_TextChange(enhanceTextField* sender);
+  Q_INVOKABLE void csDelayPost_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE bool txtSPITransfer_KeyDown(QPlainTextEdit* sender, QString key);
+  Q_INVOKABLE void btnSPITransfer_Action(QPushButton* sender);
+  Q_INVOKABLE void btnSPITransferClear_Action(QPushButton* sender);
+  Q_INVOKABLE void btnSPISaveLog_Action(QPushButton* sender);
+  Q_INVOKABLE void btnSPIClearLog_Action(QPushButton* sender);
+
+  // I2C page.
+  Q_INVOKABLE void btnActivateI2C_Action(QPushButton* sender);
+  Q_INVOKABLE void rdoI2CPullUpsDisabled_Action(QRadioButton* sender);
+  Q_INVOKABLE void rdoI2CPullUpsEnabled_Action(QRadioButton* sender);
+  Q_INVOKABLE bool txtI2CClockFreqKHz_KeyDown(enhanceTextField* sender, QString key);
+  Q_INVOKABLE void txtI2CClockFreqKHz_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE bool txtI2CTargetDeviceAddress_KeyDown(enhanceTextField* sender, QString key);
+  Q_INVOKABLE void txtI2CTargetDeviceAddress_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE void btnI2CScan_Action(QPushButton* sender);
+  Q_INVOKABLE bool txtI2CBytesToRead_KeyDown(enhanceTextField* sender, QString key);
+  Q_INVOKABLE void txtI2CBytesToRead_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE void btnI2CReadBytes_Action(QPushButton* sender);
+  Q_INVOKABLE void btnI2CWriteBytes_Action(QPushButton* sender);
+  Q_INVOKABLE bool txtI2CWriteBytes_KeyDown(QPlainTextEdit* sender, QString key);
+  Q_INVOKABLE void txtI2CWriteBytes_TextChange(QPlainTextEdit* sender);
+  Q_INVOKABLE bool txtI2CReadRegisterAddress_KeyDown(enhanceTextField* sender, QString key);
+  Q_INVOKABLE void txtI2CReadRegisterAddress_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE void btnI2CReadRegister_Action(QPushButton* sender);
+  Q_INVOKABLE bool txtI2CReadRegBytesToRead_KeyDown(enhanceTextField* sender, QString key);
+  Q_INVOKABLE void txtI2CReadRegBytesToRead_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE void btnI2CClearLog_Action(QPushButton* sender);
+  Q_INVOKABLE void btnI2CSaveLog_Action(QPushButton* sender);
+
+  // UART page.
+  Q_INVOKABLE void btnActivateUART_Action(QPushButton* sender);
+  Q_INVOKABLE void txtUartBaudRate_ApplyValue(enhanceTextField* sender);
+  Q_INVOKABLE void cboUARTDataBits_Change(QComboBox* sender);
+  Q_INVOKABLE void cboUARTParity_Change(QComboBox* sender);
+  Q_INVOKABLE void cboUARTStopBits_Change(QComboBox* sender);
+  Q_INVOKABLE void btnUARTStartStop_Action(QPushButton* sender);
+  Q_INVOKABLE bool txtUartTraffic_KeyDown(QPlainTextEdit* sender, QString key);
+  Q_INVOKABLE void btnUARTSend_Action(QPushButton* sender);
+  Q_INVOKABLE void btnUARTClearLog_Action(QPushButton* sender);
+  Q_INVOKABLE void btnUARTSaveLog_Action(QPushButton* sender);
+  // ---- End of control event handlers ---------------------------------------
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Reports a call of a handler still waiting for its subsystem.
+  static void notePending(const char* handler, QObject* sender);
+
   LayoutHost* layout_ = nullptr;
   QWidget* content_ = nullptr;
   bool constructed_ = false;

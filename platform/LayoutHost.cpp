@@ -1,6 +1,7 @@
 #include "platform/LayoutHost.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QValidator>
 #include <QWidget>
 
 #include <stdexcept>
@@ -150,23 +152,61 @@ QMetaMethod findHandler(const QObject* target, const QByteArray& name) {
 struct FontSettings {
   std::optional<QString> name;
   std::optional<float> size;
+  std::optional<quint8> unit;
   std::optional<bool> bold, italic, underline;
-  bool any() const { return name || size || bold || italic || underline; }
+  bool any() const { return name || size || unit || bold || italic || underline; }
 };
 
-QFont resolveFont(const QFont& base, const FontSettings& f) {
-  QFont font = base;
-  if (f.name && *f.name != QLatin1String("System")) {
-    // Names this desktop lacks ("Calibri", "Consolas") resolve through the
-    // application's font substitutions.
-    font.setFamily(*f.name);
+// Every attribute is set explicitly, so a control's font never inherits
+// from its container (a page of the bold tab panel, say).
+QFont resolveFont(const FontSettings& f) {
+  const QFont system = QApplication::font();
+  QFont font = system;
+  // "System" is the desktop's interface font; names this desktop lacks
+  // ("Calibri", "Consolas") resolve through the application's substitutions.
+  font.setFamily(f.name && *f.name != QLatin1String("System") ? *f.name : system.family());
+  if (f.size && *f.size > 0) {
+    // The default unit (0) and 1 are pixels: Carlito at 14 pixels fits the
+    // design's 20-pixel labels, at 14 points its descenders would clip.
+    // Unit 2 is points.
+    if (f.unit.value_or(0) == 2) font.setPointSizeF(*f.size);
+    else font.setPixelSize(qRound(*f.size));
+  } else if (system.pixelSize() > 0) {
+    font.setPixelSize(system.pixelSize());
+  } else {
+    font.setPointSizeF(system.pointSizeF());
   }
-  // Sizes are in pixels: the design's 20-pixel labels then hold their text.
-  if (f.size && *f.size > 0) font.setPixelSize(qRound(*f.size));
-  if (f.bold) font.setBold(*f.bold);
-  if (f.italic) font.setItalic(*f.italic);
-  if (f.underline) font.setUnderline(*f.underline);
+  font.setBold(f.bold.value_or(false));
+  font.setItalic(f.italic.value_or(false));
+  font.setUnderline(f.underline.value_or(false));
   return font;
+}
+
+// A validation mask: "#" takes a digit, any other character stands for
+// itself; the text may be shorter than the mask, never longer.
+class MaskValidator : public QValidator {
+ public:
+  MaskValidator(QString mask, QObject* parent) : QValidator(parent), mask_(std::move(mask)) {}
+  State validate(QString& input, int&) const override {
+    if (input.size() > mask_.size()) return Invalid;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+      const QChar m = mask_[i];
+      if (m == QLatin1Char('#') ? !input[i].isDigit() || input[i].unicode() > 127 : input[i] != m)
+        return Invalid;
+    }
+    return Acceptable;
+  }
+
+ private:
+  QString mask_;
+};
+
+// Colours of a control's enabled look; the disabled look stays the style's.
+void setEnabledColor(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& c) {
+  QPalette pal = w->palette();
+  for (QPalette::ColorRole role : roles)
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, role, c);
+  w->setPalette(pal);
 }
 
 Qt::Alignment alignmentOf(qint64 v) {
@@ -373,21 +413,54 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
     else if (n == "TabIndex") place.tabIndex = get<qint64>(v);
     else if (n == "FontName") font.name = get<QString>(v);
     else if (n == "FontSize") font.size = get<float>(v);
+    else if (n == "FontUnit") font.unit = get<quint8>(v);
     else if (n == "Bold") font.bold = get<bool>(v);
     else if (n == "Italic") font.italic = get<bool>(v);
     else if (n == "Underline") font.underline = get<bool>(v);
     else if (n == "Tooltip") w->setToolTip(get<QString>(v));
     else if (n == "TabStop") { if (!get<bool>(v)) w->setFocusPolicy(Qt::NoFocus); }
     else if (n == "TextColor") {
-      QPalette pal = w->palette();
       const QColor c = QColor::fromRgb(get<blob::Color>(v).argb & 0xFFFFFF);
-      pal.setColor(QPalette::WindowText, c);
-      pal.setColor(QPalette::Text, c);
-      pal.setColor(QPalette::ButtonText, c);
-      w->setPalette(pal);
+      setEnabledColor(w, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, c);
+    } else if (n == "BackgroundColor") {
+      // Entry areas paint their background; on other kinds the colour only
+      // counts with HasBackgroundColor, which the design leaves off.
+      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        setEnabledColor(w, {QPalette::Base}, QColor::fromRgb(get<blob::Color>(v).argb & 0xFFFFFF));
+    } else if (n == "ValidationMask") {
+      if (auto* e = qobject_cast<QLineEdit*>(w); e && !get<QString>(v).isEmpty())
+        e->setValidator(new MaskValidator(get<QString>(v), e));
+    } else if (n == "AllowAutoComplete") {
+      if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable() && !get<bool>(v)) c->setCompleter(nullptr);
+    } else if (n == "AllowTabs") {
+      if (auto* a = qobject_cast<QPlainTextEdit*>(w)) a->setTabChangesFocus(!get<bool>(v));
+    } else if (n == "HasVerticalScrollbar" || n == "HasHorizontalScrollbar") {
+      if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
+        const Qt::ScrollBarPolicy policy = get<bool>(v) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        if (n == "HasVerticalScrollbar") a->setVerticalScrollBarPolicy(policy);
+        else a->setHorizontalScrollBarPolicy(policy);
+      }
+    } else if (n == "VisualState") {
+      // 0 unchecked, 1 checked, 2 indeterminate.
+      if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        const qint64 state = get<qint64>(v);
+        if (state == 2) c->setTristate(true);
+        c->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+      }
+    } else if (n == "AllowResizableColumns") {
+      if (auto* lb = qobject_cast<Listbox*>(w))
+        lb->header()->setSectionResizeMode(get<bool>(v) ? QHeaderView::Interactive : QHeaderView::Fixed);
     } else if (n == "Caption") {
       if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(get<QString>(v));
-      else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(get<QString>(v));
+      else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        g->setTitle(get<QString>(v));
+        // A caption sits on the frame's top line, as the design's coordinates
+        // expect, not above it; a box without one keeps its frame at its top.
+        if (!g->title().isEmpty())
+          g->setStyleSheet(QStringLiteral(
+              "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 0.6em; }"
+              "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+      }
     } else if (n == "Text") {
       const QString t = get<QString>(v);
       if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
@@ -412,6 +485,7 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
       if (auto* e = qobject_cast<QLineEdit*>(w); e && get<qint64>(v) > 0) e->setMaxLength(int(get<qint64>(v)));
     } else if (n == "HasBorder") {
       if (auto* e = qobject_cast<QLineEdit*>(w)) e->setFrame(get<bool>(v));
+      else if (auto* f = qobject_cast<QFrame*>(w)) f->setFrameShape(get<bool>(v) ? QFrame::StyledPanel : QFrame::NoFrame);
     } else if (n == "InitialValue") {
       const QStringList items = blob::listItems(get<QString>(v));
       if (auto* c = qobject_cast<QComboBox*>(w)) c->addItems(items);
@@ -447,7 +521,7 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
       }
     }
   }
-  if (font.any()) w->setFont(resolveFont(w->font(), font));
+  if (font.any()) w->setFont(resolveFont(font));
   // Parent: a named container ("gpbIOCtrl$2" for an array element), the
   // tab panel's page, or the content area itself.
   QWidget* parent = content_;
@@ -538,13 +612,22 @@ QPoint LayoutHost::originOf(QWidget* parent) const {
 
 void LayoutHost::applyAnchors() {
   if (designSize_.isEmpty()) designSize_ = content_->size();
-  const int dx = content_->width() - designSize_.width();
-  const int dy = content_->height() - designSize_.height();
+  const QSize windowGrowth = content_->size() - designSize_;
+  // A control inside a group box keeps its distances to the edges of the box,
+  // which are the window's distances wherever the box follows the window. A
+  // box that does not grow downwards then keeps a bottom-locked content (the
+  // pin rows' status text) inside it instead of stretching it out of sight.
+  QHash<const QWidget*, QSize> containerDesign;
   // Creation order puts every container before its contents, so a parent is
   // placed before its children are mapped into it.
   for (const Placement& p : placements_) {
     QWidget* w = p.widget.data();
     if (!w) continue;
+    QWidget* parent = w->parentWidget();
+    const auto box = containerDesign.constFind(parent);
+    const QSize growth = box == containerDesign.cend() ? windowGrowth : parent->size() - *box;
+    const int dx = growth.width();
+    const int dy = growth.height();
     QRect r = p.design;
     if (p.lockRight) {
       if (p.lockLeft) r.setWidth(r.width() + dx);
@@ -554,23 +637,41 @@ void LayoutHost::applyAnchors() {
       if (p.lockTop) r.setHeight(r.height() + dy);
       else r.moveTop(r.top() + dy);
     }
-    QWidget* parent = w->parentWidget();
     r.translate(-originOf(parent));
     w->setGeometry(r);
+    if (qobject_cast<QGroupBox*>(w)) containerDesign.insert(w, p.design.size());
     if (auto* panel = qobject_cast<TabPanel*>(w)) panel->layoutPages();
   }
 }
 
 void LayoutHost::applyTabOrder() {
+  // TabIndex orders the controls of one parent; the keyboard walks a
+  // container's contents where the container stands in its parent's order.
+  // Only controls that take the focus are chained, so a label or a group box
+  // between two of them cannot bend the chain.
   QHash<QWidget*, QList<const Placement*>> byParent;
   for (const Placement& p : placements_)
     if (p.widget) byParent[p.widget->parentWidget()].append(&p);
-  for (auto& siblings : byParent) {
+  QList<QWidget*> chain;
+  std::function<void(QWidget*)> walk = [&](QWidget* container) {
+    auto it = byParent.find(container);
+    if (it == byParent.end()) return;
+    QList<const Placement*> siblings = *it;
     std::stable_sort(siblings.begin(), siblings.end(),
                      [](const Placement* a, const Placement* b) { return a->tabIndex < b->tabIndex; });
-    for (int i = 1; i < siblings.size(); ++i)
-      QWidget::setTabOrder(siblings[i - 1]->widget, siblings[i]->widget);
-  }
+    for (const Placement* p : siblings) {
+      QWidget* w = p->widget.data();
+      if (w->focusPolicy() & Qt::TabFocus) chain.append(w);
+      if (auto* panel = qobject_cast<TabPanel*>(w)) {
+        chain.append(panel->tabBar());
+        for (int i = 0; i < panel->pageCount(); ++i) walk(panel->page(i));
+      } else {
+        walk(w);
+      }
+    }
+  };
+  walk(content_);
+  for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 bool LayoutHost::eventFilter(QObject* watched, QEvent* event) {
