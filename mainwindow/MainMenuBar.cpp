@@ -36,10 +36,12 @@ QMenu* MainMenuBar::addTitle(const QString& name, const QString& text) {
 QAction* MainMenuBar::addItem(const QString& menuName, const QString& name, const QString& text,
                               const QString& shortcut) {
   QMenu* m = menu(menuName);
-  auto* a = new QAction(text, m);
+  // A separator's caption "-" only marks it; Qt would print it beside the line.
+  const bool separator = text == kSeparator;
+  auto* a = new QAction(separator ? QString() : text, m);
   a->setObjectName(name);
   a->setVisible(true);
-  if (text == kSeparator) a->setSeparator(true);
+  if (separator) a->setSeparator(true);
   else a->setShortcut(QKeySequence(shortcut));
   m->addAction(a);
   return a;
