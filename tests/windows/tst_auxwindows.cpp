@@ -62,8 +62,6 @@ class TestAuxWindows : public QObject {
 
   void splashClosesOnItsTimer() {
     QPointer<SplashWindow> s = SplashWindow::instance();
-    QElapsedTimer t;
-    t.start();
     s->showModal();  // returns only once the window has closed
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(s.isNull());
