@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/App.h"
+#include "app/FileTypes.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {
@@ -25,10 +26,12 @@ void grabPages(MainWindow* window, const QString& dir) {
 
 int runApplication(int argc, char** argv) {
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  tavriFileSet::declare();
   App app(argc, argv);
   App::installFontSubstitutions();
+  // Constructing the window opens it: the splash shows, then the window.
   MainWindow* window = MainWindow::instance();
-  window->show();
+  if (!window->isVisible()) window->show();  // a window whose opening failed still shows
   const QString grabDir = qEnvironmentVariable("LUMAREX_GRAB_DIR");
   if (!grabDir.isEmpty()) {
     QTimer::singleShot(300, window, [window, grabDir] {

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "app/App.h"
+#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/MainWindowLayout.h"
 #include "mainwindow/enhanceTextField.h"
 
@@ -56,20 +57,15 @@ MainWindow::~MainWindow() = default;
 
 bool MainWindow::Layout() {
   // The menu bar comes first, then the window's own properties.
+  setMenuBar(MainMenuBar::instance());
   return layout_->applyWindowBlob(mainWindowBlob(), this);
 }
 
 bool MainWindow::CreateControls() { return layout_->createControls(mainWindowLayout()); }
 
-void MainWindow::AddMenuHandlers() {}
-
-void MainWindow::Event_Open() {}
-
 void MainWindow::tabMain_Change(TabPanel* sender) {
   App::DebugLog(QStringLiteral("tabMain.Change: ActiveTab = ") + sender->pageCaption(sender->value()));
 }
-
-void MainWindow::btnExit_Action(QPushButton*) { QApplication::quit(); }
 
 QString MainWindow::Hex8(qint64 value) {
   if (value > 255) return QStringLiteral("Error");
@@ -95,6 +91,8 @@ void MainWindow::Event_Close() {
   }
   App::isExit = true;
   QThread::msleep(25);
+  // The sender thread sees isExit at its next look; wait for it to end.
+  joinSenderThread();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

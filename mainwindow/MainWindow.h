@@ -10,6 +10,7 @@
 #include "platform/URLConnection.h"
 #include "mainwindow/enhanceTextField.h"
 #include "platform/SerialPort.h"
+#include "mainwindow/UartBridgeStop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -289,6 +290,49 @@ class MainWindow : public QMainWindow {
   Q_INVOKABLE void btnUARTClearLog_Action(QPushButton* sender);
   Q_INVOKABLE void btnUARTSaveLog_Action(QPushButton* sender);
   // ---- End of control event handlers ---------------------------------------
+
+  // ---- Menu commands, pictures, opening and Exit (windows work) ----------
+ public:
+  // Menu commands, registered under their item names by AddMenuHandlers;
+  // each returns true when it has handled the choice.
+  bool _HelpAbout_Action();
+  bool _HelpBreadboardPinout_Action();
+  bool _HelpCheckForUpdates_Action();
+  bool _HelpCustomerSupport_Action();
+  bool _HelpHarnessPinout_Action();
+  bool _HelpUsersGuide_Action();
+  bool _OptionsReplayLogicCapture_Action();
+  // Runs the menu handler registered under an item name; false when none.
+  bool dispatchMenuItem(const QString& itemName);
+
+  // The software update check; `silent` false reports an up-to-date version too.
+  bool checkSoftwareUpdate(bool silent);
+
+  // The caption of btnUARTStartStop says whether the UART bridge runs.
+  bool uartBridgeRunning() const;
+  // Exit while the bridge runs: stop it and quit on the adapter's answer, or
+  // quit at once when there is no adapter left to stop it.
+  void exitStoppingBridge(UartBridgeStopTarget* adapter);
+  // The platform's quit (exit status 0): closes the windows, then ends the loop.
+  static void quitApplication();
+
+ private:
+  using MenuHandler = bool (MainWindow::*)();
+  QList<QPair<QString, MenuHandler>> menuHandlers_;
+  QObject* openLookup(const char* name) const;
+  void openFillSpiLists();
+  void openSetUpI2cLog();
+  void openSetUartDefaults();
+  bool openPinoutWindow(const QPixmap& picture, const QString& title);
+  // Calls into neighbouring work, wired on merge (MainWindowOpen.cpp).
+  virtual void openCreateNumericHelper();
+  virtual void openShowDisconnectedTabs();
+  virtual void openCreateCommandQueue();
+  virtual void openCreateSenderThread();
+  virtual void openBuildDeviceList();
+  virtual UartBridgeStopTarget* bridgeStopTarget();
+  virtual void joinSenderThread();
+  // ---- end of windows work -----------------------------------------------
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -275,6 +275,12 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
   const auto props = blob::decode(QStringLiteral("Window"), data, &why);
   if (!props) return fail(why);
   int w = 0, h = 0, minW = 0, minH = 0, maxW = QWIDGETSIZE_MAX, maxH = QWIDGETSIZE_MAX;
+  struct {
+    bool has = false;
+    quint32 color = 0xFFFFFF;
+  } background;
+  // Frame types 4 and 5 (plain and shadowed box) have no title bar at all.
+  auto isPlainBox = [](qint64 type) { return type == 4 || type == 5; };
   Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
   for (const blob::Property& p : *props) {
     const QString& n = p.name;
@@ -288,9 +294,20 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     else if (n == "HasCloseButton") flags.setFlag(Qt::WindowCloseButtonHint, get<bool>(p.value));
     else if (n == "HasMaximizeButton") flags.setFlag(Qt::WindowMaximizeButtonHint, get<bool>(p.value));
     else if (n == "HasMinimizeButton") flags.setFlag(Qt::WindowMinimizeButtonHint, get<bool>(p.value));
+    else if (n == "Type" && isPlainBox(get<qint64>(p.value))) flags = Qt::Window | Qt::FramelessWindowHint;
+    else if (n == "HasBackgroundColor") background.has = get<bool>(p.value);
+    else if (n == "BackgroundColor") background.color = get<blob::Color>(p.value).argb;
     topLevel->setProperty(n.toLatin1().constData(), std::visit([](auto x) { return QVariant::fromValue(x); }, p.value));
   }
   designSize_ = QSize(w, h);
+  if (background.has) {
+    // Only a window that asks for its own colour gets one; the others keep
+    // the desktop's.
+    QPalette pal = topLevel->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(background.color & 0xFFFFFF));
+    topLevel->setPalette(pal);
+    topLevel->setAutoFillBackground(true);
+  }
   const bool resizeable = topLevel->property("Resizeable").toBool();
   topLevel->setWindowFlags(flags);
   content_->setMinimumSize(resizeable ? QSize(minW, minH) : QSize(w, h));

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libhidapi-dev libgl-dev
   libbenchmark-dev
   fonts-crosextra-carlito fonts-dejavu-core
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool
   udev openssl ca-certificates
 )
 

@@ -1,0 +1,104 @@
+// The main window's opening (from design state to working state) and its
+// Exit button.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "app/App.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/WidgetHelpers.h"
+#include "windows/SplashWindow.h"
+
+QObject* MainWindow::openLookup(const char* name) const {
+  QObject* found = layout_->controlByName(QString::fromLatin1(name));
+  if (!found) App::DebugLog(QStringLiteral("Event_Open: no control %1, skipped").arg(QLatin1String(name)));
+  return found;
+}
+
+void MainWindow::Event_Open() {
+  openCreateNumericHelper();
+  setWindowTitle(QStringLiteral("Lumarex - V%1.%2.%3").arg(App::MajorVersion).arg(App::MinorVersion).arg(App::BugVersion));
+  enableHelpTags(false);
+  openFillSpiLists();
+  openSetUpI2cLog();
+  openSetUartDefaults();
+  openShowDisconnectedTabs();
+  // The window stays hidden while the splash is up; the modal show returns
+  // when the splash has closed (its timer closes it at the latest).
+  hide();
+  SplashWindow::instance()->showModal();
+  show();
+  openCreateCommandQueue();
+  openCreateSenderThread();
+  // Built after the splash, so a slow discovery never delays it.
+  openBuildDeviceList();
+}
+
+void MainWindow::openFillSpiLists() {
+  const QList<std::pair<const char*, QStringList>> lists{
+      {"cboSPIClockFreq", {"24MHz", "12MHz", "8MHz", "6MHz", "4MHz", "3MHz", "2MHz", "1MHz", "800KHz", "500KHz"}},
+      {"cboSPIBitsPerTransfer", {"8", "16"}},
+      {"cboSPIMode",
+       {"Mode 0 (CPOL=0, CPHA=0)", "Mode 1 (CPOL=0, CPHA=1)", "Mode 2 (CPOL=1, CPHA=0)", "Mode 3 (CPOL=1, CPHA=1)"}},
+      {"cboSPITargetDevicePin", {"SS0", "SS1"}},
+      {"cboSPITargetDevicePolarity", {"Active Low", "Active High"}},
+  };
+  for (const auto& [name, rows] : lists) widgets::fillChoices(qobject_cast<QComboBox*>(openLookup(name)), rows, 0);
+}
+
+void MainWindow::openSetUpI2cLog() {
+  widgets::ColumnSetup log;
+  log.count = 5;
+  log.widths = QStringLiteral("150, 44,40,40,*");
+  log.resizable = true;
+  log.gridLines = true;
+  log.headings = {QStringLiteral("Time"), QStringLiteral("Addr"), QStringLiteral("R/W"), QStringLiteral("Len"),
+                  QStringLiteral("Data")};
+  widgets::setupColumns(qobject_cast<Listbox*>(openLookup("lstI2CTransactionLog")), log);
+}
+
+void MainWindow::openSetUartDefaults() {
+  // The baud field is a numeric entry field; any line edit takes "text".
+  if (QObject* baud = openLookup("txtUartBaudRate")) baud->setProperty("text", QStringLiteral("9600"));
+  const QList<std::tuple<const char*, QStringList, int>> lists{
+      {"cboUARTDataBits", {"5", "6", "7", "8"}, 3},
+      {"cboUARTParity", {"None", "Odd", "Even"}, 0},
+      {"cboUARTStopBits", {"1", "2"}, 0},
+  };
+  for (const auto& [name, rows, row] : lists) {
+    auto* combo = qobject_cast<QComboBox*>(openLookup(name));
+    widgets::fillChoices(combo, rows, row);
+    widgets::setAutoComplete(combo, true);
+  }
+}
+
+bool MainWindow::uartBridgeRunning() const {
+  const auto* button = layout_->control<QPushButton>(QStringLiteral("btnUARTStartStop"));
+  return button && button->text().compare(QStringLiteral("Stop UART Bridge"), Qt::CaseInsensitive) == 0;
+}
+
+void MainWindow::btnExit_Action(QPushButton*) {
+  if (!uartBridgeRunning()) {
+    quitApplication();
+    return;
+  }
+  exitStoppingBridge(bridgeStopTarget());
+}
+
+void MainWindow::exitStoppingBridge(UartBridgeStopTarget* adapter) {
+  if (!adapter) {
+    // The adapter was unplugged while the bridge ran: its caption still says
+    // running, but there is nothing left to stop and no answer will come.
+    App::DebugLog(QStringLiteral("btnExit: UART bridge shown running without an adapter, quitting"));
+    quitApplication();
+    return;
+  }
+  if (auto* group = layout_->control<QGroupBox>(QStringLiteral("gpbUartBridge"))) group->setEnabled(false);
+  adapter->setActivateModeAfterUARTBridgeStop(QStringLiteral("EXIT"));
+  adapter->sendSerial(QStringLiteral("+++UART0"), 70);
+  if (auto* button = layout_->control<QPushButton>(QStringLiteral("btnUARTStartStop")))
+    button->setText(QStringLiteral("Start UART Bridge"));
+}
+
+void MainWindow::quitApplication() { QApplication::quit(); }

@@ -1,0 +1,254 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "FakeSeams.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/WidgetHelpers.h"
+#include "testmain.h"
+#include "windows/AboutWindow.h"
+#include "windows/LogicPlaybackWindow.h"
+#include "windows/PinoutWindow.h"
+#include "windows/SplashWindow.h"
+
+namespace {
+
+// Records when the opening reaches the calls into neighbouring work, with
+// what the screen shows at that moment.
+class OpenProbe : public MainWindow {
+ public:
+  OpenProbe() : MainWindow(false) {}
+  struct Step {
+    QString name;
+    bool windowVisible;
+    bool splashOpen;
+  };
+  QList<Step> steps;
+  bool exitFlagAtJoin = false;
+  QString spiClockAtTabs;
+
+ private:
+  void record(const QString& name) {
+    steps.append({name, isVisible(), SplashWindow::exists() && SplashWindow::instance()->isVisible()});
+  }
+  void openCreateNumericHelper() override { record("numeric helper"); }
+  void openShowDisconnectedTabs() override {
+    record("disconnected tabs");
+    if (auto* c = layoutHost().control<QComboBox>("cboSPIClockFreq")) spiClockAtTabs = c->currentText();
+  }
+  void openCreateCommandQueue() override { record("command queue"); }
+  void openCreateSenderThread() override { record("sender thread"); }
+  void openBuildDeviceList() override { record("device list"); }
+  void joinSenderThread() override {
+    record("join sender");
+    exitFlagAtJoin = App::isExit;
+  }
+};
+
+class FakeAdapter : public UartBridgeStopTarget {
+ public:
+  explicit FakeAdapter(MainWindow* w) : window(w) {}
+  void setActivateModeAfterUARTBridgeStop(const QString& action) override {
+    pending = action;
+    groupEnabledWhenPending = window->layoutHost().control<QGroupBox>("gpbUartBridge")->isEnabled();
+  }
+  void sendSerial(const QString& command, int tag) override { sent.append({command, tag}); }
+  MainWindow* window;
+  QString pending;
+  bool groupEnabledWhenPending = true;
+  QList<QPair<QString, int>> sent;
+};
+
+// Controls of the other pages that the opening and Exit reach by name; made
+// here only when the window's own design does not hold them yet.
+void ensureControl(MainWindow& w, const ControlSpec& spec) {
+  if (!w.layoutHost().controlByName(spec.name)) QVERIFY2(w.layoutHost().createControl(makeEntry(spec)), qPrintable(w.layoutHost().lastError()));
+}
+
+void ensurePageControls(MainWindow& w) {
+  for (const char* combo : {"cboSPIClockFreq", "cboSPIBitsPerTransfer", "cboSPIMode", "cboSPITargetDevicePin",
+                            "cboSPITargetDevicePolarity", "cboUARTDataBits", "cboUARTParity", "cboUARTStopBits"})
+  {
+    ensureControl(w, {"ComboBox", combo, {}});
+    // Start without completion, so that switching it on shows.
+    widgets::setAutoComplete(w.layoutHost().control<QComboBox>(combo), false);
+  }
+  ensureControl(w, {"Listbox", "lstI2CTransactionLog", {{"ColumnCount", 1}, {"HasHeader", false}}});
+  ensureControl(w, {"TextField", "txtUartBaudRate", {}});
+  ensureControl(w, {"GroupBox", "gpbUartBridge", {}});
+  ensureControl(w, {"PushButton", "btnUARTStartStop", {{"Caption", "Start UART Bridge"}}});
+}
+
+// Runs `action` inside the application's event loop and says whether the
+// loop ended through the application's quit (status 0) within the time.
+bool quitsWithin(std::function<void()> action, int ms = 3000) {
+  QTimer::singleShot(0, action);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  watchdog.start(ms);
+  return QCoreApplication::exec() == 0;
+}
+
+}  // namespace
+
+class TestMainWindowOpen : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { SplashWindow::setPeriod(30); }
+  void cleanup() {
+    App::isExit = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isWindow() && w->isVisible()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    App::isExit = false;
+  }
+
+  void openRunsInOrder() {
+    OpenProbe w;
+    ensurePageControls(w);
+    // While the splash is up, the main window is hidden.
+    bool mainVisibleDuringSplash = true, splashVisible = false;
+    QTimer::singleShot(5, [&] {
+      mainVisibleDuringSplash = w.isVisible();
+      splashVisible = SplashWindow::exists() && SplashWindow::instance()->isVisible();
+    });
+    w.Event_Open();
+    QStringList names;
+    for (const auto& s : w.steps) names << s.name;
+    QCOMPARE(names, (QStringList{"numeric helper", "disconnected tabs", "command queue", "sender thread", "device list"}));
+    QCOMPARE(w.spiClockAtTabs, QStringLiteral("24MHz"));  // lists are filled before the tabs
+    QVERIFY(!w.steps[1].windowVisible && !w.steps[1].splashOpen);
+    QVERIFY(splashVisible);
+    QVERIFY(!mainVisibleDuringSplash);
+    for (int i = 2; i < 5; ++i) QVERIFY(w.steps[i].windowVisible && !w.steps[i].splashOpen);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Lumarex - V1.1.4"));
+  }
+
+  void openFillsTheLists_data() {
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("clock") << "cboSPIClockFreq"
+                           << QStringList{"24MHz", "12MHz", "8MHz", "6MHz", "4MHz", "3MHz", "2MHz", "1MHz", "800KHz", "500KHz"}
+                           << "24MHz";
+    QTest::newRow("bits") << "cboSPIBitsPerTransfer" << QStringList{"8", "16"} << "8";
+    QTest::newRow("mode") << "cboSPIMode"
+                          << QStringList{"Mode 0 (CPOL=0, CPHA=0)", "Mode 1 (CPOL=0, CPHA=1)", "Mode 2 (CPOL=1, CPHA=0)",
+                                         "Mode 3 (CPOL=1, CPHA=1)"}
+                          << "Mode 0 (CPOL=0, CPHA=0)";
+    QTest::newRow("cs pin") << "cboSPITargetDevicePin" << QStringList{"SS0", "SS1"} << "SS0";
+    QTest::newRow("cs polarity") << "cboSPITargetDevicePolarity" << QStringList{"Active Low", "Active High"} << "Active Low";
+    QTest::newRow("data bits") << "cboUARTDataBits" << QStringList{"5", "6", "7", "8"} << "8";
+    QTest::newRow("parity") << "cboUARTParity" << QStringList{"None", "Odd", "Even"} << "None";
+    QTest::newRow("stop bits") << "cboUARTStopBits" << QStringList{"1", "2"} << "1";
+  }
+  void openFillsTheLists() {
+    QFETCH(QString, combo);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, shown);
+    OpenProbe w;
+    ensurePageControls(w);
+    w.Event_Open();
+    auto* c = w.layoutHost().control<QComboBox>(combo);
+    QStringList got;
+    for (int i = 0; i < c->count(); ++i) got << c->itemText(i);
+    QCOMPARE(got, rows);
+    QCOMPARE(c->currentText(), shown);
+    QCOMPARE(c->completer() != nullptr, combo.startsWith("cboUART"));
+  }
+
+  void openSetsUpI2cLogAndBaud() {
+    OpenProbe w;
+    ensurePageControls(w);
+    w.Event_Open();
+    auto* log = w.layoutHost().control<Listbox>("lstI2CTransactionLog");
+    QCOMPARE(log->columnCount(), 5);
+    QVERIFY(!log->isHeaderHidden());
+    QStringList headings;
+    for (int i = 0; i < 5; ++i) headings << log->headerItem()->text(i);
+    QCOMPARE(headings, (QStringList{"Time", "Addr", "R/W", "Len", "Data"}));
+    QCOMPARE((QList<int>{log->columnWidth(0), log->columnWidth(1), log->columnWidth(2), log->columnWidth(3)}),
+             (QList<int>{150, 44, 40, 40}));
+    QVERIFY(log->header()->stretchLastSection());
+    QCOMPARE(log->header()->sectionResizeMode(0), QHeaderView::Interactive);
+    QVERIFY(widgets::hasGridLines(log));
+    QCOMPARE(w.layoutHost().control<QLineEdit>("txtUartBaudRate")->text(), QStringLiteral("9600"));
+  }
+
+  void openToleratesMissingControls() {
+    testsupport::LogCapture log;
+    MainWindow w;  // this design holds none of the page controls
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Lumarex - V1.1.4"));
+    const QStringList lines = log.entries();
+    QVERIFY(lines.contains("[TAVRI] Event_Open: no control cboSPIClockFreq, skipped"));
+    const int tabs = int(lines.indexOf("[TAVRI] updateTabsBasedOnMode param: DISCONNECT"));
+    const int queue = int(lines.indexOf("[TAVRI] Event_Open: commandQueue not wired"));
+    const int devices = int(lines.indexOf("[TAVRI] Event_Open: updateDeviceList not wired"));
+    QVERIFY(tabs >= 0 && tabs < queue && queue < devices);
+  }
+
+  void exitWithoutBridgeQuits() {
+    OpenProbe w;
+    ensurePageControls(w);
+    w.show();
+    QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
+    // Quitting closed the main window, whose close set the shut-down flag
+    // and then joined the sender thread.
+    QVERIFY(!w.isVisible());
+    QVERIFY(App::isExit);
+    QCOMPARE(w.steps.last().name, QStringLiteral("join sender"));
+    QVERIFY(w.exitFlagAtJoin);
+  }
+
+  void exitWithBridgeStopsItFirst() {
+    OpenProbe w;
+    ensurePageControls(w);
+    auto* bridge = w.layoutHost().control<QPushButton>("btnUARTStartStop");
+    bridge->setText("stop uart bridge");  // the caption test ignores case
+    QVERIFY(w.uartBridgeRunning());
+    FakeAdapter adapter(&w);
+    w.exitStoppingBridge(&adapter);
+    QVERIFY(!adapter.groupEnabledWhenPending);
+    QCOMPARE(adapter.pending, QStringLiteral("EXIT"));
+    QCOMPARE(adapter.sent, (QList<QPair<QString, int>>{{"+++UART0", 70}}));
+    QCOMPARE(bridge->text(), QStringLiteral("Start UART Bridge"));
+    QVERIFY(!w.layoutHost().control<QGroupBox>("gpbUartBridge")->isEnabled());
+    QVERIFY(!App::isExit);
+    // A second press finds the bridge stopped and quits at once.
+    QVERIFY(!w.uartBridgeRunning());
+  }
+
+  void exitAfterUnplugWhileBridgingStillQuits() {
+    OpenProbe w;  // no adapter behind the bridge caption any more
+    ensurePageControls(w);
+    w.layoutHost().control<QPushButton>("btnUARTStartStop")->setText("Stop UART Bridge");
+    w.show();
+    QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
+    QVERIFY(App::isExit);
+  }
+
+  void closingTheMainWindowClosesTheOthers() {
+    OpenProbe w;
+    w.show();
+    QVERIFY(w.dispatchMenuItem("HelpAbout"));
+    QVERIFY(w.dispatchMenuItem("HelpHarnessPinout"));
+    QVERIFY(w.dispatchMenuItem("UtilitiesReplayLogicCapture"));
+    QPointer<QWidget> about = AboutWindow::instance(), playback = LogicPlaybackWindow::instance();
+    QPointer<QWidget> pinout;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (qobject_cast<PinoutWindow*>(t) && t->isVisible()) pinout = t;
+    QVERIFY(about && playback && pinout);
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(about.isNull() && playback.isNull() && pinout.isNull());
+    QVERIFY(App::isExit);
+    QVERIFY(w.exitFlagAtJoin);
+  }
+};
+
+LUMAREX_TEST_MAIN(TestMainWindowOpen)
+#include "tst_mainwindow_open.moc"

@@ -1,0 +1,245 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "FakeSeams.h"
+#include "platform/Controls.h"
+#include "testmain.h"
+#include "windows/AboutWindow.h"
+#include "windows/LogicPlaybackWindow.h"
+#include "windows/PinoutWindow.h"
+#include "windows/SplashWindow.h"
+
+class TestAuxWindows : public QObject {
+  Q_OBJECT
+ private:
+  template <typename T>
+  static T* find(AuxWindow* w, const char* name) {
+    return w->layoutHost().control<T>(QString::fromLatin1(name));
+  }
+  static void closeAndDelete(QWidget* w) {
+    QPointer<QWidget> guard(w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { SplashWindow::setPeriod(30); }
+
+  void everyWindowIsOneCreationBatch() {
+    for (const LayoutDescription& d : {SplashWindow::layoutDescription(2500), AboutWindow::layoutDescription(),
+                                       PinoutWindow::layoutDescription(), LogicPlaybackWindow::layoutDescription()})
+      QCOMPARE(d.batchCount(), 1);
+    QCOMPARE(LogicPlaybackWindow::layoutDescription().entries.size(), 30);
+  }
+
+  // --- splash ---
+  void splashShowsVersionAndLegalLine() {
+    SplashWindow* s = SplashWindow::instance();
+    QVERIFY(!s->constructionFailed());
+    QCOMPARE(find<QLabel>(s, "lblVersion")->text(), QStringLiteral(" v1.1.4"));
+    QVERIFY(find<QLabel>(s, "lblLegal")->text().contains("2021"));
+    QCOMPARE(s->size(), QSize(400, 250));
+    QVERIFY(s->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(find<Timer>(s, "tmrSplash")->interval(), 30);
+    closeAndDelete(s);
+  }
+
+  void splashPeriodIs2500ByDesign() {
+    const LayoutDescription d = SplashWindow::layoutDescription(2500);
+    QStringList names;
+    for (const ControlEntry& e : d.entries) names << e.name;
+    QCOMPARE(names, (QStringList{"canvasLogo", "lblVersion", "tmrSplash", "lblLegal"}));
+    const auto props = blob::decode("Timer", d.entries[2].blob);
+    QVERIFY(props);
+    QCOMPARE(props->at(1).name, QStringLiteral("Period"));
+    QCOMPARE(std::get<qint64>(props->at(1).value), qint64(2500));
+  }
+
+  void splashClosesOnItsTimer() {
+    QPointer<SplashWindow> s = SplashWindow::instance();
+    s->showModal();  // returns only once the window has closed
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s.isNull());
+    QVERIFY(!SplashWindow::exists());
+  }
+
+  void splashClosesOnInput_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("key") << "key";
+    QTest::newRow("click on window") << "window";
+    QTest::newRow("click on logo") << "logo";
+  }
+  void splashClosesOnInput() {
+    QFETCH(QString, input);
+    SplashWindow::setPeriod(60000);
+    QPointer<SplashWindow> s = SplashWindow::instance();
+    SplashWindow::setPeriod(30);
+    s->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s));
+    if (input == "key") QTest::keyClick(s, Qt::Key_Space);
+    else if (input == "window") QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(5, 5));
+    else QTest::mouseClick(find<Canvas>(s, "canvasLogo"), Qt::LeftButton, {}, QPoint(200, 100));
+    QVERIFY(!s || !s->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s.isNull());
+  }
+
+  void splashCentring_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << QPoint(760, 415);
+    QTest::newRow("odd height") << QSize(1920, 1081) << QPoint(760, 415);
+    QTest::newRow("one short") << QSize(399, 249) << QPoint(0, 0);
+    QTest::newRow("three short") << QSize(397, 247) << QPoint(-1, -1);
+  }
+  void splashCentring() {
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, at);
+    QCOMPARE(SplashWindow::centredOn(screen, QSize(400, 250)), at);
+  }
+
+  // --- About ---
+  void aboutTextAndSingleInstance() {
+    AboutWindow* a = AboutWindow::instance();
+    QCOMPARE(a->windowTitle(), QStringLiteral("About"));
+    const QStringList lines = a->text().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Lumarex"));
+    QCOMPARE(lines[1], QStringLiteral("Version 1.1.4"));
+    QVERIFY(!a->text().contains("129"));
+    a->Show();
+    QCOMPARE(AboutWindow::instance(), a);
+    closeAndDelete(a);
+    QVERIFY(!AboutWindow::exists());
+    QVERIFY(AboutWindow::instance() != nullptr);
+    closeAndDelete(AboutWindow::instance());
+  }
+
+  // --- pinout ---
+  void pinoutCanvasKeepsTenPixelMargin_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("opening") << QSize(600, 400);
+    QTest::newRow("dragged larger") << QSize(1000, 700);
+    QTest::newRow("smallest") << QSize(64, 64);
+  }
+  void pinoutCanvasKeepsTenPixelMargin() {
+    QFETCH(QSize, size);
+    auto* w = new PinoutWindow();
+    w->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->resize(size);
+    QCOMPARE(find<Canvas>(w, "canvasPinout")->geometry(), QRect(QPoint(10, 10), size - QSize(20, 20)));
+    closeAndDelete(w);
+  }
+
+  void pinoutStretchesThePicture() {
+    QPixmap picture(40, 10);
+    picture.fill(Qt::red);
+    auto* w = new PinoutWindow();
+    w->setPinoutImage(picture);
+    w->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QImage shot = find<Canvas>(w, "canvasPinout")->grab().toImage();
+    // Distorted to fill: every corner of the canvas is red, none letter-boxed.
+    for (const QPoint p : {QPoint(1, 1), QPoint(shot.width() - 2, shot.height() - 2), QPoint(1, shot.height() - 2)})
+      QCOMPARE(QColor(shot.pixel(p)), QColor(Qt::red));
+    closeAndDelete(w);
+  }
+
+  void pinoutWithoutPictureStaysWhite() {
+    auto* w = new PinoutWindow();
+    w->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QImage shot = w->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(300, 200)), QColor(Qt::white));
+    closeAndDelete(w);
+  }
+
+  // --- playback form ---
+  void playbackOpensWithSpiGroup() {
+    LogicPlaybackWindow* f = LogicPlaybackWindow::instance();
+    f->Show();
+    QCOMPARE(f->windowTitle(), QStringLiteral("Logic Capture Playback"));
+    QCOMPARE(find<QComboBox>(f, "cboPlaybackProtocol")->currentText(), QStringLiteral("SPI"));
+    QVERIFY(find<QGroupBox>(f, "gpbSPISettings")->isVisible());
+    QVERIFY(!find<QGroupBox>(f, "gpbI2CSettings")->isVisible());
+    QVERIFY(!find<QGroupBox>(f, "gpbUartSettings")->isVisible());
+    QVERIFY(find<QLineEdit>(f, "txtSPIClkFreq")->text().isEmpty());
+    QCOMPARE(find<QComboBox>(f, "cboSPIMode")->count(), 0);
+    QCOMPARE(find<QLineEdit>(f, "txtI2CClkFreq")->text(), QStringLiteral("400"));
+    QCOMPARE(find<QComboBox>(f, "cboI2CInternalPullUps")->currentText(), QStringLiteral("ENABLED"));
+    QCOMPARE(find<QLineEdit>(f, "txtUartBaudRate")->text(), QStringLiteral("9600"));
+    QCOMPARE(find<QComboBox>(f, "cboUARTDataBits")->currentText(), QStringLiteral("8"));
+    QCOMPARE(find<QComboBox>(f, "cboUARTParity")->currentText(), QStringLiteral("NONE"));
+    QCOMPARE(find<QComboBox>(f, "cboUARTStopBits")->currentText(), QStringLiteral("1"));
+    QVERIFY(find<QComboBox>(f, "cboUARTParity")->completer());
+    QCOMPARE(LogicPlaybackWindow::instance(), f);
+  }
+
+  void playbackProtocolSwitchesGroups_data() {
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UART") << "UART" << "gpbUartSettings";
+    QTest::newRow("I2C") << "I2C" << "gpbI2CSettings";
+    QTest::newRow("SPI") << "SPI" << "gpbSPISettings";
+  }
+  void playbackProtocolSwitchesGroups() {
+    QFETCH(QString, protocol);
+    QFETCH(QString, shown);
+    LogicPlaybackWindow* f = LogicPlaybackWindow::instance();
+    f->Show();
+    find<QLineEdit>(f, "txtSPIClkFreq")->setText("1000");
+    QComboBox* box = find<QComboBox>(f, "cboPlaybackProtocol");
+    box->setCurrentIndex(box->findText(protocol));  // the user picks a row
+    for (const char* g : {"gpbSPISettings", "gpbI2CSettings", "gpbUartSettings"})
+      QCOMPARE(find<QGroupBox>(f, g)->isVisible(), shown == QLatin1String(g));
+    // Only hidden, never cleared.
+    QCOMPARE(find<QLineEdit>(f, "txtSPIClkFreq")->text(), QStringLiteral("1000"));
+  }
+
+  void playbackOtherProtocolTextChangesNothing() {
+    LogicPlaybackWindow* f = LogicPlaybackWindow::instance();
+    find<QComboBox>(f, "cboPlaybackProtocol")->setCurrentIndex(2);
+    f->cboPlaybackProtocol_Change(find<QComboBox>(f, "cboPlaybackProtocol"));
+    find<QComboBox>(f, "cboPlaybackProtocol")->setEditText("CAN");
+    f->cboPlaybackProtocol_Change(find<QComboBox>(f, "cboPlaybackProtocol"));
+    QVERIFY(find<QGroupBox>(f, "gpbUartSettings")->isVisible());
+  }
+
+  void playbackBrowse() {
+    LogicPlaybackWindow* f = LogicPlaybackWindow::instance();
+    testsupport::ScriptedFileDialogs dialogs;
+    QLineEdit* path = find<QLineEdit>(f, "txtCaptureFile");
+    path->setText("typed by hand");
+    dialogs.answer = QString();  // cancelled
+    find<QPushButton>(f, "btnCaptureFileBrowse")->click();
+    QCOMPARE(path->text(), QStringLiteral("typed by hand"));
+    QCOMPARE(dialogs.lastTitle, QStringLiteral("Select Exported Capture File..."));
+    QCOMPARE(dialogs.lastFilters, QStringList{"CSV File (*.csv)"});
+    dialogs.answer = "/tmp/capture.csv";
+    find<QPushButton>(f, "btnCaptureFileBrowse")->click();
+    QCOMPARE(path->text(), QStringLiteral("/tmp/capture.csv"));
+  }
+
+  void playbackButtonsLeaveTheLogEmpty() {
+    LogicPlaybackWindow* f = LogicPlaybackWindow::instance();
+    auto* log = find<Listbox>(f, "lstPlaybackLog");
+    find<QPushButton>(f, "btnBeginStop")->click();
+    QCOMPARE(log->RowCount(), 0);
+    log->AddRow({"row"});
+    find<QPushButton>(f, "btnClearLog")->click();
+    QCOMPARE(log->RowCount(), 0);
+    find<QPushButton>(f, "btnClearLog")->click();
+    QCOMPARE(log->RowCount(), 0);
+    closeAndDelete(f);
+    QVERIFY(!LogicPlaybackWindow::exists());
+  }
+};
+
+LUMAREX_TEST_MAIN(TestAuxWindows)
+#include "tst_auxwindows.moc"
