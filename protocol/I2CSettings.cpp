@@ -29,8 +29,8 @@ bool holds(const QString& piece, const QString& word) {
 
 void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to GetI2CFrequency");
-  const std::optional<qint64> hz =
-      replytext::isValueReply(text, c.cmd) ? replytext::parsedNumberFrom(text, 11) : std::nullopt;
+  const std::optional<int> hz =
+      replytext::isValueReply(text, c.cmd) ? replytext::parsedIntFrom(text, 11) : std::nullopt;
   if (!hz) return logUnexpectedReply(c, text);
   a.i2c0FreqKHz = *hz / 1000;
   w.updateI2CPanel(QStringLiteral("CLK"), static_cast<int>(a.i2c0FreqKHz));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 // How replies are read: whole-text and substring tests ignore case, values
@@ -38,6 +39,14 @@ inline std::optional<qint64> parsedNumberFrom(const QString& text, int n) {
   const qint64 v = rest.left(end).toLongLong(&ok);
   if (!ok) return std::nullopt;
   return v;
+}
+
+// As parsedNumberFrom, for values the panels take as int: a number out of
+// that range is no reading either (it would show as some other number).
+inline std::optional<int> parsedIntFrom(const QString& text, int n) {
+  const std::optional<qint64> v = parsedNumberFrom(text, n);
+  if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 // As parsedNumberFrom, 0 when there is none.

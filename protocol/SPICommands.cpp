@@ -23,9 +23,9 @@ void logLine(const char* text) { App::DebugLog(QString::fromLatin1(text)); }
 constexpr qint64 clockRowsKHz[] = {24000, 12000, 8000, 6000, 4000, 3000, 2000, 1000, 800, 500};
 
 // The value of a numeric query reply, none for a reply of another form.
-std::optional<qint64> queryNumber(const QString& text, const serialCommand& c, int valueAt) {
+std::optional<int> queryNumber(const QString& text, const serialCommand& c, int valueAt) {
   if (!replytext::isValueReply(text, c.cmd)) return std::nullopt;
-  return replytext::parsedNumberFrom(text, valueAt);
+  return replytext::parsedIntFrom(text, valueAt);
 }
 
 // One SPI log record: four lines and an empty one, each ended, so records
@@ -80,7 +80,7 @@ void bitOrderReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, c
 
 void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to GetSPIFrequency");
-  const std::optional<qint64> hz = queryNumber(text, c, 11);
+  const std::optional<int> hz = queryNumber(text, c, 11);
   if (!hz) return logUnexpectedReply(c, text);
   a.spi0FreqKHz = *hz / 1000;
   for (int row = 0; row < static_cast<int>(std::size(clockRowsKHz)); ++row)
@@ -97,16 +97,16 @@ void clockSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, con
 
 void bitsReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to getSPITXBits");
-  const std::optional<qint64> bits = queryNumber(text, c, 13);
+  const std::optional<int> bits = queryNumber(text, c, 13);
   if (!bits) return logUnexpectedReply(c, text);
-  w.updateSPIPanel(QStringLiteral("BITSPERTRANSFER"), static_cast<int>(*bits));
+  w.updateSPIPanel(QStringLiteral("BITSPERTRANSFER"), *bits);
 }
 
 void modeReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to getSPIMode");
-  const std::optional<qint64> mode = queryNumber(text, c, 11);
+  const std::optional<int> mode = queryNumber(text, c, 11);
   if (!mode) return logUnexpectedReply(c, text);
-  w.updateSPIPanel(QStringLiteral("MODE"), static_cast<int>(*mode));
+  w.updateSPIPanel(QStringLiteral("MODE"), *mode);
 }
 
 void writeReadReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {

@@ -60,13 +60,13 @@ void settingReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, cons
   const UartSetting& s = settingOf(c.cmdEnum);
   if (equals(text, NG)) return logLine(failedTo(s.getFailure));
   if (!replytext::isValueReply(text, c.cmd)) return logUnexpectedReply(c, text);
-  qint64 value = 1;
+  int value = 1;
   if (s.valueAt > 0) {
-    const std::optional<qint64> number = replytext::parsedNumberFrom(text, s.valueAt);
+    const std::optional<int> number = replytext::parsedIntFrom(text, s.valueAt);
     if (!number) return logUnexpectedReply(c, text);
     value = *number;
   }
-  w.updateUARTPanel(QString::fromLatin1(s.kind), static_cast<int>(value), QString());
+  w.updateUARTPanel(QString::fromLatin1(s.kind), value, QString());
 }
 
 void startReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {

@@ -250,6 +250,7 @@ class TestCommands : public QObject {
     row("buffer read garbage", bufferRead, "xx", none, true);
     row("baud", baud, "-UART0 BAUD 9600", {"updateUARTPanel(BAUD,9600,)"}, false);
     row("baud, no number", baud, "-UART0 BAUD ?", none, true);
+    row("baud beyond any int", baud, "-UART0 BAUD 4295006592", none, true);
     row("data bits truncated", bits, "-UART0 DATA", none, true);
     row("parity garbage", parity, "junk", none, true);
     row("bridge start garbage", start, "-OKAY", none, true);
