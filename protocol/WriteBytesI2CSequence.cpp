@@ -58,9 +58,16 @@ void writeBytesI2CSequence::beginSequence() {
 
 void writeBytesI2CSequence::handleResponse(const QString& response) {
   commandSequence::handleResponse(response);
-  // The remaining steps still go out (the transaction is ended either way),
-  // but a write with a failed step is not logged as done.
-  if (replytext::equals(response, QStringLiteral("-NG"))) failed_ = true;
+  if (state == st::startI2C) started_ = true;
+  if (replytext::equals(response, QStringLiteral("-NG"))) {
+    failed_ = true;
+    // After a failed step the buffer no longer holds what was typed: writing
+    // it would send the target stale bytes. Only a transaction already
+    // started is still ended.
+    while (sentIndex < static_cast<int>(commands.size()) &&
+           !(started_ && commands[sentIndex]->cmdEnum == st::endI2C))
+      ++sentIndex;
+  }
   sendNextCommand();
   if (isComplete() && !completed_) complete();
 }

@@ -8,8 +8,9 @@ class tavriHostAdapter;
 
 // The I2C write of firmware without "I2C0 WHR": the bytes go through the
 // adapter's buffer in five commands (clear, load, start, write the buffer,
-// end), and the write is logged once the fifth reply is in: a "W" row when
-// every step succeeded, else the page's failed-write message.
+// end), and the write is logged once the last reply is in: a "W" row when
+// every step succeeded, else the page's failed-write message. A failed step
+// skips the rest but the end of a started transaction.
 class writeBytesI2CSequence : public commandSequence {
  public:
   using commandSequence::commandSequence;
@@ -34,6 +35,7 @@ class writeBytesI2CSequence : public commandSequence {
  private:
   void complete();
 
+  bool started_ = false;
   bool failed_ = false;
   bool completed_ = false;
 };

@@ -406,12 +406,16 @@ class TestCommands : public QObject {
                                                  << sent("0x01 0x02", "0xA0", 2, "I2C0 END")
                                                  << QStringList{"0xA0: 01 02"}
                                                  << QStringList{"i2cLogRow(0x50,W,2,0x01  0x02 )"};
-    QTest::newRow("start refused") << qint64(0xA0) << "0x01" << true << false << "I2C0 START"
-                                   << sent("0x01", "0xA0", 1, "I2C0 END") << QStringList{}
-                                   << QStringList{"updateI2CPanel(TXDBytes,0)"};
-    QTest::newRow("bad byte") << qint64(0xA0) << "0x01 0xZZ" << true << false << ""
-                              << sent("0x01 0xZZ", "0xA0", 2, "I2C0 END") << QStringList{"0xA0: 01 00"}
-                              << QStringList{"updateI2CPanel(TXDBytes,0)"};
+    QTest::newRow("start refused: ended, nothing written")
+        << qint64(0xA0) << "0x01" << true << false << "I2C0 START"
+        << QStringList{"BUF0 CLEAR", "BUF0 WRITE 0 0x01", "I2C0 START 0xA0", "I2C0 END"} << QStringList{}
+        << QStringList{"updateI2CPanel(TXDBytes,0)"};
+    QTest::newRow("bad byte: no transaction") << qint64(0xA0) << "0x01 0xZZ" << true << false << ""
+                                              << QStringList{"BUF0 CLEAR", "BUF0 WRITE 0 0x01 0xZZ"} << QStringList{}
+                                              << QStringList{"updateI2CPanel(TXDBytes,0)"};
+    QTest::newRow("bus write refused") << qint64(0xA0) << "0x01" << true << true << "I2C0 WRITE BUF0"
+                                       << sent("0x01", "0xA0", 1, "I2C0 END R") << QStringList{"0xA0: "}
+                                       << QStringList{"updateI2CPanel(TXDBytes,0)"};
   }
   void bufferedWrite() {
     QFETCH(qint64, address);
