@@ -40,10 +40,49 @@ class AdapterWindow {
   virtual std::shared_ptr<tavriHostAdapter> tavri() = 0;
   virtual int connectedAdapter() = 0;
 
-  // The few widget writes the reply handlers make.
+  // The widget reads and writes the reply handlers and sequences make.
   virtual void setModeFooterText(QString text) = 0;                 // lblModeFooter
   virtual int spiChipSelectRow() = 0;                               // cboSPITargetDevicePin
   virtual void disableI2CTargetGroups() = 0;  // gpbI2CRead, gpbI2CReadRegister, gpbI2CWrite
+
+  // Device page.
+  // txtFWVersion, txtHWVersion, txtCMDVersion texts.
+  virtual void setVersionLabels(QString fw, QString hw, QString cmd) = 0;
+  // sldrRed, sldrGreen, sldrBlue values set to 0.
+  virtual void resetLEDSliders() = 0;
+  // btnCheckForFWUpdate, btnReset, btnBtldr enabled.
+  virtual void enableDeviceButtons() = 0;
+  // btnSwitchDap: caption set, then enabled (its visibility is left alone).
+  virtual void enableSwitchDapButton(QString caption) = 0;
+  // Ends the application (the Exit button's pending quit).
+  virtual void quitApplication() = 0;
+
+  // SPI page.
+  virtual void setSPIChipSelectRow(int row) = 0;       // cboSPITargetDevicePin selected row
+  virtual QString spiChipSelectText() = 0;             // cboSPITargetDevicePin text ("SS0", "SS1")
+  virtual QString spiChipSelectPolarityText() = 0;     // cboSPITargetDevicePolarity text
+  virtual QString spiChipSelectDelayPreText() = 0;     // csDelayPre text
+  virtual QString spiChipSelectDelayPostText() = 0;    // csDelayPost text
+  virtual void selectSPIClockRow(int row) = 0;         // cboSPIClockFreq selected row
+  virtual QString spiTransferText() = 0;               // txtSPITransfer whole text
+  virtual void appendSPITransactionLog(QString text) = 0;  // txtSPITransactionLog: append at the end
+  // txtSPITransactionLog: number (from 0) of the line holding the end of its text.
+  virtual int spiTransactionLogEndLine() = 0;
+  // txtSPITransactionLog: first visible line.
+  virtual void setSPITransactionLogFirstVisibleLine(int line) = 0;
+
+  // I2C page.
+  // lstI2CTransactionLog: a row stamped with the current time, then the last
+  // row selected.
+  virtual void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) = 0;
+  virtual bool i2cAddress7bitSelected() = 0;  // rdoAddress7bit
+
+  // UART page.
+  virtual QString uartBridgeButtonCaption() = 0;                // btnUARTStartStop caption
+  virtual void setUartBridgeButtonCaption(QString caption) = 0;  // btnUARTStartStop caption
+  virtual void setUartBridgeGroupEnabled(bool enabled) = 0;      // gpbUartBridge
+  // txtUartBaudRate, cboUARTDataBits, cboUARTStopBits, cboUARTParity enabled, in this order.
+  virtual void enableUartSettings() = 0;
 
   static AdapterWindow* mainWindow();
   static void setMainWindow(AdapterWindow* window);

@@ -21,7 +21,13 @@ int pinState(int first, qint64 pin) { return isPin(pin) ? first + static_cast<in
 
 QString pinText(qint64 pin) { return QStringLiteral("IO") + QString::number(pin); }
 
-void modeReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+bool expectedValueReply(const QString& text, const serialCommand& c, int valueAt) {
+  return replytext::isFailureOrValueReply(text, c.cmd, valueAt);
+}
+
+void modeReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  if (!expectedValueReply(text, c, 9)) return logUnexpectedReply(c, text);
+  // A failed query gives the empty word, which leaves the tabs as they are.
   const QString mode = replytext::from(text, 9);
   w.updateTabsBasedOnMode(mode);
   a.operationMode = mode;
@@ -49,6 +55,7 @@ void pinModeSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, c
 
 void pinModeReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   const int pin = c.cmdEnum - st::getIOPinMode0;
+  if (!expectedValueReply(text, c, 11)) return logUnexpectedReply(c, text);
   QString mode;
   if (equals(text, NG)) {
     mode = QStringLiteral("Unassigned");
@@ -63,6 +70,7 @@ void pinModeReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, co
 
 void pinValueReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
   const int pin = c.cmdEnum - st::getIOPinValue0;
+  if (!expectedValueReply(text, c, 12)) return logUnexpectedReply(c, text);
   if (equals(text, NG))
     App::DebugLog(QStringLiteral("receiveSerial: Failed to GetIOPinValue") + QString::number(pin));
   else

@@ -1,4 +1,6 @@
 // I2C clock, pull-ups and bus scan: the commands and the handlers of their replies.
+#include <QRegularExpression>
+
 #include "app/App.h"
 #include "platform/Seams.h"
 #include "protocol/AdapterWindow.h"
@@ -25,9 +27,12 @@ bool holds(const QString& piece, const QString& word) {
   return piece.indexOf(word, 1, Qt::CaseInsensitive) >= 1;
 }
 
-void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to GetI2CFrequency");
-  a.i2c0FreqKHz = replytext::numberFrom(text, 11) / 1000;
+  const std::optional<int> hz =
+      replytext::isValueReply(text, c.cmd) ? replytext::parsedIntFrom(text, 11) : std::nullopt;
+  if (!hz) return logUnexpectedReply(c, text);
+  a.i2c0FreqKHz = *hz / 1000;
   w.updateI2CPanel(QStringLiteral("CLK"), static_cast<int>(a.i2c0FreqKHz));
 }
 
@@ -36,7 +41,7 @@ void clockSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, con
   a.getI2CFrequencyKHz();
 }
 
-void pullReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+void pullReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to GetI2CPullUps");
   if (equals(text, QStringLiteral("-I2C0 PULL DISABLED"))) {
     a.i2c0PullEnabled = 0;
@@ -44,15 +49,18 @@ void pullReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const
   } else if (equals(text, QStringLiteral("-I2C0 PULL ENABLED"))) {
     a.i2c0PullEnabled = 1;
     w.updateI2CPanel(QStringLiteral("PULL"), 1);
+  } else {
+    logUnexpectedReply(c, text);
   }
 }
 
-void pullSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
+void pullSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to SetI2CPullUps");
-  if (equals(text, OK)) a.getI2CPullUps();
+  if (equals(text, OK)) return a.getI2CPullUps();
+  logUnexpectedReply(c, text);
 }
 
-void scanAddressReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand&) {
+void scanAddressReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) {
     w.disableI2CTargetGroups();
     logLine("receiveSerial: Failed to scanI2CTargetAddress");
@@ -65,10 +73,19 @@ void scanAddressReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, 
   } else if (contains(text, QStringLiteral("OK"))) {
     logLine("receiveSerial: scanI2CTargetAddress OK");
     w.updateI2CPanel(QStringLiteral("SCAN"), 1);
+  } else {
+    logUnexpectedReply(c, text);
   }
 }
 
-void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+// A found device as the adapter writes it: "0x" and two hexadecimal digits.
+bool isScanAddress(const QString& text) {
+  static const QRegularExpression address(QStringLiteral("^0x[0-9a-f]{2}$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return address.match(text).hasMatch();
+}
+
+void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   const QString marker = QStringLiteral("-I2C0");
   const QStringList pieces = text.split(marker, Qt::KeepEmptyParts, Qt::CaseInsensitive);
   if (equals(text, NG)) {
@@ -85,9 +102,15 @@ void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, co
       finished = true;
       w.updateI2CPanel(QStringLiteral("SCANCOMPLETE"), 1);
     } else if (holds(piece, QStringLiteral("OK"))) {
+      const QString address = piece.mid(6, 4);
+      // A garbled line adds no half-read address to the results.
+      if (!isScanAddress(address)) {
+        logUnexpectedReply(c, QStringLiteral("-I2C0") + piece);
+        continue;
+      }
       // The handler may run again, nested, while the page shows a window.
       if (!a.scanDeviceList) a.scanDeviceList = QStringList();
-      a.scanDeviceList->append(piece.mid(6, 4));
+      a.scanDeviceList->append(address);
     }
   }
   if (!finished) w.updateI2CPanel(QStringLiteral("SCANNING"), static_cast<int>(pieces.size()) - 2);

@@ -10,7 +10,15 @@ namespace st = tavriSerialCommManagerState;
 ReplyHandler replyHandlerFor(int state) {
   if (state >= st::getFWVersion && state <= st::setIOPinPWMFreq4) return deviceReplyHandler(state);
   if (state >= st::getI2CFrequency && state <= st::scanI2CEntireBus) return i2cSettingsReplyHandler(state);
+  if (state >= st::requestBytesI2C && state <= st::writeHexReadI2C) return i2cTransferReplyHandler(state);
+  if ((state >= st::clearBuffer && state <= st::readBuffer) || state == st::setChipSelectWHRCS)
+    return spiReplyHandler(state);
+  if (state >= st::setUARTBaudRate && state <= st::uartSendRaw) return uartReplyHandler(state);
   return nullptr;
+}
+
+void logUnexpectedReply(const serialCommand& command, const QString& text) {
+  App::DebugLog(QStringLiteral("receiveSerial: Unexpected reply to ") + command.cmd + QStringLiteral(": ") + text);
 }
 
 namespace {

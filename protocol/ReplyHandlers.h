@@ -18,3 +18,10 @@ ReplyHandler replyHandlerFor(int state);
 // The handler families, one per group of commands.
 ReplyHandler deviceReplyHandler(int state);
 ReplyHandler i2cSettingsReplyHandler(int state);
+ReplyHandler i2cTransferReplyHandler(int state);
+ReplyHandler spiReplyHandler(int state);
+ReplyHandler uartReplyHandler(int state);
+
+// A reply of none of the forms its command expects: the controls stay as
+// they were, and this debug line is its trace.
+void logUnexpectedReply(const serialCommand& command, const QString& text);

@@ -1,5 +1,7 @@
 #include "protocol/TavriHostAdapter.h"
 
+#include <QThread>
+
 #include "app/App.h"
 #include "platform/Seams.h"
 #include "platform/SerialPort.h"
@@ -17,7 +19,11 @@ std::shared_ptr<tavriHostAdapter> tavriHostAdapter::create(const QString& port, 
 }
 
 tavriHostAdapter::tavriHostAdapter(const QString& port_, const QString& serial, qint64 pid_, bool isHid_)
-    : isHid(isHid_), pid(pid_), port(port_), guid(serial) {
+    : sleep([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }),
+      isHid(isHid_),
+      pid(pid_),
+      port(port_),
+      guid(serial) {
   // The time-out's action holds no strong reference: an adapter dropped by
   // a device-list rebuild takes its pending time-out with it.
   writeTimeout_ = std::make_unique<WriteTimeout>([this](const SerialCommandPtr& command, quint64 mark) {
@@ -58,6 +64,28 @@ void tavriHostAdapter::sendSerial(const QString& text, int state) {
 
 void tavriHostAdapter::setCMDVersion(const QString& v) {
   cmdVersion = replytext::equals(v, QStringLiteral("-NG")) ? QStringLiteral("0") : v;
+}
+
+double tavriHostAdapter::cmdVersionNumber() const { return replytext::versionNumber(cmdVersion); }
+
+void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& window) {
+  // The window's disconnect may rebuild the device list and drop this object.
+  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
+  if (isHid) {
+    window.disconnect(finalCommand);
+    return;
+  }
+  if (!finalCommand.isEmpty()) {
+    // A reset or reboot makes the port go away: that is no unplug.
+    window.COMPort().setLineChangeNotification({});
+    sendSerial(finalCommand, st::disconnectCommand);
+    window.pollTimerOff();
+    cancelWriteTimeout();
+    // The sender thread writes the command meanwhile.
+    if (sleep) sleep(finalCommandWaitMs);
+  }
+  window.updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));
+  window.disconnect(finalCommand);
 }
 
 void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,18 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void setCMDVersion(const QString& v);
   void setFWVersion(const QString& v) { fwVersion = v; }
   void setHWVersion(const QString& v) { hwVersion = v; }
+  // The command-set version as a number: leading blanks skipped, 0 when the
+  // text does not start with one (" 5" is 5, "5.1" is 5.1).
+  double cmdVersionNumber() const;
+
+  // Ends the connection: queues `finalCommand` ("+RESET", "+BTLDR") as the
+  // last command when there is one and gives the sender a second to write
+  // it, then puts the tabs in the disconnected state and runs the window's
+  // disconnect. A HID adapter or bootloader only runs the window's.
+  void disconnect(const QString& finalCommand, AdapterWindow& window);
+  static constexpr int finalCommandWaitMs = 1000;
+  // The GUI thread's sleep after a final command; tests may shorten it.
+  std::function<void(int ms)> sleep;
 
   // The reply dispatcher: one call per framed delivery, on the GUI thread.
   void receiveSerial(const QString& text, AdapterWindow& window);
@@ -73,6 +86,35 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void getI2CPullUps();
   void setI2CPullUps(const QString& word);
   void scanI2C(const QString& address);
+
+  // I2C reads and writes.
+  void requestBytesI2C(const QString& address, qint64 count);
+  void readRegisterI2C(const QString& address, const QString& regHigh, const QString& regLow,
+                       const QString& count, bool use16);
+  void writeBytesI2C(const QString& address, const QString& bytes, bool repeatedStart);
+
+  // SPI settings.
+  void getSPIBitOrder();
+  void getSPIFrequencyKHz();
+  void getSPIMode();
+  void getSPITXBits();
+  void setSPIBitOrder(const QString& order);
+  void setSPIFrequencyKHz(qint64 kHz);
+  // Applies the chip-select settings shown on the SPI page.
+  void setSPIChipSelectPin();
+
+  // UART settings and the bridge.
+  void getUartBaudRate();
+  void getUARTDataBits();
+  void getUARTParity();
+  void getUartStopBits();
+  void setUartBaudRate(qint64 rate);
+  // The bridge-stop prelude's adapter half: keeps `word` as the action to
+  // perform once the adapter confirms the stop, and queues "+++UART0".
+  void stopUARTBridgeThen(const QString& word);
+  // The adapter confirmed the stop: the bridge is closed and the pending
+  // word's action runs.
+  void uartBridgeStopped(AdapterWindow& window);
 
   // Fields, as the device list, the panels and the handlers use them.
   QString ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");

@@ -16,6 +16,20 @@ QStringList failures(const LogCapture& log) {
   return out;
 }
 
+// The text the adapter would have been sent for a tag: value replies repeat
+// the keywords of their query.
+QString commandFor(int tag) {
+  switch (tag) {
+    case st::getOperationMode: return "+MODE 0 ?";
+    case st::getIOPinMode0 + 3: return "IO3 MODE ?";
+    case st::getIOPinMode4: return "IO4 MODE ?";
+    case st::getIOPinValue0: return "IO0 VALUE ?";
+    case st::getIOPinValue0 + 2: return "IO2 VALUE ?";
+    case st::getI2CFrequency: return "I2C0 CLK ?";
+    default: return "head";
+  }
+}
+
 // Records its replies and hands on its next command from each.
 class RecordingSequence : public commandSequence {
  public:
@@ -104,7 +118,7 @@ class TestDispatcher : public QObject {
     RecordingMessageBoxes boxes;
     FakeAdapterWindow window;
     const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
-    const auto head = makeCommand("head", tag);
+    const auto head = makeCommand(commandFor(tag), tag);
     const auto behind = makeCommand("IO4 VALUE ?", st::getIOPinValue4);
     window.queue.add(head);
     window.queue.add(behind);

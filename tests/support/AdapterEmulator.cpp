@@ -20,6 +20,22 @@ bool isPinCommand(const QStringList& w, int* pin) {
   return ok && *pin >= 0 && *pin <= 4;
 }
 
+// A byte as the adapter reads it: "0x" and hex digits, or decimal.
+bool parseByte(const QString& token, char* byte) {
+  bool ok = false;
+  const int v = token.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? token.mid(2).toInt(&ok, 16)
+                                                                             : token.toInt(&ok, 10);
+  if (!ok || v < 0 || v > 255) return false;
+  *byte = static_cast<char>(v);
+  return true;
+}
+
+QString hexBytes(const QByteArray& bytes, const QString& prefix) {
+  QStringList out;
+  for (char b : bytes) out << prefix + QStringLiteral("%1").arg(quint8(b), 2, 16, QLatin1Char('0')).toUpper();
+  return out.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 AdapterEmulator::AdapterEmulator() {
@@ -82,6 +98,11 @@ void AdapterEmulator::setCountingValues(bool on) {
 bool AdapterEmulator::bridgeOpen() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return bridge_;
+}
+
+QStringList AdapterEmulator::i2cWrites() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return i2cWrites_;
 }
 
 QStringList AdapterEmulator::commands() const {
@@ -244,23 +265,97 @@ QString AdapterEmulator::normalReply(const QString& line) {
     for (int i = 0; i < w.value(3).toInt(); ++i) bytes << QStringLiteral("0x%1").arg(i, 2, 16, QLatin1Char('0'));
     return "-I2C0 RXD " + bytes.join(' ');
   }
-  if (up.startsWith("I2C0 WHR ")) return cmdv > 0 ? "-I2C0 RXD 0x00" : NG;
-  if (up.startsWith("I2C0 START") || up.startsWith("I2C0 WRITE") || up.startsWith("I2C0 END")) return OK;
-  if (up == "BUF0 CLEAR" || up.startsWith("BUF0 WRITE ")) return OK;
-  if (up.startsWith("BUF0 READ ")) return "-BUF0 0x00";
-  if (up == "SPI0 ORDER ?") return "-SPI0 ORDER MSBFIRST";
-  if (up == "SPI0 CLK ?") return "-SPI0 CLK 24000000";
-  if (up == "SPI0 MODE ?") return "-SPI0 MODE 0";
-  if (up == "SPI0 TXBITS ?") return "-SPI0 TXBITS 8";
+  if (up.startsWith("I2C0 WHR ")) {
+    // address, repeated-start flag, read count, write count, hex bytes
+    if (cmdv <= 0 || w.size() < 7) return NG;
+    i2cWrites_ << w[2] + ": " + hexBytes(QByteArray::fromHex(w[6].toLatin1()), QString());
+    QByteArray read(w[4].toInt(), '\0');
+    for (int i = 0; i < read.size(); ++i) read[i] = static_cast<char>(0x10 + i);
+    return read.isEmpty() ? OK : "-I2C0 RXD " + hexBytes(read, "0x");
+  }
+  if (up.startsWith("I2C0 START ")) {
+    i2cTarget_ = w.value(2);
+    i2cPending_.clear();
+    return OK;
+  }
+  if (up.startsWith("I2C0 WRITE BUF0 ")) {
+    const int n = w.value(3).toInt();
+    if (n < 0 || n > buffer_.size()) return NG;
+    i2cPending_ += buffer_.left(n);
+    return OK;
+  }
+  if (up.startsWith("I2C0 WRITE ")) {
+    char byte;
+    if (!parseByte(w.value(2), &byte)) return NG;
+    i2cPending_ += byte;
+    return OK;
+  }
+  if (up.startsWith("I2C0 END")) {
+    if (!i2cTarget_.isEmpty()) i2cWrites_ << i2cTarget_ + ": " + hexBytes(i2cPending_, QString());
+    i2cTarget_.clear();
+    i2cPending_.clear();
+    return OK;
+  }
+  if (up == "BUF0 CLEAR") {
+    buffer_.fill('\0');
+    return OK;
+  }
+  if (up.startsWith("BUF0 WRITE ")) {
+    // "BUF0 WRITE <offset> <bytes>", the bytes separated by blanks
+    const QStringList t = line.mid(11).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int at = t.value(0).toInt();
+    for (const QString& token : t.mid(1)) {
+      char byte;
+      if (!parseByte(token, &byte) || at >= buffer_.size()) return NG;
+      buffer_[at++] = byte;
+    }
+    return OK;
+  }
+  if (up.startsWith("BUF0 READ ")) return "-BUF0 " + hexBytes(buffer_.left(w.value(2).toInt()), "0x");
+  if (up == "SPI0 ORDER ?") return "-SPI0 ORDER " + spiOrder_;
+  if (up == "SPI0 ORDER LSB" || up == "SPI0 ORDER MSB") {
+    spiOrder_ = up.endsWith("LSB") ? "LSBFIRST" : "MSBFIRST";
+    return OK;
+  }
+  if (up == "SPI0 CLK ?") return QStringLiteral("-SPI0 CLK %1").arg(spiClockHz_);
+  if (up.startsWith("SPI0 CLK ")) {
+    const qint64 hz = w.value(2).toLongLong();
+    if (hz < 500000 || hz > 24000000) return NG;
+    spiClockHz_ = hz;
+    return OK;
+  }
+  if (up == "SPI0 MODE ?") return "-SPI0 MODE " + spiMode_;
+  if (up.startsWith("SPI0 MODE ")) {
+    spiMode_ = w.value(2);
+    return OK;
+  }
+  if (up == "SPI0 TXBITS ?") return "-SPI0 TXBITS " + spiBits_;
+  if (up.startsWith("SPI0 TXBITS ")) {
+    spiBits_ = w.value(2);
+    return OK;
+  }
   if (up.startsWith("SPI0 WHRCS ")) return cmdv >= 5 ? OK : NG;
-  if (up.startsWith("SPI0 WHR ")) return "-SPI0 RXD 00";
+  // A loop-back wire: MISO reads what MOSI wrote.
+  if (up.startsWith("SPI0 WHR ")) return "-SPI0 RXD " + w.value(4);
   if (up.startsWith("SPI0 ")) return OK;
   if (up == "UART0 BAUD ?") return "-UART0 BAUD " + uartBaud_;
-  if (up == "UART0 DATABITS ?") return "-UART0 DATABITS 8";
-  if (up == "UART0 PARITY ?") return "-UART0 PARITY NONE";
-  if (up == "UART0 STOPBITS ?") return "-UART0 STOPBITS 1";
+  if (up == "UART0 DATABITS ?") return "-UART0 DATABITS " + uartDataBits_;
+  if (up == "UART0 PARITY ?") return "-UART0 PARITY " + uartParity_;
+  if (up == "UART0 STOPBITS ?") return "-UART0 STOPBITS " + uartStopBits_;
   if (up.startsWith("UART0 BAUD ")) {
     uartBaud_ = w.value(2);
+    return OK;
+  }
+  if (up.startsWith("UART0 DATABITS ")) {
+    uartDataBits_ = w.value(2);
+    return OK;
+  }
+  if (up.startsWith("UART0 PARITY ")) {
+    uartParity_ = w.value(2).toUpper();
+    return OK;
+  }
+  if (up.startsWith("UART0 STOPBITS ")) {
+    uartStopBits_ = w.value(2);
     return OK;
   }
   if (up == "UART0 BEGIN") {

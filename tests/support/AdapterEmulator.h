@@ -52,6 +52,9 @@ class AdapterEmulator {
   // Each "IOn VALUE ?" answers the next number of a counter.
   void setCountingValues(bool on);
   bool bridgeOpen() const;
+  // What the I2C targets were sent, one entry per transaction or
+  // write-then-read: "0xA0: 01 02" (address as started, bytes in hex).
+  QStringList i2cWrites() const;
 
   // Command lines received, in order (bridge bytes are not in it).
   QStringList commands() const;
@@ -100,6 +103,18 @@ class AdapterEmulator {
   qint64 i2cClockHz_ = 400000;
   bool pullUps_ = true;
   QString uartBaud_ = QStringLiteral("9600");
+  QString uartDataBits_ = QStringLiteral("8");
+  QString uartParity_ = QStringLiteral("NONE");
+  QString uartStopBits_ = QStringLiteral("1");
+  QString spiOrder_ = QStringLiteral("MSBFIRST");
+  qint64 spiClockHz_ = 24000000;
+  QString spiMode_ = QStringLiteral("0");
+  QString spiBits_ = QStringLiteral("8");
+  // The adapter's byte buffer, zeros where nothing was loaded.
+  QByteArray buffer_ = QByteArray(256, '\0');
+  QString i2cTarget_;
+  QByteArray i2cPending_;
+  QStringList i2cWrites_;
 };
 
 }  // namespace testsupport

@@ -71,5 +71,41 @@ void FakeAdapterWindow::setModeFooterText(QString text) {
   record(QStringLiteral("lblModeFooter=%1").arg(text));
 }
 void FakeAdapterWindow::disableI2CTargetGroups() { record(QStringLiteral("disableI2CTargetGroups")); }
+void FakeAdapterWindow::setVersionLabels(QString fw, QString hw, QString cmd) {
+  record(QStringLiteral("versions=%1|%2|%3").arg(fw, hw, cmd));
+}
+void FakeAdapterWindow::resetLEDSliders() { record(QStringLiteral("resetLEDSliders")); }
+void FakeAdapterWindow::enableDeviceButtons() { record(QStringLiteral("enableDeviceButtons")); }
+void FakeAdapterWindow::enableSwitchDapButton(QString caption) {
+  record(QStringLiteral("btnSwitchDap=%1").arg(caption));
+}
+void FakeAdapterWindow::quitApplication() { record(QStringLiteral("quitApplication")); }
+void FakeAdapterWindow::setSPIChipSelectRow(int row) {
+  chipSelectRow = row;
+  record(QStringLiteral("cboSPITargetDevicePin=%1").arg(row));
+}
+QString FakeAdapterWindow::spiChipSelectText() {
+  return chipSelectRow < 0 ? QString() : QStringLiteral("SS%1").arg(chipSelectRow);
+}
+void FakeAdapterWindow::selectSPIClockRow(int row) { record(QStringLiteral("cboSPIClockFreq=%1").arg(row)); }
+void FakeAdapterWindow::appendSPITransactionLog(QString text) {
+  spiLog += text;
+  record(QStringLiteral("appendSPITransactionLog"));
+}
+int FakeAdapterWindow::spiTransactionLogEndLine() { return static_cast<int>(spiLog.count(QLatin1Char('\n'))); }
+void FakeAdapterWindow::setSPITransactionLogFirstVisibleLine(int line) {
+  record(QStringLiteral("spiLogTop=%1").arg(line));
+}
+void FakeAdapterWindow::addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) {
+  record(QStringLiteral("i2cLogRow(%1,%2,%3,%4)").arg(address, readWrite, length, data));
+}
+void FakeAdapterWindow::setUartBridgeButtonCaption(QString caption) {
+  uartBridgeCaption = caption;
+  record(QStringLiteral("btnUARTStartStop=%1").arg(caption));
+}
+void FakeAdapterWindow::setUartBridgeGroupEnabled(bool enabled) {
+  record(QStringLiteral("gpbUartBridge=%1").arg(enabled));
+}
+void FakeAdapterWindow::enableUartSettings() { record(QStringLiteral("enableUartSettings")); }
 
 }  // namespace testsupport

@@ -58,6 +58,27 @@ class FakeAdapterWindow : public AdapterWindow {
   void setModeFooterText(QString text) override;
   int spiChipSelectRow() override { return chipSelectRow; }
   void disableI2CTargetGroups() override;
+  void setVersionLabels(QString fw, QString hw, QString cmd) override;
+  void resetLEDSliders() override;
+  void enableDeviceButtons() override;
+  void enableSwitchDapButton(QString caption) override;
+  void quitApplication() override;
+  void setSPIChipSelectRow(int row) override;
+  QString spiChipSelectText() override;
+  QString spiChipSelectPolarityText() override { return chipSelectPolarity; }
+  QString spiChipSelectDelayPreText() override { return delayPre; }
+  QString spiChipSelectDelayPostText() override { return delayPost; }
+  void selectSPIClockRow(int row) override;
+  QString spiTransferText() override { return spiTransfer; }
+  void appendSPITransactionLog(QString text) override;
+  int spiTransactionLogEndLine() override;
+  void setSPITransactionLogFirstVisibleLine(int line) override;
+  void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
+  bool i2cAddress7bitSelected() override { return address7bit; }
+  QString uartBridgeButtonCaption() override { return uartBridgeCaption; }
+  void setUartBridgeButtonCaption(QString caption) override;
+  void setUartBridgeGroupEnabled(bool enabled) override;
+  void enableUartSettings() override;
 
   serialQueue queue;
   SerialPort port;
@@ -66,6 +87,14 @@ class FakeAdapterWindow : public AdapterWindow {
   serialThread commandThread{queue};
   AdapterPtr adapter;
   int chipSelectRow = 0;
+  // What the page controls read; the writes are recorded in `calls`.
+  QString chipSelectPolarity = QStringLiteral("Active Low");
+  QString delayPre = QStringLiteral("0");
+  QString delayPost = QStringLiteral("0");
+  QString spiTransfer;
+  QString spiLog;
+  bool address7bit = true;
+  QString uartBridgeCaption = QStringLiteral("Start UART Bridge");
   QStringList calls;
   // Runs after each recorded call, with its text.
   std::function<void(const QString&)> onCall;

@@ -1,0 +1,178 @@
+// SPI settings, chip select, transfers and the adapter's byte buffer: the
+// commands and the handlers of their replies.
+#include <QDateTime>
+
+#include "app/App.h"
+#include "platform/Seams.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/ReplyHandlers.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TavriHostAdapter.h"
+
+namespace st = tavriSerialCommManagerState;
+using replytext::equals;
+
+namespace {
+
+const QString NG = QStringLiteral("-NG");
+const QString OK = QStringLiteral("-OK");
+
+void logLine(const char* text) { App::DebugLog(QString::fromLatin1(text)); }
+
+// The kHz of each row of the clock choice, from row 0 ("24MHz") on.
+constexpr qint64 clockRowsKHz[] = {24000, 12000, 8000, 6000, 4000, 3000, 2000, 1000, 800, 500};
+
+// The value of a numeric query reply, none for a reply of another form.
+std::optional<int> queryNumber(const QString& text, const serialCommand& c, int valueAt) {
+  if (!replytext::isValueReply(text, c.cmd)) return std::nullopt;
+  return replytext::parsedIntFrom(text, valueAt);
+}
+
+// One SPI log record: four lines and an empty one, each ended, so records
+// are separated by one empty line. The log export reads them back by these
+// prefixes.
+void appendSPILogRecord(AdapterWindow& w, const QString& received) {
+  const QString eol = QStringLiteral("\n");
+  const QString record =
+      QStringLiteral("Time: ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + eol +
+      QStringLiteral("CS: ") + w.spiChipSelectText() + eol + QStringLiteral("TX (MOSI): ") + w.spiTransferText() +
+      eol + QStringLiteral("RX (MISO): ") + received + eol + eol;
+  w.appendSPITransactionLog(record);
+  // Show the newest record from its "Time: " line on.
+  const int n = w.spiTransactionLogEndLine();
+  w.setSPITransactionLogFirstVisibleLine(n > 5 ? n - 5 : 0);
+}
+
+// A transfer's reply: "-OK", or "-" and the port's name with the data at
+// `dataAt`; anything else would log a half-read record.
+void transferReply(const QString& text, AdapterWindow& w, const serialCommand& c, const QString& head, int dataAt,
+                   const char* failure) {
+  if (equals(text, NG)) return logLine(failure);
+  if (!equals(text, OK) && !replytext::startsWith(text, head)) return logUnexpectedReply(c, text);
+  appendSPILogRecord(w, replytext::from(text, dataAt));
+}
+
+void writeBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand& c) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to writeBuffer");
+  if (!equals(text, OK)) return logUnexpectedReply(c, text);
+  logLine("receivedSerial: Success writeBuffer");
+}
+
+void bitOrderSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to setSPIBitOrder");
+  if (!equals(text, OK)) return logUnexpectedReply(c, text);
+  a.getSPIBitOrder();
+}
+
+void bitOrderReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  if (equals(text, NG)) {
+    logLine("receiveSerial: Failed to getSPIBitOrder");
+    return w.updateSPIPanel(QStringLiteral("BITORDER"), 0);
+  }
+  if (equals(text, QStringLiteral("-SPI0 ORDER MSBFIRST")))
+    a.spi0LSBFirst = 0;
+  else if (equals(text, QStringLiteral("-SPI0 ORDER LSBFIRST")))
+    a.spi0LSBFirst = 1;
+  else
+    return logUnexpectedReply(c, text);
+  w.updateSPIPanel(QStringLiteral("BITORDER"), 1);
+}
+
+void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to GetSPIFrequency");
+  const std::optional<int> hz = queryNumber(text, c, 11);
+  if (!hz) return logUnexpectedReply(c, text);
+  a.spi0FreqKHz = *hz / 1000;
+  for (int row = 0; row < static_cast<int>(std::size(clockRowsKHz)); ++row)
+    if (clockRowsKHz[row] == a.spi0FreqKHz) return w.selectSPIClockRow(row);
+}
+
+void clockSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
+  if (!equals(text, NG)) return;
+  logLine("receiveSerial: Failed to setSPIFrequency");
+  seams::MsgBox(QStringLiteral("Failed to set SPI clock frequency."));
+  // Its reply puts the clock choice back to the adapter's clock.
+  a.getSPIFrequencyKHz();
+}
+
+void bitsReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to getSPITXBits");
+  const std::optional<int> bits = queryNumber(text, c, 13);
+  if (!bits) return logUnexpectedReply(c, text);
+  w.updateSPIPanel(QStringLiteral("BITSPERTRANSFER"), *bits);
+}
+
+void modeReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  if (equals(text, NG)) return logLine("receiveSerial: Failed to getSPIMode");
+  const std::optional<int> mode = queryNumber(text, c, 11);
+  if (!mode) return logUnexpectedReply(c, text);
+  w.updateSPIPanel(QStringLiteral("MODE"), *mode);
+}
+
+void writeReadReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  transferReply(text, w, c, QStringLiteral("-SPI0 "), 11, "receiveSerial: Failed to write and read SPI");
+}
+
+void readBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  transferReply(text, w, c, QStringLiteral("-BUF0 "), 7, "receiveSerial: Failed to readBuffer");
+}
+
+void chipSelectReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand&) {
+  if (equals(text, NG)) logLine("receiveSerial: Failed to set Chip Select for WHRCS");
+}
+
+}  // namespace
+
+ReplyHandler spiReplyHandler(int state) {
+  switch (state) {
+    case st::writeBuffer: return writeBufferReply;
+    case st::setSPIBitOrder: return bitOrderSetReply;
+    case st::getSPIBitOrder: return bitOrderReply;
+    case st::getSPIFrequency: return clockReply;
+    case st::setSPIFrequency: return clockSetReply;
+    case st::getSPITXBits: return bitsReply;
+    case st::getSPIMode: return modeReply;
+    case st::writeReadSPI: return writeReadReply;
+    case st::readBuffer: return readBufferReply;
+    case st::setChipSelectWHRCS: return chipSelectReply;
+    default: return nullptr;
+  }
+}
+
+void tavriHostAdapter::getSPIBitOrder() { sendSerial(QStringLiteral("SPI0 ORDER ?"), st::getSPIBitOrder); }
+
+void tavriHostAdapter::getSPIFrequencyKHz() { sendSerial(QStringLiteral("SPI0 CLK ?"), st::getSPIFrequency); }
+
+void tavriHostAdapter::getSPIMode() { sendSerial(QStringLiteral("SPI0 MODE ?"), st::getSPIMode); }
+
+void tavriHostAdapter::getSPITXBits() { sendSerial(QStringLiteral("SPI0 TXBITS ?"), st::getSPITXBits); }
+
+void tavriHostAdapter::setSPIBitOrder(const QString& order) {
+  sendSerial(QStringLiteral("SPI0 ORDER ") + order, st::setSPIBitOrder);
+}
+
+void tavriHostAdapter::setSPIFrequencyKHz(qint64 kHz) {
+  sendSerial(QStringLiteral("SPI0 CLK ") + QString::number(kHz) + QStringLiteral("000"), st::setSPIFrequency);
+}
+
+void tavriHostAdapter::setSPIChipSelectPin() {
+  AdapterWindow* w = AdapterWindow::mainWindow();
+  if (!w) return;
+  if (w->spiChipSelectRow() < 0) w->setSPIChipSelectRow(0);
+  const int pin = w->spiChipSelectRow();
+  const bool activeLow = equals(w->spiChipSelectPolarityText(), QStringLiteral("Active Low"));
+  const std::shared_ptr<tavriHostAdapter> connected = w->tavri();
+  const double version = (connected ? *connected : *this).cmdVersionNumber();
+  if (version < 5) {
+    // No "SPI0 WHRCS": the pin is a plain output held at its idle level.
+    setIOpinOpMode(pin, QStringLiteral("DOUT"));
+    setIOpinValue(pin, activeLow ? QStringLiteral("HIGH") : QStringLiteral("LOW"));
+  } else {
+    sendSerial(QStringLiteral("SPI0 WHRCS %1 %2 %3 %4")
+                   .arg(pin)
+                   .arg(activeLow ? 0 : 1)
+                   .arg(w->spiChipSelectDelayPreText(), w->spiChipSelectDelayPostText()),
+               st::setChipSelectWHRCS);
+  }
+  w->updateIOPinChipSelect(pin);
+}

@@ -1,0 +1,145 @@
+// UART settings and the UART bridge: the commands, the handlers of their
+// replies and the action that waits for the bridge to stop.
+#include "app/App.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/ReplyHandlers.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TavriHostAdapter.h"
+
+namespace st = tavriSerialCommManagerState;
+using replytext::equals;
+
+namespace {
+
+const QString NG = QStringLiteral("-NG");
+const QString OK = QStringLiteral("-OK");
+
+void logLine(const QString& text) { App::DebugLog(text); }
+
+// Each setting and its query: the setting's "-OK" is followed by the query,
+// whose reply tells the panel what the adapter now uses.
+struct UartSetting {
+  int setState;
+  const char* setFailure;
+  void (tavriHostAdapter::*query)();
+  int getState;
+  const char* getFailure;
+  const char* kind;
+  int valueAt;  // 0: the panel is told 1, not a value
+};
+
+const UartSetting settings[] = {
+    {st::setUARTBaudRate, "setUARTBaudRate", &tavriHostAdapter::getUartBaudRate, st::getUARTBaudRate,
+     "getUartBaudRate", "BAUD", 13},
+    {st::setUARTDataBits, "setUARTDataBits", &tavriHostAdapter::getUARTDataBits, st::getUARTDataBits,
+     "getUartDataBits", "DATABITS", 16},
+    {st::setUARTParity, "setUARTParity", &tavriHostAdapter::getUARTParity, st::getUARTParity, "getUartParity",
+     "PARITY", 0},
+    {st::setUARTStopBits, "setUARTStopBits", &tavriHostAdapter::getUartStopBits, st::getUARTStopBits,
+     "getUartStopBits", "STOPBITS", 0},
+};
+
+const UartSetting& settingOf(int state) {
+  for (const UartSetting& s : settings)
+    if (s.setState == state || s.getState == state) return s;
+  return settings[0];
+}
+
+QString failedTo(const char* operation) {
+  return QStringLiteral("receiveSerial: Failed to ") + QString::fromLatin1(operation);
+}
+
+void settingSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
+  const UartSetting& s = settingOf(c.cmdEnum);
+  if (equals(text, NG)) return logLine(failedTo(s.setFailure));
+  if (!equals(text, OK)) return logUnexpectedReply(c, text);
+  (a.*s.query)();
+}
+
+void settingReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  const UartSetting& s = settingOf(c.cmdEnum);
+  if (equals(text, NG)) return logLine(failedTo(s.getFailure));
+  if (!replytext::isValueReply(text, c.cmd)) return logUnexpectedReply(c, text);
+  int value = 1;
+  if (s.valueAt > 0) {
+    const std::optional<int> number = replytext::parsedIntFrom(text, s.valueAt);
+    if (!number) return logUnexpectedReply(c, text);
+    value = *number;
+  }
+  w.updateUARTPanel(QString::fromLatin1(s.kind), value, QString());
+}
+
+void startReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
+  if (equals(text, NG)) return logLine(failedTo("uartStart"));
+  if (!equals(text, OK)) return logUnexpectedReply(c, text);
+  a.uart0BridgeOpen = true;
+}
+
+// Any reply but "-NG" is the stop, bridge text that arrives while the stop
+// awaits its reply included.
+void stopReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
+  if (equals(text, NG)) return logLine(failedTo("uartStop"));
+  a.uartBridgeStopped(w);
+}
+
+}  // namespace
+
+ReplyHandler uartReplyHandler(int state) {
+  switch (state) {
+    case st::setUARTBaudRate:
+    case st::setUARTDataBits:
+    case st::setUARTParity:
+    case st::setUARTStopBits: return settingSetReply;
+    case st::getUARTBaudRate:
+    case st::getUARTDataBits:
+    case st::getUARTParity:
+    case st::getUARTStopBits: return settingReply;
+    case st::uartStart: return startReply;
+    case st::uartStop: return stopReply;
+    default: return nullptr;
+  }
+}
+
+void tavriHostAdapter::getUartBaudRate() { sendSerial(QStringLiteral("UART0 BAUD ?"), st::getUARTBaudRate); }
+
+void tavriHostAdapter::getUARTDataBits() { sendSerial(QStringLiteral("UART0 DATABITS ?"), st::getUARTDataBits); }
+
+void tavriHostAdapter::getUARTParity() { sendSerial(QStringLiteral("UART0 PARITY ?"), st::getUARTParity); }
+
+void tavriHostAdapter::getUartStopBits() { sendSerial(QStringLiteral("UART0 STOPBITS ?"), st::getUARTStopBits); }
+
+void tavriHostAdapter::setUartBaudRate(qint64 rate) {
+  sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate);
+}
+
+void tavriHostAdapter::stopUARTBridgeThen(const QString& word) {
+  ActivateModeAfterUARTBridgeStop = word;
+  sendSerial(QStringLiteral("+++UART0"), st::uartStop);
+}
+
+void tavriHostAdapter::uartBridgeStopped(AdapterWindow& window) {
+  uart0BridgeOpen = false;
+  const QString word = ActivateModeAfterUARTBridgeStop;
+  if (equals(word, QStringLiteral("NONE"))) return;
+  // Cleared before the action runs: a disconnect or a firmware dialog that
+  // processes events must not find the word still pending.
+  ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");
+  if (equals(word, QStringLiteral("DISCONNECT"))) {
+    disconnect(QString(), window);
+  } else if (equals(word, QStringLiteral("+RESET")) || equals(word, QStringLiteral("+BTLDR"))) {
+    disconnect(word.toUpper(), window);
+  } else if (equals(word, QStringLiteral("EXIT"))) {
+    window.quitApplication();
+  } else if (equals(word, QStringLiteral("BTLDR"))) {
+    window.updateDeviceFirmware(false, false, false);
+  } else {
+    setOperationMode(word);
+    if (equals(word, QStringLiteral("SPI"))) {
+      getSPIFrequencyKHz();
+      getSPIBitOrder();
+      getSPIMode();
+      getSPITXBits();
+      setSPIChipSelectPin();
+    }
+  }
+}

@@ -1,0 +1,85 @@
+#include "protocol/WriteBytesI2CSequence.h"
+
+#include "app/App.h"
+#include "platform/Seams.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TavriHostAdapter.h"
+
+namespace st = tavriSerialCommManagerState;
+
+namespace {
+
+QString hexAddress(qint64 value) { return QStringLiteral("0x") + QString::number(value, 16).toUpper(); }
+
+// "0x" and hexadecimal digits, or a decimal number whose fraction is dropped.
+qint64 addressValue(const QString& text) {
+  const QString t = text.trimmed();
+  if (replytext::startsWith(t, QStringLiteral("0x"))) return t.mid(2).toLongLong(nullptr, 16);
+  return replytext::numberFrom(t, 1);
+}
+
+}  // namespace
+
+std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAdapter& adapter, qint64 address,
+                                                                     const QString& payload, bool repeatedStart) {
+  if (adapter.activeSequence && !adapter.activeSequence->isComplete()) {
+    App::DebugLog(QStringLiteral("writeBytesI2C: refused, the previous exchange is still running"));
+    seams::MsgBox(QStringLiteral("Please wait until the previous write has finished."));
+    return nullptr;
+  }
+  // The count written from the buffer is the number of bytes loaded into it.
+  const QStringList items = replytext::byteItems(payload);
+  if (items.isEmpty()) return nullptr;
+  auto sequence = std::make_shared<writeBytesI2CSequence>(QStringLiteral("writeBytesI2C"));
+  adapter.activeSequence = sequence;
+  sequence->setParams(hexAddress(address), payload, items.size());
+  sequence->addCommand(makeCommand(QStringLiteral("BUF0 CLEAR"), st::clearBuffer));
+  sequence->addCommand(makeCommand(QStringLiteral("BUF0 WRITE 0 ") + items.join(QLatin1Char(' ')), st::writeBuffer));
+  sequence->addCommand(makeCommand(QStringLiteral("I2C0 START ") + hexAddress(address), st::startI2C));
+  sequence->addCommand(
+      makeCommand(QStringLiteral("I2C0 WRITE BUF0 ") + QString::number(items.size()), st::writeI2C));
+  sequence->addCommand(
+      makeCommand(repeatedStart ? QStringLiteral("I2C0 END R") : QStringLiteral("I2C0 END"), st::endI2C));
+  sequence->beginSequence();
+  return sequence;
+}
+
+void writeBytesI2CSequence::setParams(const QString& address, const QString& payload, qint64 count) {
+  targetDeviceAddress = address;
+  payloadBytesString = payload;
+  payloadBytesCount = count;
+}
+
+void writeBytesI2CSequence::beginSequence() {
+  commandSequence::beginSequence();
+  sendNextCommand();
+}
+
+void writeBytesI2CSequence::handleResponse(const QString& response) {
+  commandSequence::handleResponse(response);
+  if (state == st::startI2C) started_ = true;
+  if (replytext::equals(response, QStringLiteral("-NG"))) {
+    failed_ = true;
+    // After a failed step the buffer no longer holds what was typed: writing
+    // it would send the target stale bytes. Only a transaction already
+    // started is still ended.
+    while (sentIndex < static_cast<int>(commands.size()) &&
+           !(started_ && commands[sentIndex]->cmdEnum == st::endI2C))
+      ++sentIndex;
+  }
+  sendNextCommand();
+  if (isComplete() && !completed_) complete();
+}
+
+void writeBytesI2CSequence::complete() {
+  completed_ = true;
+  App::DebugLog(QStringLiteral("outputResults: ") + outputResults);
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (!window) return;
+  if (failed_) return window->updateI2CPanel(QStringLiteral("TXDBytes"), 0);
+  qint64 shown = addressValue(targetDeviceAddress);
+  if (window->i2cAddress7bitSelected()) shown >>= 1;
+  window->addI2CTransactionLogRow(hexAddress(shown), QStringLiteral("W"), QString::number(payloadBytesCount),
+                                  payloadBytesString);
+}

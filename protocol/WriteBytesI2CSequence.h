@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "protocol/CommandSequence.h"
+
+class tavriHostAdapter;
+
+// The I2C write of firmware without "I2C0 WHR": the bytes go through the
+// adapter's buffer in five commands (clear, load, start, write the buffer,
+// end), and the write is logged once the last reply is in: a "W" row when
+// every step succeeded, else the page's failed-write message. A failed step
+// skips the rest but the end of a started transaction.
+class writeBytesI2CSequence : public commandSequence {
+ public:
+  using commandSequence::commandSequence;
+
+  // Builds the five commands for the 8-bit `address` and the typed byte
+  // list, makes it the adapter's running sequence and begins it. Null, with
+  // nothing sent, when the list holds no byte, or when the adapter is still
+  // busy with another sequence (a second write is refused, not started over
+  // the first).
+  static std::shared_ptr<writeBytesI2CSequence> start(tavriHostAdapter& adapter, qint64 address,
+                                                      const QString& payload, bool repeatedStart);
+
+  void beginSequence() override;
+  void handleResponse(const QString& response) override;
+  void setParams(const QString& address, const QString& payload, qint64 count);
+
+  QString outputResults;
+  qint64 payloadBytesCount = 0;
+  QString payloadBytesString;
+  QString targetDeviceAddress;
+
+ private:
+  void complete();
+
+  bool started_ = false;
+  bool failed_ = false;
+  bool completed_ = false;
+};
