@@ -38,6 +38,8 @@ bool MainWindow::exists() { return !theMainWindow.isNull(); }
 
 MainWindow::MainWindow(bool open) {
   if (!theMainWindow) theMainWindow = this;
+  // The protocol reaches the window it reports to through this.
+  AdapterWindow::setMainWindow(this);
   setAttribute(Qt::WA_DeleteOnClose, false);
   registerWindowKinds();
   content_ = new QWidget(this);
@@ -53,7 +55,10 @@ MainWindow::MainWindow(bool open) {
   if (open) Event_Open();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  joinSenderThread();
+  if (AdapterWindow::mainWindow() == this) AdapterWindow::setMainWindow(nullptr);
+}
 
 bool MainWindow::Layout() {
   // The menu bar comes first, then the window's own properties.

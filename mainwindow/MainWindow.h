@@ -11,6 +11,12 @@
 #include "mainwindow/enhanceTextField.h"
 #include "platform/SerialPort.h"
 #include "mainwindow/UartBridgeStop.h"
+#include "mainwindow/guiUtilities.h"
+#include "devices/ReceiveFraming.h"
+#include "protocol/AdapterWindow.h"
+#include "protocol/SerialQueue.h"
+#include "protocol/SerialThread.h"
+#include "protocol/TavriHostAdapter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +38,7 @@
 
 // The application's one main window: hub of the adapter state and home of
 // every control handler (`<control>_<Event>`, bound by name by the layout).
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public AdapterWindow {
   Q_OBJECT
  public:
   // The one instance, created on first use.
@@ -65,7 +71,7 @@ class MainWindow : public QMainWindow {
 
   // ---- Control accessors --------------------------------------------------
   // On the window, the Device page and the non-visual controls.
-  LUMAREX_CONTROL(SerialPort, COMPort)
+  // COMPort: see the adapter-facing block below (it gives the control by reference).
   LUMAREX_CONTROL(QPushButton, btnExit)
   LUMAREX_CONTROL(QPushButton, btnConnDisconn)
   LUMAREX_CONTROL(QPushButton, btnRefresh)
@@ -305,6 +311,10 @@ class MainWindow : public QMainWindow {
   // Runs the menu handler registered under an item name; false when none.
   bool dispatchMenuItem(const QString& itemName);
 
+  // Rebuilds the adapter list from scratch (discovery, one adapter object per
+  // device found).
+  void updateDeviceList();
+
   // The software update check; `silent` false reports an up-to-date version too.
   bool checkSoftwareUpdate(bool silent);
 
@@ -314,12 +324,11 @@ class MainWindow : public QMainWindow {
   // quit at once when there is no adapter left to stop it.
   void exitStoppingBridge(UartBridgeStopTarget* adapter);
   // The platform's quit (exit status 0): closes the windows, then ends the loop.
-  static void quitApplication();
+  void quitApplication() override;
 
  private:
   using MenuHandler = bool (MainWindow::*)();
   QList<QPair<QString, MenuHandler>> menuHandlers_;
-  QObject* openLookup(const char* name) const;
   void openFillSpiLists();
   void openSetUpI2cLog();
   void openSetUartDefaults();
@@ -333,6 +342,54 @@ class MainWindow : public QMainWindow {
   virtual UartBridgeStopTarget* bridgeStopTarget();
   virtual void joinSenderThread();
   // ---- end of windows work -----------------------------------------------
+ public:
+  // ---- What the protocol needs of the window ----------------------------
+  void updateI2CPanel(QString kind, int status) override;
+  void updateSPIPanel(QString kind, int status) override;
+  void updateUARTPanel(QString kind, int status, QString text) override;
+  void updateIOpinMode(int pinNumber, QString mode) override;
+  void updateIOPinValue(int pinNumber, QString value) override;
+  void updateTabsBasedOnMode(QString mode) override;
+  void updateIOPinChipSelect(int pinNumber) override;
+  void updateDeviceFirmware(bool silent, bool switchRequest, bool toDap) override;
+  void disconnect(QString finalCommand) override;
+  serialQueue& commandQueue() override;
+  SerialPort& COMPort() override { return *layout_->control<SerialPort>(QStringLiteral("COMPort")); }
+  void pollTimerOff() override;
+  void pollTimerStartSingleShot() override;
+  std::shared_ptr<tavriHostAdapter> tavri() override { return tavri_; }
+  int connectedAdapter() override { return int(connectedAdapter_); }
+  void setModeFooterText(QString text) override;
+  int spiChipSelectRow() override;
+  void disableI2CTargetGroups() override;
+  void setVersionLabels(QString fw, QString hw, QString cmd) override;
+  void resetLEDSliders() override;
+  void enableDeviceButtons() override;
+  void enableSwitchDapButton(QString caption) override;
+  void setSPIChipSelectRow(int row) override;
+  QString spiChipSelectText() override;
+  QString spiChipSelectPolarityText() override;
+  QString spiChipSelectDelayPreText() override;
+  QString spiChipSelectDelayPostText() override;
+  void selectSPIClockRow(int row) override;
+  QString spiTransferText() override;
+  void appendSPITransactionLog(QString text) override;
+  int spiTransactionLogEndLine() override;
+  void setSPITransactionLogFirstVisibleLine(int line) override;
+  void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
+  bool i2cAddress7bitSelected() override;
+  QString uartBridgeButtonCaption() override;
+  void setUartBridgeButtonCaption(QString caption) override;
+  void setUartBridgeGroupEnabled(bool enabled) override;
+  void enableUartSettings() override;
+
+  // The sender thread; null until the window opens.
+  serialThread* commandThread() const { return commandThread_.get(); }
+  // Binds an adapter as the connected one (connect does this).
+  void setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, qint64 position) {
+    tavri_ = std::move(adapter);
+    connectedAdapter_ = tavri_ ? position : 0;
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -345,4 +402,20 @@ class MainWindow : public QMainWindow {
   QWidget* content_ = nullptr;
   bool constructed_ = false;
   bool closing_ = false;
+
+  // IO pin row marks of the operating-mode switch.
+  void markPinTaken(int pin, const QString& statusText);
+  void markPinFree(int pin);
+  void markPinDisconnected(int pin);
+
+  // The numeric-entry helper of the entry handlers; made first by Open.
+  std::unique_ptr<guiUtilities> guiHelper;
+  // Exit's view of the connected adapter while it stops the bridge.
+  std::unique_ptr<UartBridgeStopTarget> bridgeStop_;
+  // Adapter state. The queue outlives the thread that reads it.
+  std::unique_ptr<serialQueue> commandQueue_;
+  std::unique_ptr<serialThread> commandThread_;
+  std::shared_ptr<tavriHostAdapter> tavri_;
+  qint64 connectedAdapter_ = 0;
+  ReceiveFraming framing_{*this};
 };

@@ -11,7 +11,6 @@ void MainWindow::notePending(const char* handler, QObject* sender) {
   if (pendingHandlerProbe) pendingHandlerProbe(QString::fromLatin1(handler), sender);
 }
 
-void MainWindow::COMPort_DataAvailable(SerialPort* sender) { notePending(__func__, sender); }
 void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) { notePending(__func__, sender); }
 void MainWindow::btnConnDisconn_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnRefresh_Action(QPushButton* sender) { notePending(__func__, sender); }
@@ -24,17 +23,8 @@ void MainWindow::btnReset_Action(QPushButton* sender) { notePending(__func__, se
 void MainWindow::btnBtldr_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::DevicePinout_Paint(Canvas* sender, QPainter*) { notePending(__func__, sender); }
-void MainWindow::pollTimer_Action(Timer* sender) { notePending(__func__, sender); }
 void MainWindow::tavriCDN_FileReceived(URLConnection* sender, QString, int, QString) { notePending(__func__, sender); }
 void MainWindow::disconnectTimer_Action(Timer* sender) { notePending(__func__, sender); }
-void MainWindow::btnSetHighIO_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnSetLowIO_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnUpdateValueIO_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::sldOutValueIO_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
-void MainWindow::sldPWMDutyIO_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
-void MainWindow::sldPWMFreqIO_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
-bool MainWindow::cboModeIO_KeyDown(QComboBox* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::cboModeIO_Change(QComboBox* sender) { notePending(__func__, sender); }
 void MainWindow::btnActivateSPI_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoSPILSBFirst_Action(QRadioButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoSPIMSBFirst_Action(QRadioButton* sender) { notePending(__func__, sender); }

@@ -1,35 +1,49 @@
-// Calls from the main window's opening, Exit and close into work that lives
-// in other subsystems (numeric entry, protocol, discovery, mode switch). Each
-// is a seam that the merge wires to the real thing; until then it only says
-// that it ran.
+// The main window's opening and shut-down steps that reach into the protocol
+// and the device list. They are virtual so that tests can watch the order.
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
 
-// Wire: guiHelper = new guiUtilities.
-void MainWindow::openCreateNumericHelper() { App::DebugLog(QStringLiteral("Event_Open: guiHelper not wired")); }
+void MainWindow::openCreateNumericHelper() { guiHelper = std::make_unique<guiUtilities>(); }
 
-// Wire: updateTabsBasedOnMode("DISCONNECT") (it logs this same line itself).
-void MainWindow::openShowDisconnectedTabs() {
-  App::DebugLog(QStringLiteral("updateTabsBasedOnMode param: DISCONNECT"));
+void MainWindow::openShowDisconnectedTabs() { updateTabsBasedOnMode(QStringLiteral("DISCONNECT")); }
+
+void MainWindow::openCreateCommandQueue() {
+  if (!commandQueue_) commandQueue_ = std::make_unique<serialQueue>();
 }
 
-// Wire: commandQueue = new serialQueue.
-void MainWindow::openCreateCommandQueue() { App::DebugLog(QStringLiteral("Event_Open: commandQueue not wired")); }
+// The sender is made stopped; connect starts it. (Its priority is the
+// system's default: the thread only writes short lines and waits.)
+void MainWindow::openCreateSenderThread() {
+  if (!commandThread_) commandThread_ = std::make_unique<serialThread>(commandQueue());
+}
 
-// Wire: commandThread = new serialThread, priority 1, not started.
-void MainWindow::openCreateSenderThread() { App::DebugLog(QStringLiteral("Event_Open: commandThread not wired")); }
+void MainWindow::openBuildDeviceList() { updateDeviceList(); }
 
-// Wire: updateDeviceList().
-void MainWindow::openBuildDeviceList() { App::DebugLog(QStringLiteral("Event_Open: updateDeviceList not wired")); }
+namespace {
 
-// Wire: the connected adapter `tavri` behind UartBridgeStopTarget; nullptr while none is connected.
-UartBridgeStopTarget* MainWindow::bridgeStopTarget() { return nullptr; }
+// The connected adapter as the Exit button's bridge stop sees it.
+class AdapterBridgeStop : public UartBridgeStopTarget {
+ public:
+  explicit AdapterBridgeStop(std::shared_ptr<tavriHostAdapter> adapter) : adapter_(std::move(adapter)) {}
+  void setActivateModeAfterUARTBridgeStop(const QString& action) override {
+    adapter_->ActivateModeAfterUARTBridgeStop = action;
+  }
+  void sendSerial(const QString& command, int stateTag) override {
+    adapter_->sendSerial(command, stateTag);
+  }
 
-// Wire: stop and join commandThread (it ends its loop once App::isExit is set).
-void MainWindow::joinSenderThread() {}
+ private:
+  std::shared_ptr<tavriHostAdapter> adapter_;
+};
 
-// Wire: the software update check of the discovery and update work.
-bool MainWindow::checkSoftwareUpdate(bool silent) {
-  App::DebugLog(QStringLiteral("checkSoftwareUpdate: not wired, silent = ") + (silent ? "True" : "False"));
-  return true;
+}  // namespace
+
+UartBridgeStopTarget* MainWindow::bridgeStopTarget() {
+  if (!tavri_) return nullptr;
+  bridgeStop_ = std::make_unique<AdapterBridgeStop>(tavri_);
+  return bridgeStop_.get();
+}
+
+void MainWindow::joinSenderThread() {
+  if (commandThread_) commandThread_->stop();
 }

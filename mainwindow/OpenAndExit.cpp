@@ -10,12 +10,6 @@
 #include "platform/WidgetHelpers.h"
 #include "windows/SplashWindow.h"
 
-QObject* MainWindow::openLookup(const char* name) const {
-  QObject* found = layout_->controlByName(QString::fromLatin1(name));
-  if (!found) App::DebugLog(QStringLiteral("Event_Open: no control %1, skipped").arg(QLatin1String(name)));
-  return found;
-}
-
 void MainWindow::Event_Open() {
   openCreateNumericHelper();
   setWindowTitle(QStringLiteral("Lumarex - V%1.%2.%3").arg(App::MajorVersion).arg(App::MinorVersion).arg(App::BugVersion));
@@ -36,15 +30,15 @@ void MainWindow::Event_Open() {
 }
 
 void MainWindow::openFillSpiLists() {
-  const QList<std::pair<const char*, QStringList>> lists{
-      {"cboSPIClockFreq", {"24MHz", "12MHz", "8MHz", "6MHz", "4MHz", "3MHz", "2MHz", "1MHz", "800KHz", "500KHz"}},
-      {"cboSPIBitsPerTransfer", {"8", "16"}},
-      {"cboSPIMode",
+  const QList<std::pair<QComboBox*, QStringList>> lists{
+      {cboSPIClockFreq(), {"24MHz", "12MHz", "8MHz", "6MHz", "4MHz", "3MHz", "2MHz", "1MHz", "800KHz", "500KHz"}},
+      {cboSPIBitsPerTransfer(), {"8", "16"}},
+      {cboSPIMode(),
        {"Mode 0 (CPOL=0, CPHA=0)", "Mode 1 (CPOL=0, CPHA=1)", "Mode 2 (CPOL=1, CPHA=0)", "Mode 3 (CPOL=1, CPHA=1)"}},
-      {"cboSPITargetDevicePin", {"SS0", "SS1"}},
-      {"cboSPITargetDevicePolarity", {"Active Low", "Active High"}},
+      {cboSPITargetDevicePin(), {"SS0", "SS1"}},
+      {cboSPITargetDevicePolarity(), {"Active Low", "Active High"}},
   };
-  for (const auto& [name, rows] : lists) widgets::fillChoices(qobject_cast<QComboBox*>(openLookup(name)), rows, 0);
+  for (const auto& [combo, rows] : lists) widgets::fillChoices(combo, rows, 0);
 }
 
 void MainWindow::openSetUpI2cLog() {
@@ -55,19 +49,17 @@ void MainWindow::openSetUpI2cLog() {
   log.gridLines = true;
   log.headings = {QStringLiteral("Time"), QStringLiteral("Addr"), QStringLiteral("R/W"), QStringLiteral("Len"),
                   QStringLiteral("Data")};
-  widgets::setupColumns(qobject_cast<Listbox*>(openLookup("lstI2CTransactionLog")), log);
+  widgets::setupColumns(lstI2CTransactionLog(), log);
 }
 
 void MainWindow::openSetUartDefaults() {
-  // The baud field is a numeric entry field; any line edit takes "text".
-  if (QObject* baud = openLookup("txtUartBaudRate")) baud->setProperty("text", QStringLiteral("9600"));
-  const QList<std::tuple<const char*, QStringList, int>> lists{
-      {"cboUARTDataBits", {"5", "6", "7", "8"}, 3},
-      {"cboUARTParity", {"None", "Odd", "Even"}, 0},
-      {"cboUARTStopBits", {"1", "2"}, 0},
+  txtUartBaudRate()->setText(QStringLiteral("9600"));
+  const QList<std::tuple<QComboBox*, QStringList, int>> lists{
+      {cboUARTDataBits(), {"5", "6", "7", "8"}, 3},
+      {cboUARTParity(), {"None", "Odd", "Even"}, 0},
+      {cboUARTStopBits(), {"1", "2"}, 0},
   };
-  for (const auto& [name, rows, row] : lists) {
-    auto* combo = qobject_cast<QComboBox*>(openLookup(name));
+  for (const auto& [combo, rows, row] : lists) {
     widgets::fillChoices(combo, rows, row);
     widgets::setAutoComplete(combo, true);
   }

@@ -178,17 +178,32 @@ class TestMainWindowOpen : public QObject {
     QCOMPARE(w.layoutHost().control<QLineEdit>("txtUartBaudRate")->text(), QStringLiteral("9600"));
   }
 
-  void openToleratesMissingControls() {
+  // The real opening: the disconnected state before the splash, the queue
+  // and the stopped sender after it, the device list last.
+  void openWiresTheProtocolAndEndsDisconnected() {
     testsupport::LogCapture log;
-    MainWindow w;  // this design holds none of the page controls
+    SplashWindow::setPeriod(10);
+    MainWindow w;
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Lumarex - V1.1.4"));
     const QStringList lines = log.entries();
-    QVERIFY(lines.contains("[TAVRI] Event_Open: no control cboSPIClockFreq, skipped"));
     const int tabs = int(lines.indexOf("[TAVRI] updateTabsBasedOnMode param: DISCONNECT"));
-    const int queue = int(lines.indexOf("[TAVRI] Event_Open: commandQueue not wired"));
-    const int devices = int(lines.indexOf("[TAVRI] Event_Open: updateDeviceList not wired"));
-    QVERIFY(tabs >= 0 && tabs < queue && queue < devices);
+    const int devices = int(lines.indexOf("[TAVRI] updateDeviceList: no adapter discovery on this build"));
+    QVERIFY(tabs >= 0 && tabs < devices);
+    QVERIFY(w.commandThread());
+    QVERIFY(!w.commandThread()->isRunning());
+    QCOMPARE(w.commandQueue().size(), 0);
+    QVERIFY(!w.tavri());
+    for (int pin = 0; pin < 5; ++pin) {
+      QCOMPARE(w.cboModeIO(pin)->currentText(), QStringLiteral("---"));
+      QVERIFY(!w.gpbIOCtrl(pin)->isEnabled());
+      QCOMPARE(w.lblIOCtrlStatus(pin)->text(), QStringLiteral("[This channel is currently unassigned.]"));
+    }
+    QCOMPARE(w.btnActivateSPI()->text(), QStringLiteral("Activate SPI Mode"));
+    QVERIFY(!w.gpbSPISettings()->isEnabled());
+    w.close();
+    QVERIFY(!w.commandThread()->isRunning());
+    App::isExit = false;
   }
 
   void exitWithoutBridgeQuits() {

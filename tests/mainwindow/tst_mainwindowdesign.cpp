@@ -1,3 +1,4 @@
+#include "ConnectedWindow.h"
 #include "testmain.h"
 
 #include <QScopedValueRollback>
@@ -90,8 +91,8 @@ class TestMainWindowDesign : public QObject {
       ++singles;
     }
     QCOMPARE(singles, 111 - 4);
-    QCOMPARE(w.COMPort()->property("Baud").toLongLong(), 115200);
-    QCOMPARE(w.COMPort()->property("DTR").toBool(), false);
+    QCOMPARE(w.COMPort().property("Baud").toLongLong(), 115200);
+    QCOMPARE(w.COMPort().property("DTR").toBool(), false);
     QCOMPARE(w.pollTimer()->Period(), 20);
     QCOMPARE(w.disconnectTimer()->Period(), 100);
     QVERIFY(!w.pollTimer()->isActive() && !w.disconnectTimer()->isActive());
@@ -203,21 +204,21 @@ class TestMainWindowDesign : public QObject {
   }
   void pinRowEventsReachTheirArrayHandler() {
     QFETCH(int, pin);
-    MainWindow w(false);
+    testsupport::ConnectedWindow rig;
+    QVERIFY(rig.connected());
+    MainWindow& w = rig.window;
     w.tabMain()->setValue(1);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    PendingProbe probe;
     QPushButton* high = w.btnSetHighIO(pin);
     high->show();  // the design hides it until the pin is an output
     QTest::mouseClick(high, Qt::LeftButton);
     w.sldPWMDutyIO(pin)->setValue(500);
-    QCOMPARE(probe.calls.size(), 2);
-    QCOMPARE(probe.calls[0].handler, QStringLiteral("btnSetHighIO_Action"));
-    QCOMPARE(probe.calls[0].sender, high);
-    QCOMPARE(probe.calls[0].sender->property("Index").toInt(), pin);
-    QCOMPARE(probe.calls[1].handler, QStringLiteral("sldPWMDutyIO_ValueChanged"));
-    QCOMPARE(probe.calls[1].sender->property("Index").toInt(), pin);
+    // One handler per array; each acted on the pin of the element pressed.
+    QCOMPARE(rig.takeQueued(), (QStringList{QStringLiteral("IO%1 VALUE HIGH").arg(pin),
+                                            QStringLiteral("IO%1 VALUE 500").arg(pin)}));
+    QCOMPARE(w.txtValueIO(pin)->text(), QStringLiteral("1"));
+    QCOMPARE(w.txtPWMDutyIO(pin)->text(), QStringLiteral("500"));
   }
 
   void textStandsLastExceptInTheFourDelayBlobs_data() {

@@ -1,0 +1,15 @@
+// The device list and the software update check of the main window.
+#include "app/App.h"
+#include "mainwindow/MainWindow.h"
+
+void MainWindow::updateDeviceList() {
+  // Start from scratch: no connected adapter, no rows.
+  setConnectedAdapter(nullptr, 0);
+  if (QComboBox* list = cboHostAdapterList()) list->clear();
+  App::DebugLog(QStringLiteral("updateDeviceList: no adapter discovery on this build"));
+}
+
+bool MainWindow::checkSoftwareUpdate(bool silent) {
+  App::DebugLog(QStringLiteral("checkSoftwareUpdate: silent = ") + (silent ? "True" : "False"));
+  return true;
+}

@@ -1,0 +1,122 @@
+// The main window as the protocol sees it: the command queue, the sender
+// thread, the receive framing and the update methods the replies call.
+#include "app/App.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QDateTime>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+serialQueue& MainWindow::commandQueue() {
+  // Open makes the queue; anything that needs it earlier gets it made now
+  // rather than a dangling reference.
+  if (!commandQueue_) openCreateCommandQueue();
+  return *commandQueue_;
+}
+
+void MainWindow::COMPort_DataAvailable(SerialPort*) { framing_.COMPort_DataAvailable(); }
+
+void MainWindow::pollTimer_Action(Timer*) { framing_.pollTimer_Action(); }
+
+void MainWindow::pollTimerOff() {
+  if (Timer* t = pollTimer()) t->setMode(Timer::ModeOff);
+}
+
+void MainWindow::pollTimerStartSingleShot() {
+  if (Timer* t = pollTimer()) {
+    t->setTimerType(Qt::PreciseTimer);
+    t->setMode(Timer::ModeSingle);
+  }
+}
+
+void MainWindow::setModeFooterText(QString text) {
+  if (QLabel* l = lblModeFooter()) l->setText(text);
+}
+
+int MainWindow::spiChipSelectRow() {
+  QComboBox* c = cboSPITargetDevicePin();
+  return c ? c->currentIndex() : -1;
+}
+
+void MainWindow::disableI2CTargetGroups() {
+  for (QGroupBox* g : {gpbI2CRead(), gpbI2CReadRegister(), gpbI2CWrite()})
+    if (g) g->setEnabled(false);
+}
+
+void MainWindow::disconnect(QString finalCommand) {
+  if (QPushButton* b = btnConnDisconn()) {
+    b->setText(QStringLiteral("Connect"));
+    b->setEnabled(false);
+  }
+  btnRefresh()->setEnabled(true);
+  tabMain()->setEnabled(true);
+  for (QLabel* l : {txtFWVersion(), txtHWVersion(), txtCMDVersion()}) l->setText(QString());
+  if (commandThread_) commandThread_->stop();
+  if (tavri_ && tavri_->activeSequence) tavri_->activeSequence->endSequence();
+  commandQueue().removeAll(true);
+  lblModeFooter()->setText(QStringLiteral("Mode: Disconnected"));
+  for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) b->setEnabled(false);
+  if (finalCommand.compare(QLatin1String("+BTLDR"), Qt::CaseInsensitive) != 0) updateDeviceList();
+}
+
+void MainWindow::setVersionLabels(QString fw, QString hw, QString cmd) {
+  txtFWVersion()->setText(fw);
+  txtHWVersion()->setText(hw);
+  txtCMDVersion()->setText(cmd);
+}
+
+void MainWindow::resetLEDSliders() {
+  for (QSlider* s : {sldrRed(), sldrGreen(), sldrBlue()}) s->setValue(0);
+}
+
+void MainWindow::enableDeviceButtons() {
+  for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr()}) b->setEnabled(true);
+}
+
+void MainWindow::enableSwitchDapButton(QString caption) {
+  btnSwitchDap()->setText(caption);
+  btnSwitchDap()->setEnabled(true);
+}
+
+void MainWindow::setSPIChipSelectRow(int row) { cboSPITargetDevicePin()->setCurrentIndex(row); }
+QString MainWindow::spiChipSelectText() { return cboSPITargetDevicePin()->currentText(); }
+QString MainWindow::spiChipSelectPolarityText() { return cboSPITargetDevicePolarity()->currentText(); }
+QString MainWindow::spiChipSelectDelayPreText() { return csDelayPre()->text(); }
+QString MainWindow::spiChipSelectDelayPostText() { return csDelayPost()->text(); }
+void MainWindow::selectSPIClockRow(int row) { cboSPIClockFreq()->setCurrentIndex(row); }
+QString MainWindow::spiTransferText() { return txtSPITransfer()->toPlainText(); }
+
+void MainWindow::appendSPITransactionLog(QString text) {
+  QPlainTextEdit* log = txtSPITransactionLog();
+  QTextCursor end(log->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(text);
+}
+
+int MainWindow::spiTransactionLogEndLine() {
+  QPlainTextEdit* log = txtSPITransactionLog();
+  return log->document()->findBlock(log->document()->characterCount() - 1).blockNumber();
+}
+
+void MainWindow::setSPITransactionLogFirstVisibleLine(int line) {
+  // A plain text view scrolls by blocks (lines) on its vertical bar.
+  txtSPITransactionLog()->verticalScrollBar()->setValue(line);
+}
+
+void MainWindow::addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) {
+  Listbox* log = lstI2CTransactionLog();
+  const int row = log->AddRow({QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), address,
+                               readWrite, length, data});
+  log->setSelectedRowIndex(row);
+}
+
+bool MainWindow::i2cAddress7bitSelected() { return rdoAddress7bit()->isChecked(); }
+QString MainWindow::uartBridgeButtonCaption() { return btnUARTStartStop()->text(); }
+void MainWindow::setUartBridgeButtonCaption(QString caption) { btnUARTStartStop()->setText(caption); }
+void MainWindow::setUartBridgeGroupEnabled(bool enabled) { gpbUartBridge()->setEnabled(enabled); }
+
+void MainWindow::enableUartSettings() {
+  txtUartBaudRate()->setEnabled(true);
+  for (QComboBox* c : {cboUARTDataBits(), cboUARTStopBits(), cboUARTParity()}) c->setEnabled(true);
+}

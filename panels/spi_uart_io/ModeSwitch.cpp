@@ -1,0 +1,213 @@
+// The operating-mode switch: the tabs follow the mode the adapter reports,
+// and each IO pin row shows whether a bus holds its pin.
+#include "app/App.h"
+#include "mainwindow/MainWindow.h"
+
+namespace {
+
+const QString kUnassigned = QStringLiteral("[This channel is currently unassigned.]");
+
+QString assignedText(const char* busAndSignal) {
+  return QStringLiteral("[This channel is currently assigned to %1.]").arg(QLatin1String(busAndSignal));
+}
+
+bool sameWord(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+// Row marks. Taken: the bus holds the pin; free: the user may pick a mode;
+// disconnected: no adapter.
+void MainWindow::markPinTaken(int pin, const QString& statusText) {
+  gpbIOCtrl(pin)->setEnabled(false);
+  cboModeIO(pin)->setCurrentIndex(0);
+  cboModeIO(pin)->setEnabled(false);
+  lblIOCtrlStatus(pin)->setText(statusText);
+  lblNameIO(pin)->setEnabled(false);
+}
+
+void MainWindow::markPinFree(int pin) {
+  gpbIOCtrl(pin)->setEnabled(true);
+  cboModeIO(pin)->setEnabled(true);
+  lblIOCtrlStatus(pin)->setText(kUnassigned);
+  lblNameIO(pin)->setEnabled(true);
+}
+
+void MainWindow::markPinDisconnected(int pin) {
+  gpbIOCtrl(pin)->setEnabled(false);
+  cboModeIO(pin)->setEnabled(false);
+  cboModeIO(pin)->setEditText(QStringLiteral("---"));
+  lblIOCtrlStatus(pin)->setText(kUnassigned);
+  lblNameIO(pin)->setEnabled(false);
+}
+
+void MainWindow::updateTabsBasedOnMode(QString mode) {
+  App::DebugLog(QStringLiteral("updateTabsBasedOnMode param: ") + mode);
+  const QList<QGroupBox*> i2cGroups{gpbI2CSettings(), gpbI2CTarget(), gpbI2CRead(), gpbI2CReadRegister(),
+                                    gpbI2CWrite()};
+  const QList<QGroupBox*> spiGroups{gpbSPISettings(), gpbSPITargetDevice(), gpbSPITransfer()};
+  auto enable = [](const QList<QGroupBox*>& groups, bool on) {
+    for (QGroupBox* g : groups) g->setEnabled(on);
+  };
+  auto captions = [this](const char* i2c, const char* spi, const char* uart) {
+    btnActivateI2C()->setText(QLatin1String(i2c));
+    btnActivateSPI()->setText(QLatin1String(spi));
+    btnActivateUART()->setText(QLatin1String(uart));
+  };
+  const std::shared_ptr<tavriHostAdapter> adapter = tavri_;  // queries only with an adapter
+
+  if (sameWord(mode, "DISCONNECT")) {
+    for (QPushButton* b : {btnReset(), btnBtldr(), btnCheckForFWUpdate(), btnSwitchDap()}) b->setEnabled(false);
+    captions("Activate I2C Mode", "Activate SPI Mode", "Activate UART Mode");
+    enable(i2cGroups, false);
+    enable(spiGroups, false);
+    gpbUARTSettings()->setEnabled(false);
+    gpbUartBridge()->setEnabled(false);
+    for (int pin = 0; pin < 5; ++pin) markPinDisconnected(pin);
+  } else if (sameWord(mode, "IO")) {
+    captions("Activate I2C Mode", "Activate SPI Mode", "Activate UART Mode");
+    enable(i2cGroups, false);
+    enable(spiGroups, false);
+    gpbUARTSettings()->setEnabled(false);
+    gpbUartBridge()->setEnabled(false);
+    for (int pin = 0; pin < 5; ++pin) markPinFree(pin);
+    if (adapter) adapter->getIOpinOpMode(0);
+  } else if (sameWord(mode, "SPI")) {
+    captions("Activate I2C Mode", "Deactivate SPI Mode", "Activate UART Mode");
+    enable(spiGroups, true);
+    enable(i2cGroups, false);
+    gpbUARTSettings()->setEnabled(false);
+    gpbUartBridge()->setEnabled(false);
+    updateIOPinChipSelect(cboSPITargetDevicePin()->currentIndex());
+    const std::pair<int, const char*> busPins[] = {{2, "SPI (MISO)"}, {3, "SPI (SCK)"}, {4, "SPI (MOSI)"}};
+    for (const auto& [pin, signal] : busPins) {
+      updateIOpinMode(pin, QStringLiteral("Unassigned"));
+      markPinTaken(pin, assignedText(signal));
+    }
+    if (adapter) {
+      adapter->getSPIFrequencyKHz();
+      adapter->getSPIBitOrder();
+      adapter->getSPIMode();
+      adapter->getSPITXBits();
+      adapter->setSPIChipSelectPin();
+    }
+  } else if (sameWord(mode, "I2C")) {
+    captions("Deactivate I2C Mode", "Activate SPI Mode", "Activate UART Mode");
+    enable(spiGroups, false);
+    gpbUARTSettings()->setEnabled(false);
+    gpbUartBridge()->setEnabled(false);
+    gpbI2CSettings()->setEnabled(true);
+    gpbI2CTarget()->setEnabled(true);
+    for (QGroupBox* g : {gpbI2CRead(), gpbI2CReadRegister(), gpbI2CWrite()}) g->setEnabled(false);
+    markPinTaken(0, assignedText("I2C (SDA)"));
+    markPinTaken(2, assignedText("I2C (SCL)"));
+    markPinFree(3);
+    markPinFree(4);
+    if (adapter) adapter->getI2CFrequencyKHz();
+  } else if (sameWord(mode, "UART")) {
+    captions("Activate I2C Mode", "Activate SPI Mode", "Deactivate UART Mode");
+    gpbUARTSettings()->setEnabled(true);
+    enable(spiGroups, false);
+    enable(i2cGroups, false);
+    markPinTaken(3, assignedText("UART (RX)"));
+    markPinTaken(4, assignedText("UART (TX)"));
+    markPinFree(0);
+    markPinFree(2);
+    if (adapter) adapter->getUartBaudRate();
+  }
+}
+
+void MainWindow::updateIOPinChipSelect(int pinNumber) {
+  App::DebugLog(QStringLiteral("updateIOPinChipSelect"));
+  const int chipSelect = pinNumber >= 1 ? pinNumber : 0;
+  const int other = pinNumber >= 1 ? 0 : 1;
+  updateIOpinMode(chipSelect, QStringLiteral("Unassigned"));
+  gpbIOCtrl(chipSelect)->setEnabled(false);
+  cboModeIO(chipSelect)->setEnabled(false);
+  lblIOCtrlStatus(chipSelect)->setText(assignedText("SPI (CS)"));
+  lblNameIO(chipSelect)->setEnabled(false);
+  updateIOpinMode(other, QStringLiteral("Unassigned"));
+  markPinFree(other);
+}
+
+void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
+  App::DebugLog(QStringLiteral("updateIOpinMode: pinNumber = %1, mode = %2").arg(pinNumber).arg(mode));
+  if (pinNumber < 0 || pinNumber > 4) return;
+  static const char* const words[] = {"Unassigned", "DIN", "DOUT", "PWM", "AIN", "AOUT"};
+  int word = -1;
+  for (int i = 0; i < 6 && word < 0; ++i)
+    if (sameWord(mode, words[i])) word = i;
+  if (word < 0) return;
+
+  const int pin = pinNumber;
+  QComboBox* combo = cboModeIO(pin);
+  const int row = combo->currentIndex();
+  auto selectRow = [combo](int r) {
+    if (combo->currentIndex() != r) combo->setCurrentIndex(r);  // runs the combo's change handling
+  };
+  // Every mode widget inside the row's group, in one place.
+  QList<QWidget*> all{lblIOCtrlStatus(pin), lblValueTitleIO(pin),  btnSetHighIO(pin),      btnSetLowIO(pin),
+                      btnUpdateValueIO(pin), sldOutValueIO(pin),  txtValueIO(pin),         lblValueUnitsIO(pin),
+                      lblFreqTitleIO(pin),   sldPWMFreqIO(pin),   txtPWMFreqIO(pin),       lblPWMFreqUnitsIO(pin),
+                      lblDutyTitleIO(pin),   sldPWMDutyIO(pin),   txtPWMDutyIO(pin),       lblPWMDutyUnitsIO(pin)};
+  auto showOnly = [&all](const QList<QWidget*>& shown) {
+    for (QWidget* w : all) w->setVisible(shown.contains(w));
+  };
+  const QList<QWidget*> valueLine{lblValueTitleIO(pin), txtValueIO(pin), lblValueUnitsIO(pin)};
+  // The two input views: a value line with Update, pressed once to read it.
+  auto showInput = [&](int inputRow) {
+    selectRow(inputRow);
+    lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
+    showOnly(valueLine + QList<QWidget*>{btnUpdateValueIO(pin)});
+    btnUpdateValueIO(pin)->click();
+  };
+
+  switch (word) {
+    case 0: {  // Unassigned
+      selectRow(0);
+      QLabel* status = lblIOCtrlStatus(pin);
+      status->setText(kUnassigned);
+      QFont f = status->font();
+      f.setItalic(true);
+      status->setFont(f);
+      showOnly({status});
+      break;
+    }
+    case 1:  // DIN
+      if (row == 0) {
+        showOnly({lblIOCtrlStatus(pin)});
+        lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
+        break;
+      }
+      showInput(1);
+      break;
+    case 2:  // DOUT
+      selectRow(2);
+      lblValueTitleIO(pin)->setText(QStringLiteral("Output"));
+      showOnly(valueLine + QList<QWidget*>{btnSetHighIO(pin), btnSetLowIO(pin)});
+      if (tavri_) tavri_->getIOpinValue(pin);
+      break;
+    case 3:  // PWM
+      selectRow(3);
+      txtPWMFreqIO(pin)->setText(QString::number(sldPWMFreqIO(pin)->value()));
+      txtPWMDutyIO(pin)->setText(QString::number(sldPWMDutyIO(pin)->value()));
+      showOnly({lblFreqTitleIO(pin), sldPWMFreqIO(pin), txtPWMFreqIO(pin), lblPWMFreqUnitsIO(pin), lblDutyTitleIO(pin),
+                sldPWMDutyIO(pin), txtPWMDutyIO(pin), lblPWMDutyUnitsIO(pin)});
+      break;
+    case 4:  // AIN
+      showInput(4);
+      break;
+    case 5:  // AOUT
+      selectRow(3);
+      lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
+      txtValueIO(pin)->setText(QString::number(sldOutValueIO(pin)->value()));
+      showOnly(valueLine + QList<QWidget*>{sldOutValueIO(pin)});
+      break;
+  }
+}
+
+void MainWindow::updateIOPinValue(int pinNumber, QString value) {
+  App::DebugLog(QStringLiteral("MainWindow.updateIOPinValue: pinNumber = %1, value = %2").arg(pinNumber).arg(value));
+  if (pinNumber < 0 || pinNumber > 4) return;
+  const QStringList parts = value.split(QLatin1Char(' '));
+  txtValueIO(pinNumber)->setText(parts.size() >= 2 ? parts[1] : value);
+}
