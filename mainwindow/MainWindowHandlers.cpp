@@ -22,7 +22,6 @@ void MainWindow::btnCheckForFWUpdate_Action(QPushButton* sender) { notePending(_
 void MainWindow::btnReset_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnBtldr_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::DevicePinout_Paint(Canvas* sender, QPainter*) { notePending(__func__, sender); }
 void MainWindow::tavriCDN_FileReceived(URLConnection* sender, QString, int, QString) { notePending(__func__, sender); }
 void MainWindow::disconnectTimer_Action(Timer* sender) { notePending(__func__, sender); }
 void MainWindow::btnActivateSPI_Action(QPushButton* sender) { notePending(__func__, sender); }
