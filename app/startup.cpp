@@ -39,5 +39,9 @@ int runApplication(int argc, char** argv) {
       QApplication::quit();
     });
   }
-  return app.exec();
+  const int status = app.exec();
+  // The window owns the port's reader and the sender thread; end them before
+  // the application object goes.
+  delete window;
+  return status;
 }
