@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include <functional>
+
 #include "AdapterEmulator.h"
 #include "FakeAdapterWindow.h"
 
@@ -27,10 +29,22 @@ QStringList deliveries(const LogCapture& log) {
 
 QString withoutLineEnds(QString s) { return s.remove('\r').remove('\n'); }
 
-void waitForBytes(SerialPort& port, qint64 n) {
+// A gap between pieces at least this long ends a delivery.
+constexpr int pauseMs = 100;
+
+// Waits without running the event loop, so the framing does not look meanwhile.
+void waitWithoutEvents(const std::function<bool()>& done) {
   QElapsedTimer t;
   t.start();
-  while (port.bytesAvailable() < n && t.elapsed() < 2000) QThread::msleep(2);
+  while (!done() && t.elapsed() < 2000) QThread::msleep(1);
+}
+
+void waitForReceived(SerialPort& port, qint64 total) {
+  waitWithoutEvents([&] { return qint64(port.receivedTotal()) >= total; });
+}
+
+void waitForBytes(SerialPort& port, qint64 n) {
+  waitWithoutEvents([&] { return port.bytesAvailable() >= n; });
 }
 
 }  // namespace
@@ -61,9 +75,22 @@ class TestFraming : public QObject {
     LogCapture log;
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
+    qint64 sent = 0;
     for (const Chunk& c : chunks) {
-      if (c.first) QTest::qWait(c.first);
+      if (c.first >= pauseMs) {
+        // A pause the framing must see as the end of a delivery: on a slow
+        // machine a fixed wait may be over before it has looked twice.
+        QTRY_VERIFY(rig.window.port.bytesAvailable() == 0 && rig.window.framing.resp().isEmpty() &&
+                    !rig.window.pollTimer.isActive());
+        QTest::qWait(c.first);
+      } else if (c.first) {
+        QTest::qWait(c.first);
+      }
       rig.emulator.send(c.second);
+      sent += c.second.size();
+      // In the port's buffer before the framing looks again, however late
+      // the port's reader thread runs.
+      waitForReceived(rig.window.port, sent);
     }
     QTRY_COMPARE(deliveries(log), expected);
     QTest::qWait(80);  // nothing more follows

@@ -93,10 +93,9 @@ class TestSender : public QObject {
     rig.adapter->getIOpinValue(0);
     rig.adapter->getIOpinValue(1);
     rig.adapter->getIOpinValue(2);
-    QVERIFY(rig.emulator.waitForCommands(1));
-    QTest::qWait(80);  // the first reply is still being prepared
-    QCOMPARE(rig.emulator.commands().size(), 1);
     QTRY_COMPARE(rig.window.calls.size(), 3);
+    // However slow the reply, nothing more went out before it.
+    QCOMPARE(rig.emulator.commandsWhileAwaitingReply(), 0);
     QCOMPARE(rig.window.calls, (QStringList{"updateIOPinValue(0,LOW)", "updateIOPinValue(1,LOW)",
                                             "updateIOPinValue(2,LOW)"}));
     QCOMPARE(rig.emulator.commands(), (QStringList{"IO0 VALUE ?", "IO1 VALUE ?", "IO2 VALUE ?"}));
@@ -115,10 +114,12 @@ class TestSender : public QObject {
     log.clear();
     rig.window.queue.add(makeCommand("hello\r", st::uartSendRaw));
     rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
-    QVERIFY(rig.emulator.waitForCommands(2, 400));  // no 500 ms give-up in between
+    QVERIFY(rig.emulator.waitForCommands(2));
     QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
     QCOMPARE(sentLines(log), QStringList{"+++UART0"});
     QTRY_COMPARE(rig.window.queue.size(), 0);
+    // The text awaited no reply, so no time-out had to release the stop.
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
   void silentCommandIsGivenUpAndTheNextFollows() {
@@ -138,14 +139,18 @@ class TestSender : public QObject {
 
   void replyBegunInTimeIsNotGivenUp() {
     Rig rig;
+    // Begins well inside the time-out and trickles on past it, each piece
+    // close enough behind the last to stay one delivery.
+    const QString value = QStringLiteral("0123456789").repeated(4);
     AdapterEmulator::Rule split;
-    split.delayMs = 440;  // begins just inside the time-out, ends after it
-    split.pieces = 3;
-    split.pieceGapMs = 12;
+    split.reply = QStringLiteral("-IO3 VALUE ") + value;
+    split.delayMs = 250;
+    split.pieces = 28;
+    split.pieceGapMs = 10;
     rig.emulator.setRule("IO3 VALUE ?", split);
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(3);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.calls, QStringList{"updateIOPinValue(3,LOW)"}, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.calls, QStringList{"updateIOPinValue(3," + value + ")"}, 5000);
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -121,6 +122,11 @@ bool AdapterEmulator::waitForCommands(int n, int timeoutMs) const {
                             [&] { return commands_.size() >= n; });
 }
 
+int AdapterEmulator::commandsWhileAwaitingReply() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return overlapped_;
+}
+
 void AdapterEmulator::send(const QByteArray& bytes) { writeAll(bytes); }
 
 void AdapterEmulator::unplug() {
@@ -165,6 +171,14 @@ bool AdapterEmulator::takeRule(const QString& line, Rule* rule) {
 
 void AdapterEmulator::answer(const QString& reply, const Rule& rule) {
   if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+  {
+    // Anything already written to us, read or not, was sent before this
+    // reply exists: the application did not wait for it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    int unread = 0;
+    if (master_ >= 0 && ::ioctl(master_, FIONREAD, &unread) != 0) unread = 0;
+    if (unread > 0 || pending_.contains('\n')) ++overlapped_;
+  }
   const QByteArray bytes = reply.toUtf8() + "\r\n";
   const int pieces = std::max(1, std::min<int>(rule.pieces, static_cast<int>(bytes.size())));
   const qsizetype step = bytes.size() / pieces;

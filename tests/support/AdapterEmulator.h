@@ -62,6 +62,9 @@ class AdapterEmulator {
   QByteArray bridgeReceived() const;
   // Waits until at least n command lines have arrived.
   bool waitForCommands(int n, int timeoutMs = 5000) const;
+  // Times the application wrote more while a command still awaited its
+  // reply (seen just before the reply goes out).
+  int commandsWhileAwaitingReply() const;
 
   // Bytes to the application, as they are (bridge traffic, stray text).
   void send(const QByteArray& bytes);
@@ -90,6 +93,7 @@ class AdapterEmulator {
   QByteArray bridgeIn_;
   QByteArray pending_;
   bool bridge_ = false;
+  int overlapped_ = 0;
   QString cmdVersion_ = QStringLiteral("5");
   QString fwVersion_ = QStringLiteral("1.2.0");
   QString hwVersion_ = QStringLiteral("1.0");
