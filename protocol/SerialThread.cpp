@@ -10,6 +10,7 @@ serialThread::serialThread(serialQueue& queue) : queue_(queue) {}
 serialThread::~serialThread() { stop(); }
 
 void serialThread::start(std::shared_ptr<tavriHostAdapter> adapter) {
+  if (!adapter) return;  // nothing to write to; a run without one would wait forever
   std::lock_guard<std::mutex> lock(mutex_);
   if (thread_.joinable()) {
     if (running_) return;
