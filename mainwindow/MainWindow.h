@@ -424,12 +424,13 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The numeric-entry helper; made here when Open has not made it (a window
   // built without Open still handles its entry fields).
   guiUtilities& numericHelper();
+  // Stops the running UART bridge before another action (mode buttons,
+  // disconnect, reset, bootloader, firmware): the adapter keeps `word` and
+  // performs it once it confirms the stop; the page shows the stopped bridge
+  // at once. Needs a connected adapter.
+  void stopUartBridgeThen(const QString& word);
 
  private:
-  // The window's half of stopping a running UART bridge before another
-  // action: the adapter keeps `word` and performs it once the stop is
-  // confirmed; the page shows the stopped bridge at once.
-  void stopUartBridgeThen(const QString& word);
   void setUartSettingsEnabled(bool enabled);
   void applySPIChipSelect();
   void checkSPIDelayText(enhanceTextField* field);

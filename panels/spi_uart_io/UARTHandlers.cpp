@@ -27,6 +27,7 @@ void MainWindow::setUartSettingsEnabled(bool enabled) {
 }
 
 void MainWindow::stopUartBridgeThen(const QString& word) {
+  if (!tavri_) return;
   gpbUartBridge()->setEnabled(false);
   tavri_->stopUARTBridgeThen(word);
   setUartSettingsEnabled(true);

@@ -5,6 +5,7 @@
 #include "PanelRig.h"
 #include "panels/spi_uart_io/LogExport.h"
 #include "platform/KeyCodes.h"
+#include "protocol/SerialThread.h"
 #include "testmain.h"
 
 using testsupport::PanelRig;
@@ -398,6 +399,31 @@ class TestSpiPanel : public QObject {
     QCOMPARE(lines[2], log[5].mid(6) + ",  SS1,\" 01,02\",  0x01 0x02");
     QCOMPARE(lines[3], QString());
     QCOMPARE(w.txtSPITransactionLog()->toPlainText().split('\n'), log);
+  }
+
+  // Through the emulator (MISO wired to MOSI): the transfer's reply adds
+  // one record with what came back.
+  void transferRoundTrip_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("one-line write-read") << "5" << "9F00";
+    QTest::newRow("host chip select") << "2" << "9F00";
+    QTest::newRow("buffered") << "0" << "0x9F 0x00";
+  }
+  void transferRoundTrip() {
+    QFETCH(QString, version);
+    QFETCH(QString, received);
+    PanelRig rig(version);
+    rig.emulator.setCommandSetVersion(version);
+    serialThread sender(rig.window.commandQueue());
+    sender.start(rig.adapter);
+    rig.window.txtSPITransfer()->setPlainText("9F 00");
+    rig.window.btnSPITransfer()->click();
+    QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    const QStringList log = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
+    QCOMPARE(log.mid(1), (QStringList{"CS: SS0", "TX (MOSI): 9F 00", "RX (MISO): " + received, "", ""}));
+    sender.stop();
   }
 
   void exportLines_data() {
