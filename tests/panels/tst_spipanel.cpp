@@ -204,6 +204,12 @@ class TestSpiPanel : public QObject {
     QCOMPARE(rig.window.txtSPITransfer_KeyDown(rig.window.txtSPITransfer(), key), swallowed);
   }
 
+  void typingIntoTheTransferText() {
+    PanelRig rig;
+    QTest::keyClicks(rig.window.txtSPITransfer(), "9g F,0x1z");
+    QCOMPARE(rig.window.txtSPITransfer()->toPlainText(), QStringLiteral("9 F0x1"));
+  }
+
   void transferCommands_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<int>("pin");

@@ -233,6 +233,14 @@ class TestUartPanel : public QObject {
     QCOMPARE(rig.window.txtUartTraffic_KeyDown(rig.window.txtUartTraffic(), key), swallowed);
   }
 
+  void typingIntoTheTrafficView() {
+    PanelRig rig;
+    rig.window.txtUartTraffic()->setPlainText("kept");
+    QTest::keyClicks(rig.window.txtUartTraffic(), "ab");
+    QTest::keyClick(rig.window.txtUartTraffic(), Qt::Key_Return);
+    QCOMPARE(rig.window.txtUartTraffic()->toPlainText(), QStringLiteral("kept"));
+  }
+
   void clearAndSave_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("text type") << "uart.txt";
