@@ -418,4 +418,22 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   std::shared_ptr<tavriHostAdapter> tavri_;
   qint64 connectedAdapter_ = 0;
   ReceiveFraming framing_{*this};
+
+  // ---- SPI and UART pages -------------------------------------------------
+ public:
+  // The numeric-entry helper; made here when Open has not made it (a window
+  // built without Open still handles its entry fields).
+  guiUtilities& numericHelper();
+  // Stops the running UART bridge before another action (mode buttons,
+  // disconnect, reset, bootloader, firmware): the adapter keeps `word` and
+  // performs it once it confirms the stop; the page shows the stopped bridge
+  // at once. Needs a connected adapter.
+  void stopUartBridgeThen(const QString& word);
+
+ private:
+  void setUartSettingsEnabled(bool enabled);
+  void applySPIChipSelect();
+  void checkSPIDelayText(enhanceTextField* field);
+  void appendUartTraffic(const QString& text);
+  // ---- end of SPI and UART pages --------------------------------------------
 };

@@ -24,23 +24,6 @@ void MainWindow::btnBtldr_Action(QPushButton* sender) { notePending(__func__, se
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::tavriCDN_FileReceived(URLConnection* sender, QString, int, QString) { notePending(__func__, sender); }
 void MainWindow::disconnectTimer_Action(Timer* sender) { notePending(__func__, sender); }
-void MainWindow::btnActivateSPI_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::rdoSPILSBFirst_Action(QRadioButton* sender) { notePending(__func__, sender); }
-void MainWindow::rdoSPIMSBFirst_Action(QRadioButton* sender) { notePending(__func__, sender); }
-void MainWindow::cboSPIBitsPerTransfer_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::cboSPIMode_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::cboSPIClockFreq_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::cboSPITargetDevicePin_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::cboSPITargetDevicePolarity_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::csDelayPre_TextChange(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::csDelayPre_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::csDelayPost_TextChange(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::csDelayPost_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-bool MainWindow::txtSPITransfer_KeyDown(QPlainTextEdit* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::btnSPITransfer_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnSPITransferClear_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnSPISaveLog_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnSPIClearLog_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnActivateI2C_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoI2CPullUpsDisabled_Action(QRadioButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoI2CPullUpsEnabled_Action(QRadioButton* sender) { notePending(__func__, sender); }
@@ -62,13 +45,3 @@ bool MainWindow::txtI2CReadRegBytesToRead_KeyDown(enhanceTextField* sender, QStr
 void MainWindow::txtI2CReadRegBytesToRead_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
 void MainWindow::btnI2CClearLog_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnI2CSaveLog_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnActivateUART_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::txtUartBaudRate_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::cboUARTDataBits_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::cboUARTParity_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::cboUARTStopBits_Change(QComboBox* sender) { notePending(__func__, sender); }
-void MainWindow::btnUARTStartStop_Action(QPushButton* sender) { notePending(__func__, sender); }
-bool MainWindow::txtUartTraffic_KeyDown(QPlainTextEdit* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::btnUARTSend_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnUARTClearLog_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnUARTSaveLog_Action(QPushButton* sender) { notePending(__func__, sender); }

@@ -7,6 +7,7 @@
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
+#include "protocol/SPIClock.h"
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
@@ -18,9 +19,6 @@ const QString NG = QStringLiteral("-NG");
 const QString OK = QStringLiteral("-OK");
 
 void logLine(const char* text) { App::DebugLog(QString::fromLatin1(text)); }
-
-// The kHz of each row of the clock choice, from row 0 ("24MHz") on.
-constexpr qint64 clockRowsKHz[] = {24000, 12000, 8000, 6000, 4000, 3000, 2000, 1000, 800, 500};
 
 // The value of a numeric query reply, none for a reply of another form.
 std::optional<int> queryNumber(const QString& text, const serialCommand& c, int valueAt) {
@@ -83,8 +81,8 @@ void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, cons
   const std::optional<int> hz = queryNumber(text, c, 11);
   if (!hz) return logUnexpectedReply(c, text);
   a.spi0FreqKHz = *hz / 1000;
-  for (int row = 0; row < static_cast<int>(std::size(clockRowsKHz)); ++row)
-    if (clockRowsKHz[row] == a.spi0FreqKHz) return w.selectSPIClockRow(row);
+  const int row = spiclock::rowOfKHz(a.spi0FreqKHz);
+  if (row >= 0) w.selectSPIClockRow(row);
 }
 
 void clockSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {

@@ -254,7 +254,7 @@ class TestMainWindowDesign : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     enhanceTextField* delay = w.csDelayPre();
-    delay->clear();
+    delay->selectAll();  // an emptied delay reads "0" at once; typing replaces it
     QTest::keyClicks(delay, "12a34567");
     QCOMPARE(delay->text(), QStringLiteral("12345"));
     w.tabMain()->setValue(3);

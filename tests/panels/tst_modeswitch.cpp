@@ -20,6 +20,7 @@ struct Fixture {
     window.cboSPITargetDevicePin()->addItems({"SS0", "SS1"});
     window.cboSPITargetDevicePolarity()->addItems({"Active Low", "Active High"});
     QVERIFY(rig->connected());
+    rig->takeQueued();  // the chip select the fillings applied
   }
   QStringList takeQueued() { return rig->takeQueued(); }
   QStringList rowStatus() {

@@ -1,0 +1,68 @@
+#include "panels/spi_uart_io/LogExport.h"
+
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "app/App.h"
+#include "platform/Seams.h"
+
+namespace logexport {
+
+bool saveAs(const QString& title, const QString& suggestedName, const QString& content) {
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  const QString suggested = desktop.isEmpty() ? suggestedName : desktop + QLatin1Char('/') + suggestedName;
+  const QString path = seams::fileDialogs().saveFile(
+      title, suggested, {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)")});
+  if (path.isEmpty()) return false;
+  // Written beside the target and moved over it only when complete, so a
+  // failed write never leaves a half file in place of an earlier one.
+  QSaveFile file(path);
+  const QByteArray bytes = content.toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    App::DebugLog(QStringLiteral("Log export failed: ") + path + QStringLiteral(": ") + file.errorString());
+    seams::MsgBox(QStringLiteral("Unable to save the log to ") + path);
+    return false;
+  }
+  return true;
+}
+
+QString csvField(const QString& field) {
+  if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"'))) return field;
+  QString quoted = field;
+  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList spiLogCsvLines(const QString& logText) {
+  QStringList out{QStringLiteral("Time, CS, TX(MOSI), RX (MISO)")};
+  QString text = logText;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QString unknown = QStringLiteral("unknown");
+  QString time = unknown, cs = unknown, tx = unknown, rx = unknown;
+  auto has = [](const QString& line, const char* part) { return line.contains(QLatin1String(part), Qt::CaseInsensitive); };
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    if (has(line, "Time:")) {
+      time = line.mid(6);
+    } else if (has(line, "CS:")) {
+      cs = line.mid(3);
+    } else if (has(line, "TX (MOSI): ")) {
+      tx = line.mid(10);
+    } else if (has(line, "RX (MISO):")) {
+      rx = line.mid(10);
+    } else if (line.isEmpty() && time != unknown) {
+      // Fields are joined by ", "; a quoted one starts right after the comma
+      // so that readers see its opening quote.
+      QString row = csvField(time);
+      for (const QString& field : {cs, tx, rx}) {
+        const QString f = csvField(field);
+        row += (f.startsWith(QLatin1Char('"')) ? QStringLiteral(",") : QStringLiteral(", ")) + f;
+      }
+      out << row;
+      time = cs = tx = rx = unknown;
+    }
+  }
+  return out;
+}
+
+}  // namespace logexport

@@ -1,0 +1,124 @@
+// The UART page's handlers: mode button, settings, the bridge and its
+// traffic view.
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "app/App.h"
+#include "mainwindow/MainWindow.h"
+#include "panels/spi_uart_io/LogExport.h"
+#include "platform/KeyCodes.h"
+
+namespace st = tavriSerialCommManagerState;
+
+namespace {
+bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+constexpr qint64 minBaud = 300;
+constexpr qint64 maxBaud = 1000000;
+}  // namespace
+
+guiUtilities& MainWindow::numericHelper() {
+  if (!guiHelper) openCreateNumericHelper();
+  return *guiHelper;
+}
+
+void MainWindow::setUartSettingsEnabled(bool enabled) {
+  txtUartBaudRate()->setEnabled(enabled);
+  for (QComboBox* c : {cboUARTDataBits(), cboUARTStopBits(), cboUARTParity()}) c->setEnabled(enabled);
+}
+
+void MainWindow::stopUartBridgeThen(const QString& word) {
+  if (!tavri_) return;
+  gpbUartBridge()->setEnabled(false);
+  tavri_->stopUARTBridgeThen(word);
+  setUartSettingsEnabled(true);
+  btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
+}
+
+void MainWindow::btnActivateUART_Action(QPushButton* sender) {
+  if (!tavri_) return;
+  const QString caption = sender ? sender->text() : btnActivateUART()->text();
+  if (sameText(caption, "Activate UART Mode")) {
+    tavri_->setOperationMode(QStringLiteral("UART"));
+  } else if (sameText(caption, "Deactivate UART Mode")) {
+    if (uartBridgeRunning())
+      stopUartBridgeThen(QStringLiteral("IO"));
+    else
+      tavri_->setOperationMode(QStringLiteral("IO"));
+  }
+}
+
+void MainWindow::txtUartBaudRate_ApplyValue(enhanceTextField* sender) {
+  enhanceTextField* field = sender ? sender : txtUartBaudRate();
+  guiUtilities& helper = numericHelper();
+  field->setText(helper.applyMinMaxLimits(field->text(), quint32(minBaud), quint32(maxBaud)));
+  if (!tavri_) return;
+  // The clamped entry is in range whatever base it was typed in; an entry
+  // that is no number reads 0 and sends nothing.
+  const qint64 rate = qint64(helper.convertMixedBaseStrToInt(field->text()));
+  if (rate < minBaud || rate > maxBaud) return;
+  if (rate != tavri_->uart0BaudRate) tavri_->setUartBaudRate(rate);
+}
+
+void MainWindow::cboUARTDataBits_Change(QComboBox* sender) {
+  if (tavri_) tavri_->sendSerial(QStringLiteral("UART0 DATABITS ") + sender->currentText(), st::setUARTDataBits);
+}
+
+void MainWindow::cboUARTParity_Change(QComboBox* sender) {
+  if (tavri_) tavri_->sendSerial(QStringLiteral("UART0 PARITY ") + sender->currentText(), st::setUARTParity);
+}
+
+void MainWindow::cboUARTStopBits_Change(QComboBox* sender) {
+  if (tavri_) tavri_->sendSerial(QStringLiteral("UART0 STOPBITS ") + sender->currentText(), st::setUARTStopBits);
+}
+
+// The caption is the page's record of the bridge: the page changes at once,
+// the adapter object's flag follows the adapter's answers.
+void MainWindow::btnUARTStartStop_Action(QPushButton*) {
+  if (!tavri_) return;
+  if (sameText(btnUARTStartStop()->text(), "Start UART Bridge")) {
+    gpbUartBridge()->setEnabled(true);
+    setUartSettingsEnabled(false);
+    tavri_->sendSerial(QStringLiteral("UART0 BEGIN"), st::uartStart);
+    btnUARTStartStop()->setText(QStringLiteral("Stop UART Bridge"));
+  } else {
+    gpbUartBridge()->setEnabled(false);
+    tavri_->sendSerial(QStringLiteral("+++UART0"), st::uartStop);
+    setUartSettingsEnabled(true);
+    btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
+  }
+}
+
+// Typing never edits the traffic; Tab still moves the focus on.
+bool MainWindow::txtUartTraffic_KeyDown(QPlainTextEdit*, QString key) { return key != QString(QChar(keys::Tab)); }
+
+void MainWindow::appendUartTraffic(const QString& text) {
+  QPlainTextEdit* view = txtUartTraffic();
+  QTextCursor end(view->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(text);
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+}
+
+void MainWindow::btnUARTSend_Action(QPushButton*) {
+  if (!tavri_) return;
+  const QString typed = txtUartTransmit()->text();
+  // The line ending goes out as its escape text, which the adapter turns
+  // into the control characters on its UART.
+  QString ending;
+  if (rdoUartLineEndingN()->isChecked())
+    ending = QStringLiteral("\\n");
+  else if (rdoUartLineEndingR()->isChecked())
+    ending = QStringLiteral("\\r");
+  else if (rdoUartLineEndingRN()->isChecked())
+    ending = QStringLiteral("\\r\\n");
+  tavri_->sendSerial(typed + ending, st::uartSendRaw);
+  appendUartTraffic(ending.isEmpty() ? typed : typed + QLatin1Char('\n'));
+  txtUartTransmit()->clear();
+}
+
+void MainWindow::btnUARTClearLog_Action(QPushButton*) { txtUartTraffic()->clear(); }
+
+void MainWindow::btnUARTSaveLog_Action(QPushButton*) {
+  logexport::saveAs(QStringLiteral("Save UART Transaction Log As..."), QStringLiteral("UartLog"),
+                    txtUartTraffic()->toPlainText());
+}
