@@ -154,6 +154,22 @@ class TestConnection : public QObject {
     QCOMPARE(rig.emulator.commands(), QStringList{});
   }
 
+  // A port that does not open leaves the connected layout without a thread;
+  // Disconnect then returns to the list.
+  void portThatDoesNotOpen() {
+    ConnectRig rig;
+    QFile::remove(rig.port);
+    rig.window.btnConnDisconn()->click();
+    QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QVERIFY(rig.window.tavri());
+    QVERIFY(!rig.window.commandThread() || !rig.window.commandThread()->isRunning());
+    QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
+    QVERIFY(rig.boxes.shown.isEmpty());
+    rig.window.btnConnDisconn()->click();
+    QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Connect"));
+    QVERIFY(!rig.window.tavri());
+  }
+
   void disconnectButton() {
     ConnectRig rig;
     QVERIFY(rig.connect());
