@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 #include "platform/Controls.h"
 #include "platform/LayoutHost.h"
@@ -12,6 +13,7 @@
 #include "platform/SerialPort.h"
 #include "mainwindow/UartBridgeStop.h"
 #include "mainwindow/guiUtilities.h"
+#include "devices/Discovery.h"
 #include "devices/ReceiveFraming.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/SerialQueue.h"
@@ -436,4 +438,42 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void checkSPIDelayText(enhanceTextField* field);
   void appendUartTraffic(const QString& text);
   // ---- end of SPI and UART pages --------------------------------------------
+  // ---- Device discovery, device list, connection and Device page (devices work)
+ public:
+  // One Linux discovery pass into usbHidAdapters (which the list creates).
+  void hidDiscoverAdaptersLinux();
+  // Discovery on a Windows host, on a thread of its own; the device list
+  // does not use it, and without the Windows device lists it does nothing.
+  void hidDiscoverAdapters();
+  // Declared for other hosts; they discover nothing.
+  void hidDiscoverAdaptersMac() {}
+  void usbDiscoverAdapters() {}
+  // 1-based position of the record stored under `serial`; 0 when none.
+  qint64 indexOfHidAdapters(const QString& serial) const;
+
+  // The records of the last discovery pass; null before the first rebuild.
+  const usbHidDeviceCollection* usbHidAdapters() const { return usbHidAdapters_ ? &*usbHidAdapters_ : nullptr; }
+  // One adapter per listed record, in row order.
+  const QList<AdapterPtr>& tavriHostAdapters() const { return tavriHostAdapters_; }
+  // Devices listed before an action that can make adapters leave USB for a
+  // while; the next rebuild waits for that many to come back.
+  qint64 deviceCountBeforeReset = 0;
+
+  // The GUI thread's waits (discovery passes, after a final command, after
+  // Bootloader). A real sleep unless a test puts in its own.
+  std::function<void(int ms)> guiSleep;
+  void sleepGuiThread(int ms);
+
+ private:
+  void connectSelectedAdapter();
+  void disconnectPressed();
+  // The bridge-stop prelude: the bridge is stopped first and `word` runs on
+  // the adapter's answer; `enableSettings` gives the UART settings back.
+  void stopBridgeThen(const QString& word, bool enableSettings);
+  bool serialAdapterConnected() const { return tavri_ && !tavri_->isHid && !tavri_->inBootloader; }
+  qint64 listedDeviceCount() const { return usbHidAdapters_ ? usbHidAdapters_->count() : 0; }
+
+  std::optional<usbHidDeviceCollection> usbHidAdapters_;
+  QList<AdapterPtr> tavriHostAdapters_;
+  // ---- end of devices work
 };

@@ -11,19 +11,8 @@ void MainWindow::notePending(const char* handler, QObject* sender) {
   if (pendingHandlerProbe) pendingHandlerProbe(QString::fromLatin1(handler), sender);
 }
 
-void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) { notePending(__func__, sender); }
-void MainWindow::btnConnDisconn_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnRefresh_Action(QPushButton* sender) { notePending(__func__, sender); }
-bool MainWindow::cboHostAdapterList_KeyDown(QComboBox* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::sldrRed_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
-void MainWindow::sldrGreen_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
-void MainWindow::sldrBlue_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
 void MainWindow::btnCheckForFWUpdate_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnReset_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnBtldr_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnSwitchDap_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::tavriCDN_FileReceived(URLConnection* sender, QString, int, QString) { notePending(__func__, sender); }
-void MainWindow::disconnectTimer_Action(Timer* sender) { notePending(__func__, sender); }
 void MainWindow::btnActivateI2C_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoI2CPullUpsDisabled_Action(QRadioButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoI2CPullUpsEnabled_Action(QRadioButton* sender) { notePending(__func__, sender); }

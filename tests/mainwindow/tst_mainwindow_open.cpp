@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "FakeAdapterWindow.h"
 #include "FakeSeams.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/WidgetHelpers.h"
@@ -182,13 +183,14 @@ class TestMainWindowOpen : public QObject {
   // and the stopped sender after it, the device list last.
   void openWiresTheProtocolAndEndsDisconnected() {
     testsupport::LogCapture log;
+    testsupport::FixedSerialPortList noPorts{{}};
     SplashWindow::setPeriod(10);
     MainWindow w;
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Lumarex - V1.1.4"));
     const QStringList lines = log.entries();
     const int tabs = int(lines.indexOf("[TAVRI] updateTabsBasedOnMode param: DISCONNECT"));
-    const int devices = int(lines.indexOf("[TAVRI] updateDeviceList: no adapter discovery on this build"));
+    const int devices = int(lines.indexOf("[TAVRI] updateDeviceList: devices listed = 0"));
     QVERIFY(tabs >= 0 && tabs < devices);
     QVERIFY(w.commandThread());
     QVERIFY(!w.commandThread()->isRunning());

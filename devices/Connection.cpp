@@ -1,0 +1,98 @@
+// Connect and disconnect: the Connect/Disconnect button, the deferred
+// disconnect while commands are still queued, and the unplug notice.
+#include "app/App.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Seams.h"
+#include "protocol/VersionSequence.h"
+
+namespace {
+// The serial status line whose change means the adapter has gone.
+constexpr int unplugLine = 4;
+}  // namespace
+
+void MainWindow::btnConnDisconn_Action(QPushButton*) {
+  if (btnConnDisconn()->text().compare(QLatin1String("Connect"), Qt::CaseInsensitive) == 0) connectSelectedAdapter();
+  else disconnectPressed();
+}
+
+void MainWindow::connectSelectedAdapter() {
+  QComboBox* list = cboHostAdapterList();
+  if (list->currentText().isEmpty()) return;
+  if (list->currentIndex() < 0) list->setCurrentIndex(0);
+  const int position = list->currentIndex() + 1;
+  // The rows and the adapter objects are built together; a row without its
+  // adapter would leave nothing to connect to.
+  if (position < 1 || position > tavriHostAdapters_.size()) {
+    App::DebugLog(QStringLiteral("btnConnDisconn: no adapter for row %1").arg(position - 1));
+    return;
+  }
+
+  COMPort().setLineChangeNotification({});
+  COMPort().close();
+  btnConnDisconn()->setText(QStringLiteral("Disconnect"));
+  list->setEnabled(false);
+  btnRefresh()->setEnabled(false);
+  const AdapterPtr adapter = tavriHostAdapters_.at(position - 1);
+  setConnectedAdapter(adapter, position);
+
+  if (!adapter->isHid && !adapter->inBootloader) {
+    if (!adapter->connect(COMPort())) return;
+    if (!commandThread_) openCreateSenderThread();
+    commandThread_->start(adapter);
+    COMPort().setLineChangeNotification({unplugLine});
+    tabMain()->setEnabled(true);
+    adapter->activeSequence = std::make_shared<versionSequence>();
+    adapter->activeSequence->beginSequence();
+  } else if (adapter->inBootloader) {
+    btnCheckForFWUpdate()->setEnabled(true);
+  } else {
+    btnCheckForFWUpdate()->setEnabled(true);
+    btnBtldr()->setEnabled(true);
+    if (adapter->pid == productids::zeru) {
+      btnSwitchDap()->setText(QStringLiteral("Switch to Zeru"));
+      btnSwitchDap()->setEnabled(true);
+    }
+  }
+}
+
+void MainWindow::disconnectPressed() {
+  if (!tavri_) return;
+  if (serialAdapterConnected()) {
+    COMPort().setLineChangeNotification({});
+    COMPort().close();
+    if (uartBridgeRunning()) {
+      stopBridgeThen(QStringLiteral("DISCONNECT"), true);
+      return;
+    }
+  }
+  deviceCountBeforeReset = listedDeviceCount();
+  if (commandQueue().size() > 0) {
+    disconnectTimer()->setMode(Timer::ModeSingle);
+    return;
+  }
+  const AdapterPtr adapter = tavri_;
+  adapter->disconnect(QString(), *this);
+}
+
+void MainWindow::disconnectTimer_Action(Timer* timer) {
+  if (!tavri_) return;
+  if (commandQueue().size() > 0) {
+    (timer ? timer : disconnectTimer())->setMode(Timer::ModeSingle);
+    return;
+  }
+  const AdapterPtr adapter = tavri_;
+  adapter->disconnect(QString(), *this);
+}
+
+void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) {
+  seams::MsgBox(QStringLiteral("Device disconnected from USB Unexpectedly!"));
+  if (const AdapterPtr adapter = tavri_) adapter->disconnect(QString(), *this);
+  (sender ? *sender : COMPort()).setLineChangeNotification({});
+}
+
+void MainWindow::stopBridgeThen(const QString& word, bool enableSettings) {
+  gpbUartBridge()->setEnabled(false);
+  tavri_->stopUARTBridgeThen(word);
+  if (enableSettings) enableUartSettings();
+  btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
+}

@@ -1,0 +1,51 @@
+// The Device page's LED sliders and its Reset, Bootloader and Switch buttons.
+#include "app/App.h"
+#include "mainwindow/MainWindow.h"
+
+namespace {
+// After the reboot into the bootloader, the time its USB device needs to
+// show up before the list is rebuilt.
+constexpr int bootloaderSettleMs = 1500;
+}  // namespace
+
+void MainWindow::sldrRed_ValueChanged(QSlider*) {
+  if (!tavri_) return;
+  tavri_->setLEDRGB(sldrRed()->value(), sldrGreen()->value(), sldrBlue()->value());
+}
+
+void MainWindow::sldrGreen_ValueChanged(QSlider* sender) { sldrRed_ValueChanged(sender); }
+void MainWindow::sldrBlue_ValueChanged(QSlider* sender) { sldrRed_ValueChanged(sender); }
+
+void MainWindow::btnReset_Action(QPushButton*) {
+  if (!tavri_) return;
+  if (tavri_->pid == productids::zeru && uartBridgeRunning()) {
+    stopBridgeThen(QStringLiteral("+RESET"), true);
+    return;
+  }
+  deviceCountBeforeReset = listedDeviceCount();
+  const AdapterPtr adapter = tavri_;
+  adapter->disconnect(QStringLiteral("+RESET"), *this);
+}
+
+void MainWindow::btnBtldr_Action(QPushButton*) {
+  if (!tavri_) return;
+  if (serialAdapterConnected() && uartBridgeRunning()) {
+    stopBridgeThen(QStringLiteral("+BTLDR"), true);
+    return;
+  }
+  deviceCountBeforeReset = listedDeviceCount();
+  const AdapterPtr adapter = tavri_;
+  adapter->disconnect(QStringLiteral("+BTLDR"), *this);
+  sleepGuiThread(bootloaderSettleMs);
+  updateDeviceList();
+}
+
+void MainWindow::btnSwitchDap_Action(QPushButton* sender) {
+  if (uartBridgeRunning()) {
+    // With nothing connected there is no bridge to stop.
+    if (tavri_) stopBridgeThen(QStringLiteral("BTLDR"), false);
+    return;
+  }
+  const QString caption = (sender ? sender : btnSwitchDap())->text();
+  updateDeviceFirmware(false, true, caption.compare(QLatin1String("Switch to DAPLink"), Qt::CaseInsensitive) == 0);
+}

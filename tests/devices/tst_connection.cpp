@@ -1,0 +1,329 @@
+// Connect and disconnect on the real main window against the adapter
+// emulator: the version exchange, the Disconnect button (at once, deferred,
+// through the bridge stop), the unplug notice, and the Device page's LED
+// sliders, Reset and Bootloader.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+#include "AdapterEmulator.h"
+#include "DiscoveryRig.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Waits, without running the event loop (as the GUI thread's own sleeps
+// do), until the emulator has received `command`.
+bool emulatorReceived(const AdapterEmulator& emulator, const QString& command, int timeoutMs = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!emulator.commands().contains(command)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The window with one adapter listed: the emulator's pseudo-terminal, under a
+// "ttyACM" name as the system would list it.
+// Owns the emulator for the whole rig: it goes after the window.
+struct EmulatorHolder {
+  AdapterEmulator emulator;
+  QTemporaryDir dir;
+};
+
+struct ConnectRig : EmulatorHolder, DiscoveryRig {
+  QString port = dir.path() + "/ttyACM0";
+  QString finalCommandSeen;
+
+  explicit ConnectRig(const QString& productId = "ed34", const QString& model = "Zeru_Host_Adapter",
+                      bool asHid = false) {
+    QFile::link(emulator.portPath(), port);
+    plug(port, "ZR1", model, productId);
+    if (asHid) hid.devices.append({0x04D8, 0xED34, "ZR1"});
+    // The wait after a final command lasts until the sender has written it.
+    onSleep = [this](int ms) {
+      if (ms == 1000)
+        for (const QString c : {"+RESET", "+BTLDR"})
+          if (emulatorReceived(emulator, c, 50)) finalCommandSeen = c;
+    };
+    window.updateDeviceList();
+    sleeps.clear();
+  }
+  ~ConnectRig() {
+    if (window.commandThread()) window.commandThread()->stop();
+    window.commandQueue().removeAll(true);
+    window.COMPort().close();
+  }
+
+  // Connects and waits until the version exchange and the queries of the
+  // reported mode are through.
+  bool connect() {
+    window.btnConnDisconn()->click();
+    return QTest::qWaitFor([&] { return window.txtFWVersion()->text() == " 1.2.0"; }) && idle();
+  }
+  bool idle() {
+    for (int quiet = 0; quiet < 3;) {
+      if (!QTest::qWaitFor([&] { return window.commandQueue().size() == 0; })) return false;
+      QTest::qWait(20);
+      quiet = window.commandQueue().size() == 0 ? quiet + 1 : 0;
+    }
+    return true;
+  }
+  // Starts the UART bridge on the adapter, as the UART page would.
+  bool startBridge() {
+    window.tavri()->sendSerial("UART0 BEGIN", 69);
+    if (!QTest::qWaitFor([&] { return emulator.bridgeOpen(); }) || !idle()) return false;
+    window.btnUARTStartStop()->setText("Stop UART Bridge");
+    window.gpbUartBridge()->setEnabled(true);
+    window.txtUartBaudRate()->setEnabled(false);
+    return true;
+  }
+  bool disconnectedState() {
+    return window.btnConnDisconn()->text() == "Connect" && window.txtFWVersion()->text().isEmpty() &&
+           window.txtHWVersion()->text().isEmpty() && window.txtCMDVersion()->text().isEmpty() &&
+           window.lblModeFooter()->text() == "Mode: Disconnected" && !window.commandThread()->isRunning() &&
+           window.commandQueue().size() == 0 && !window.btnReset()->isEnabled() && window.btnRefresh()->isEnabled();
+  }
+};
+
+}  // namespace
+
+class TestConnection : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void connectReadsVersionsAndMode() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    QCOMPARE(rig.emulator.commands().mid(0, 4), (QStringList{"+FWVER", "+HWVER", "+CMDVER", "+MODE 0 ?"}));
+    QCOMPARE(w.txtHWVersion()->text(), QStringLiteral(" 1.0"));
+    QCOMPARE(w.txtCMDVersion()->text(), QStringLiteral(" 5"));
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QVERIFY(!w.cboHostAdapterList()->isEnabled());
+    QVERIFY(!w.btnRefresh()->isEnabled());
+    QVERIFY(w.tabMain()->isEnabled());
+    QVERIFY(w.gpbIOCtrl(0)->isEnabled());  // the IO page is live
+    for (QPushButton* b : {w.btnReset(), w.btnBtldr(), w.btnCheckForFWUpdate(), w.btnSwitchDap()})
+      QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    QCOMPARE(w.btnSwitchDap()->text(), QStringLiteral("Switch to DAPLink"));
+    QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{4});
+    QVERIFY(w.commandThread()->isRunning());
+    QCOMPARE(w.tavri(), w.tavriHostAdapters().first());
+    QCOMPARE(w.connectedAdapter(), 1);
+  }
+
+  // HID adapters and bootloaders are not opened: only the buttons that can
+  // act on them come on, and Disconnect returns at once.
+  void connectWithoutSerialPort_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("productId");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QString>("switchCaption");
+    QTest::newRow("HID Zeru") << "Zeru" << "ed34" << QStringList{"btnCheckForFWUpdate", "btnBtldr", "btnSwitchDap"}
+                              << "Switch to Zeru";
+    QTest::newRow("HID, other product") << "Zeru" << "ed35" << QStringList{"btnCheckForFWUpdate", "btnBtldr"}
+                                        << "Switch to DAPLink";
+    QTest::newRow("bootloader") << "Zeru_Host_Adapter" << "ed34" << QStringList{"btnCheckForFWUpdate"}
+                                << "Switch to DAPLink";
+  }
+  void connectWithoutSerialPort() {
+    QFETCH(QString, model);
+    QFETCH(QString, productId);
+    QFETCH(QStringList, enabled);
+    ConnectRig rig(productId, model, true);
+    MainWindow& w = rig.window;
+    w.btnConnDisconn()->click();
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QVERIFY(!w.COMPort().isOpen());
+    QVERIFY(!w.commandThread() || !w.commandThread()->isRunning());
+    QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{});
+    QStringList on;
+    for (QPushButton* b : {w.btnCheckForFWUpdate(), w.btnReset(), w.btnBtldr(), w.btnSwitchDap()})
+      if (b->isEnabled()) on << b->objectName();
+    QCOMPARE(on, enabled);
+    QTEST(w.btnSwitchDap()->text(), "switchCaption");
+    QVERIFY(!w.btnSwitchDap()->isVisible());
+    w.btnConnDisconn()->click();
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
+    QVERIFY(w.btnConnDisconn()->isEnabled());  // the rebuilt list shows it again
+    QCOMPARE(rig.sleeps, QList<int>{200});
+    QCOMPARE(rig.emulator.commands(), QStringList{});
+  }
+
+  // A port that does not open leaves the connected layout without a thread;
+  // Disconnect then returns to the list.
+  void portThatDoesNotOpen() {
+    ConnectRig rig;
+    QFile::remove(rig.port);
+    rig.window.btnConnDisconn()->click();
+    QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QVERIFY(rig.window.tavri());
+    QVERIFY(!rig.window.commandThread() || !rig.window.commandThread()->isRunning());
+    QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
+    QVERIFY(rig.boxes.shown.isEmpty());
+    rig.window.btnConnDisconn()->click();
+    QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Connect"));
+    QVERIFY(!rig.window.tavri());
+  }
+
+  void disconnectButton() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    rig.window.btnConnDisconn()->click();
+    QVERIFY(rig.disconnectedState());
+    QVERIFY(!rig.window.COMPort().isOpen());
+    QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
+    // The list is rebuilt and waits for the one device listed before.
+    QCOMPARE(rig.window.deviceCountBeforeReset, 1);
+    QCOMPARE(rig.sleeps, QList<int>{200});
+    QCOMPARE(rig.window.cboHostAdapterList()->count(), 1);
+    QVERIFY(rig.window.cboHostAdapterList()->isEnabled());
+    QVERIFY(rig.window.btnConnDisconn()->isEnabled());
+    QVERIFY(!rig.window.tavri());
+    // And connects again.
+    QVERIFY(rig.connect());
+  }
+
+  // A command still waiting for its reply holds the disconnect back; it
+  // completes at the first timer tick that finds the queue empty.
+  void disconnectWaitsForQueuedCommands() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    rig.emulator.silenceCommand("+LED");
+    rig.window.sldrRed()->setValue(10);
+    QVERIFY(emulatorReceived(rig.emulator, "+LED 10 0 0"));
+    rig.window.btnConnDisconn()->click();
+    QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QVERIFY(rig.window.disconnectTimer()->isActive());
+    QTRY_VERIFY(rig.disconnectedState());
+    QVERIFY(!rig.window.disconnectTimer()->isActive());
+  }
+
+  // While the bridge runs, an action stops it first and goes on when the
+  // adapter confirms.
+  void bridgeStopsFirst_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("settingsBack");
+    QTest::addColumn<QString>("finalCommand");
+    QTest::newRow("Disconnect") << "btnConnDisconn" << "DISCONNECT" << true << "";
+    QTest::newRow("Reset") << "btnReset" << "+RESET" << true << "+RESET";
+    QTest::newRow("Bootloader") << "btnBtldr" << "+BTLDR" << true << "+BTLDR";
+    QTest::newRow("Switch") << "btnSwitchDap" << "BTLDR" << false << "";
+  }
+  void bridgeStopsFirst() {
+    QFETCH(QString, button);
+    QFETCH(QString, finalCommand);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(rig.startBridge());
+    MainWindow& w = rig.window;
+    const AdapterPtr adapter = w.tavri();
+    w.deviceCountBeforeReset = 7;
+    w.layoutHost().control<QPushButton>(button)->click();
+    // The prelude, before the adapter has answered.
+    QTEST(adapter->ActivateModeAfterUARTBridgeStop, "word");
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+    QVERIFY(!w.gpbUartBridge()->isEnabled());
+    // Enabled in their own right (their page's group stays as the mode left it).
+    QTEST(!w.txtUartBaudRate()->testAttribute(Qt::WA_ForceDisabled), "settingsBack");
+    QCOMPARE(w.deviceCountBeforeReset, 7);
+    QCOMPARE(rig.sleeps, QList<int>{});
+    // The adapter's answer closes the bridge and runs the pending word.
+    QTRY_VERIFY(!rig.emulator.bridgeOpen());
+    QTRY_COMPARE(adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    if (button == "btnSwitchDap") {
+      QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+      QVERIFY(rig.log.contains("[TAVRI] updateDeviceFirmware: silent = false, switch = false, toDap = false") ||
+              rig.log.contains("[TAVRI] updateDeviceFirmware: silent = 0, switch = 0, toDap = 0"));
+      return;
+    }
+    QTRY_COMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
+    QCOMPARE(rig.finalCommandSeen, finalCommand);
+  }
+
+  void unplugDisconnectsAtOnce_data() {
+    QTest::addColumn<bool>("midCommand");
+    QTest::newRow("idle") << false;
+    QTest::newRow("mid-command") << true;
+  }
+  void unplugDisconnectsAtOnce() {
+    QFETCH(bool, midCommand);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    if (midCommand) {
+      rig.emulator.silenceCommand("+LED");
+      rig.window.sldrBlue()->setValue(3);
+      QVERIFY(emulatorReceived(rig.emulator, "+LED 0 0 3"));
+    }
+    rig.ports.names_.clear();
+    rig.emulator.unplug();
+    QTRY_COMPARE(rig.boxes.shown, QStringList{"Device disconnected from USB Unexpectedly!"});
+    QVERIFY(rig.disconnectedState());
+    QCOMPARE(rig.window.cboHostAdapterList()->count(), 0);
+    QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
+    QVERIFY(!rig.window.tavri());
+    // Nothing else follows.
+    QTest::qWait(100);
+    QCOMPARE(rig.boxes.shown.size(), 1);
+  }
+
+  void ledSlidersSendTheirLevels() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    const int before = int(rig.emulator.commands().size());
+    rig.window.sldrBlue()->setValue(255);
+    rig.window.sldrRed()->setValue(128);
+    rig.window.sldrGreen()->setValue(7);
+    // Each goes out once the one before has been answered.
+    QTRY_VERIFY(rig.emulator.commands().size() >= before + 3);
+    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"+LED 0 0 255", "+LED 128 0 255", "+LED 128 7 255"}));
+  }
+
+  void ledSlidersWithoutAdapterSendNothing() {
+    ConnectRig rig;
+    rig.window.sldrRed()->setValue(50);
+    QCOMPARE(rig.window.commandQueue().size(), 0);
+    QVERIFY(!rig.window.COMPort().isOpen());
+  }
+
+  // Reset and Bootloader end the connection with a final command.
+  void finalCommands_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("finalCommand");
+    QTest::addColumn<QList<int>>("sleeps");
+    QTest::newRow("Reset") << "btnReset" << "+RESET" << QList<int>{1000, 200};
+    QTest::newRow("Bootloader") << "btnBtldr" << "+BTLDR" << QList<int>{1000, 1500, 200};
+  }
+  void finalCommands() {
+    QFETCH(QString, button);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    rig.window.layoutHost().control<QPushButton>(button)->click();
+    QTEST(rig.finalCommandSeen, "finalCommand");
+    QTEST(rig.sleeps, "sleeps");
+    QVERIFY(rig.disconnectedState());
+    QCOMPARE(rig.window.deviceCountBeforeReset, 1);
+    QCOMPARE(rig.window.cboHostAdapterList()->count(), 1);
+    QVERIFY(!rig.window.tavri());
+    QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
+  }
+
+  void deviceButtonsWithoutAdapterDoNothing() {
+    ConnectRig rig;
+    for (QPushButton* b : {rig.window.btnReset(), rig.window.btnBtldr()}) {
+      b->setEnabled(true);
+      b->click();
+    }
+    QCOMPARE(rig.sleeps, QList<int>{});
+    QCOMPARE(rig.window.deviceCountBeforeReset, 0);
+    QCOMPARE(rig.window.cboHostAdapterList()->count(), 1);
+  }
+};
+
+LUMAREX_TEST_MAIN(TestConnection)
+#include "tst_connection.moc"
