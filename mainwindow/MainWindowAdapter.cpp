@@ -116,7 +116,4 @@ QString MainWindow::uartBridgeButtonCaption() { return btnUARTStartStop()->text(
 void MainWindow::setUartBridgeButtonCaption(QString caption) { btnUARTStartStop()->setText(caption); }
 void MainWindow::setUartBridgeGroupEnabled(bool enabled) { gpbUartBridge()->setEnabled(enabled); }
 
-void MainWindow::enableUartSettings() {
-  txtUartBaudRate()->setEnabled(true);
-  for (QComboBox* c : {cboUARTDataBits(), cboUARTStopBits(), cboUARTParity()}) c->setEnabled(true);
-}
+void MainWindow::enableUartSettings() { setUartSettingsEnabled(true); }

@@ -27,11 +27,7 @@ void MainWindow::setUartSettingsEnabled(bool enabled) {
 }
 
 void MainWindow::stopUartBridgeThen(const QString& word) {
-  if (!tavri_) return;
-  gpbUartBridge()->setEnabled(false);
-  tavri_->stopUARTBridgeThen(word);
-  setUartSettingsEnabled(true);
-  btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
+  if (tavri_) stopBridgeThen(word, true);
 }
 
 void MainWindow::btnActivateUART_Action(QPushButton* sender) {
