@@ -8,8 +8,3 @@ void MainWindow::updateDeviceList() {
   if (QComboBox* list = cboHostAdapterList()) list->clear();
   App::DebugLog(QStringLiteral("updateDeviceList: no adapter discovery on this build"));
 }
-
-bool MainWindow::checkSoftwareUpdate(bool silent) {
-  App::DebugLog(QStringLiteral("checkSoftwareUpdate: silent = ") + (silent ? "True" : "False"));
-  return true;
-}

@@ -13,6 +13,7 @@
 #include "mainwindow/UartBridgeStop.h"
 #include "mainwindow/guiUtilities.h"
 #include "devices/ReceiveFraming.h"
+#include "devices/UpdateCheck.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/SerialThread.h"
@@ -28,6 +29,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QThread>
+
+#include <optional>
 
 // Accessor of a control: looks it up in the registry on every call.
 #define LUMAREX_CONTROL(Type, name) \
@@ -391,6 +395,16 @@ class MainWindow : public QMainWindow, public AdapterWindow {
     connectedAdapter_ = tavri_ ? position : 0;
   }
 
+  // ---- Firmware and software updates ---------------------------------------
+  // Devices listed before an action that can make adapters leave USB for a
+  // while; the device-list rebuild waits for that many to come back.
+  // (The device list owns it; declared here until its own block lands.)
+  qint64 deviceCountBeforeReset = 0;
+  // The GUI-thread sleeps of the update steps (waits for the bootloader
+  // volume to come and go); tests put in a quicker one.
+  std::function<void(int ms)> updateSleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+  // ---- end of firmware and software updates --------------------------------
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -418,4 +432,12 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   std::shared_ptr<tavriHostAdapter> tavri_;
   qint64 connectedAdapter_ = 0;
   ReceiveFraming framing_{*this};
+
+  // ---- Firmware and software updates ---------------------------------------
+  // The firmware download in flight: its completion verifies and writes it.
+  std::optional<updates::FirmwareDownload> firmwareDownload_;
+  // Writes a verified firmware file onto the bootloader volume and waits for
+  // the bootloader to take it.
+  void installDownloadedFirmware(const updates::FirmwareDownload& download);
+  // ---- end of firmware and software updates --------------------------------
 };

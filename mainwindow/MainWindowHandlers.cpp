@@ -18,11 +18,9 @@ bool MainWindow::cboHostAdapterList_KeyDown(QComboBox* sender, QString) { notePe
 void MainWindow::sldrRed_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
 void MainWindow::sldrGreen_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
 void MainWindow::sldrBlue_ValueChanged(QSlider* sender) { notePending(__func__, sender); }
-void MainWindow::btnCheckForFWUpdate_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnReset_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnBtldr_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::tavriCDN_FileReceived(URLConnection* sender, QString, int, QString) { notePending(__func__, sender); }
 void MainWindow::disconnectTimer_Action(Timer* sender) { notePending(__func__, sender); }
 void MainWindow::btnActivateSPI_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoSPILSBFirst_Action(QRadioButton* sender) { notePending(__func__, sender); }

@@ -152,10 +152,16 @@ class TestMenuBar : public QObject {
     QCOMPARE(supportSite::usersGuide().path(), QStringLiteral("/software"));
   }
 
-  void checkForUpdatesReportsEvenWhenCurrent() {
+  void checkForUpdatesAsksTheUpdateServer() {
+    // Nothing listens there: the request fails at once and the check still
+    // counts as handled, without a message.
+    qputenv("LUMAREX_UPDATE_SERVER", "https://127.0.0.1:9");
     testsupport::LogCapture log;
+    testsupport::RecordingMessageBoxes boxes;
     QVERIFY(window_->dispatchMenuItem("HelpCheckForUpdates"));
-    QVERIFY(log.entries().join('\n').contains("silent = False"));
+    qunsetenv("LUMAREX_UPDATE_SERVER");
+    QVERIFY(log.entries().join('\n').contains("checkSoftwareUpdate: request failed"));
+    QVERIFY(boxes.shown.isEmpty());
   }
 
   void preferencesAndSeparatorsDoNothing() {

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+namespace testsupport {
+
+// A certificate authority and a server certificate for 127.0.0.1, made by
+// the openssl command in a temporary folder when constructed.
+class TestCertificates {
+ public:
+  // `ok()` false (with `error()`) when openssl failed.
+  TestCertificates();
+  bool ok() const { return error_.isEmpty(); }
+  QString error() const { return error_; }
+  QSslCertificate ca() const { return ca_; }
+  QSslCertificate serverCertificate() const { return serverCert_; }
+  QSslKey serverKey() const { return serverKey_; }
+
+ private:
+  bool run(const QStringList& args);
+  QTemporaryDir dir_;
+  QString error_;
+  QSslCertificate ca_;
+  QSslCertificate serverCert_;
+  QSslKey serverKey_;
+};
+
+// An HTTPS server on 127.0.0.1 running on a thread of its own, so that the
+// code under test may block its own thread while it asks. Answers GETs by
+// path from a table; unknown paths get 404.
+class TestHttpsServer {
+ public:
+  struct Answer {
+    int status = 200;
+    QByteArray body;
+    bool silent = false;  // accept the request and never answer
+  };
+
+  TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
+  ~TestHttpsServer();
+
+  bool listening() const { return port_ != 0; }
+  QUrl base() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port_)); }
+  QUrl url(const QString& path) const {
+    QUrl u = base();
+    u.setPath(path);
+    return u;
+  }
+
+  void answer(const QString& path, const Answer& a);
+  void answer(const QString& path, int status, const QByteArray& body) { answer(path, Answer{status, body, false}); }
+  // Paths requested so far, in order.
+  QStringList requests() const;
+
+  // Used by the server's thread.
+  Answer answerFor(const QString& path);
+
+ private:
+  std::unique_ptr<QThread> thread_;
+  QObject* server_ = nullptr;
+  quint16 port_ = 0;
+  mutable std::mutex m_;
+  QHash<QString, Answer> answers_;
+  QStringList requests_;
+};
+
+}  // namespace testsupport
