@@ -8,8 +8,8 @@ using testsupport::TestHttpsServer;
 
 class TestSoftwareUpdate : public QObject {
   Q_OBJECT
-  std::unique_ptr<testsupport::TestCertificates> certs_;
-  std::unique_ptr<TestHttpsServer> server_;
+  testsupport::LocalUpdateServer local_;
+  TestHttpsServer* server_ = nullptr;
   std::unique_ptr<MainWindow> window_;
   const QString path_ = "/sw/lumarex/latest.json";
 
@@ -22,18 +22,13 @@ class TestSoftwareUpdate : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    certs_ = std::make_unique<testsupport::TestCertificates>();
-    QVERIFY2(certs_->ok(), qPrintable(certs_->error()));
-    server_ = std::make_unique<TestHttpsServer>(certs_->serverCertificate(), certs_->serverKey());
-    QVERIFY(server_->listening());
-    qputenv("LUMAREX_UPDATE_SERVER", server_->base().toString().toUtf8());
+    QString error;
+    QVERIFY2(local_.start(&error), qPrintable(error));
+    server_ = local_.server.get();
     window_ = std::make_unique<MainWindow>(false);
-    window_->tavriCDN()->addCaCertificates({certs_->ca()});
+    window_->tavriCDN()->addCaCertificates({local_.certs.ca()});
   }
-  void cleanupTestCase() {
-    window_.reset();
-    qunsetenv("LUMAREX_UPDATE_SERVER");
-  }
+  void cleanupTestCase() { window_.reset(); }
 
   void comparesWithTheRunningVersion_data() {
     QTest::addColumn<QString>("server");

@@ -74,4 +74,26 @@ class TestHttpsServer {
   QStringList requests_;
 };
 
+// A test authority and a server of its certificate, made the update server
+// of the application ($LUMAREX_UPDATE_SERVER) while alive.
+struct LocalUpdateServer {
+  TestCertificates certs;
+  std::unique_ptr<TestHttpsServer> server;
+  // False, with the reason in *error, when it could not start.
+  bool start(QString* error) {
+    if (!certs.ok()) {
+      *error = certs.error();
+      return false;
+    }
+    server = std::make_unique<TestHttpsServer>(certs.serverCertificate(), certs.serverKey());
+    if (!server->listening()) {
+      *error = QStringLiteral("server does not listen");
+      return false;
+    }
+    qputenv("LUMAREX_UPDATE_SERVER", server->base().toString().toUtf8());
+    return true;
+  }
+  ~LocalUpdateServer() { qunsetenv("LUMAREX_UPDATE_SERVER"); }
+};
+
 }  // namespace testsupport
