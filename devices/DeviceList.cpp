@@ -1,4 +1,4 @@
-// The device list and the software update check of the main window.
+// The main window's device list: rebuilt from discovery after every change.
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
 
@@ -36,9 +36,4 @@ void MainWindow::updateDeviceList() {
     btnConnDisconn()->setEnabled(true);
     checkSoftwareUpdate(true);
   }
-}
-
-bool MainWindow::checkSoftwareUpdate(bool silent) {
-  App::DebugLog(QStringLiteral("checkSoftwareUpdate: silent = ") + (silent ? "True" : "False"));
-  return true;
 }

@@ -15,6 +15,7 @@
 #include "mainwindow/guiUtilities.h"
 #include "devices/Discovery.h"
 #include "devices/ReceiveFraming.h"
+#include "devices/UpdateCheck.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/SerialThread.h"
@@ -30,6 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QThread>
+
+#include <optional>
 
 // Accessor of a control: looks it up in the registry on every call.
 #define LUMAREX_CONTROL(Type, name) \
@@ -393,6 +397,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
     connectedAdapter_ = tavri_ ? position : 0;
   }
 
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -476,4 +481,11 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   std::optional<usbHidDeviceCollection> usbHidAdapters_;
   QList<AdapterPtr> tavriHostAdapters_;
   // ---- end of devices work
+  // ---- Firmware and software updates ---------------------------------------
+  // The firmware download in flight: its completion verifies and writes it.
+  std::optional<updates::FirmwareDownload> firmwareDownload_;
+  // Writes a verified firmware file onto the bootloader volume and waits for
+  // the bootloader to take it.
+  void installDownloadedFirmware(const updates::FirmwareDownload& download);
+  // ---- end of firmware and software updates --------------------------------
 };

@@ -11,8 +11,6 @@ void MainWindow::notePending(const char* handler, QObject* sender) {
   if (pendingHandlerProbe) pendingHandlerProbe(QString::fromLatin1(handler), sender);
 }
 
-void MainWindow::btnCheckForFWUpdate_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::tavriCDN_FileReceived(URLConnection* sender, QString, int, QString) { notePending(__func__, sender); }
 void MainWindow::btnActivateI2C_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoI2CPullUpsDisabled_Action(QRadioButton* sender) { notePending(__func__, sender); }
 void MainWindow::rdoI2CPullUpsEnabled_Action(QRadioButton* sender) { notePending(__func__, sender); }

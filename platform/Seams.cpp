@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace seams {
 namespace {
@@ -21,6 +22,18 @@ class RealMessageBoxes : public MessageBoxes {
                     text, QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Ok;
+  }
+  bool dialog(const Dialog& d) override {
+    QMessageBox box(d.icon == DialogIcon::Caution ? QMessageBox::Warning : QMessageBox::Information,
+                    QApplication::applicationName(), d.message, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(d.explanation);
+    QPushButton* action = box.addButton(d.actionCaption, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(action);
+    box.exec();
+    return box.clickedButton() == action;
   }
 };
 

@@ -18,6 +18,18 @@ class MessageBoxes {
   virtual void message(const QString& text, const QString& title = QString()) = 0;
   // OK / Cancel; true for OK.
   virtual bool confirm(const QString& text, const QString& title = QString()) = 0;
+
+  // A modal dialog with an icon, a message, an explanation below it, an
+  // action button with its own caption and a standard Cancel button; true
+  // when the action button was pressed.
+  enum class DialogIcon { Note, Caution };
+  struct Dialog {
+    DialogIcon icon = DialogIcon::Note;
+    QString message;
+    QString explanation;
+    QString actionCaption;
+  };
+  virtual bool dialog(const Dialog& d) { return confirm(d.message + QStringLiteral("\n\n") + d.explanation); }
 };
 
 class FileDialogs {

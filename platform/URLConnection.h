@@ -1,24 +1,66 @@
 #pragma once
 
-// The window's update connection. It carries the design's certificate
-// setting and the FileReceived event; the requests themselves come with the
-// update checks.
+// The window's update connection: the one HTTPS client of the application.
+// It always validates the server's certificate against the system's
+// authorities (plus any added with addCaCertificates); there is no way to
+// switch that off. Plain http and other schemes are refused.
+#include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
+#include <QUrl>
 
 #include "platform/Controls.h"
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
 class URLConnection : public QObject, public PaneChild {
   Q_OBJECT
-  Q_PROPERTY(bool AllowCertificateValidation MEMBER allowCertificateValidation_)
+  // The design sets it; validation stays on whatever is written here.
+  Q_PROPERTY(bool AllowCertificateValidation READ allowCertificateValidation WRITE setAllowCertificateValidation)
  public:
-  explicit URLConnection(QObject* parent = nullptr) : QObject(parent) {}
-  bool allowCertificateValidation() const { return allowCertificateValidation_; }
+  explicit URLConnection(QObject* parent = nullptr);
+  ~URLConnection() override;
+
+  bool allowCertificateValidation() const { return true; }
+  void setAllowCertificateValidation(bool allow);
+
+  // Authorities trusted in addition to the system's (a private update
+  // server, or a test server's authority).
+  void addCaCertificates(const QList<QSslCertificate>& certificates);
+
+  // Outcome of a synchronous request. `ok` is false when no HTTP answer
+  // arrived: network or name-lookup failure, failed certificate validation,
+  // time-out, refused scheme. An answer with any status is `ok`.
+  struct Reply {
+    bool ok = false;
+    QString error;
+    int status = 0;
+    QByteArray body;
+  };
+  // Largest body a synchronous request accepts; a manifest is a few lines.
+  static constexpr qint64 maxSyncBodyBytes = 1 << 20;
+
+  // GET, blocking the calling thread for at most `timeoutSeconds`. The
+  // caller's event loop does not run meanwhile.
+  Reply get(const QUrl& url, int timeoutSeconds) const;
+
+  // Starts a GET whose body is written to `filePath`; returns false with
+  // the I/O error's text in *error when it cannot start. FileReceived follows
+  // on this object's thread once the server has answered and the whole body
+  // is written. A transfer that ends without a complete answer (network
+  // failure, certificate, time-out) raises nothing and leaves no file.
+  bool download(const QUrl& url, const QString& filePath, int timeoutSeconds, QString* error);
 
  Q_SIGNALS:
   // The URL, the HTTP status and the path of the file written.
   void FileReceived(QString url, int status, QString file);
 
  private:
-  bool allowCertificateValidation_ = true;
+  QSslConfiguration sslConfiguration() const;
+  QList<QSslCertificate> extraCas_;
+  QNetworkAccessManager* manager_ = nullptr;
 };

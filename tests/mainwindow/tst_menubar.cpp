@@ -152,10 +152,14 @@ class TestMenuBar : public QObject {
     QCOMPARE(supportSite::usersGuide().path(), QStringLiteral("/software"));
   }
 
-  void checkForUpdatesReportsEvenWhenCurrent() {
+  void checkForUpdatesAsksTheUpdateServer() {
+    // Nothing listens there: the request fails at once and the check still
+    // counts as handled, without a message.
     testsupport::LogCapture log;
+    testsupport::RecordingMessageBoxes boxes;
     QVERIFY(window_->dispatchMenuItem("HelpCheckForUpdates"));
-    QVERIFY(log.entries().join('\n').contains("silent = False"));
+    QVERIFY(log.entries().join('\n').contains("checkSoftwareUpdate: request failed"));
+    QVERIFY(boxes.shown.isEmpty());
   }
 
   void preferencesAndSeparatorsDoNothing() {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 #include "platform/Seams.h"
 
@@ -21,8 +22,19 @@ class RecordingMessageBoxes : public seams::MessageBoxes {
     answers.pop_front();
     return a;
   }
+  // Dialogs are recorded apart from the plain boxes and answered from
+  // `dialogAnswers` (default: the action button).
+  bool dialog(const Dialog& d) override {
+    dialogs.push_back(d);
+    if (dialogAnswers.empty()) return true;
+    const bool a = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return a;
+  }
   QStringList shown;
   std::deque<bool> answers;
+  std::vector<Dialog> dialogs;
+  std::deque<bool> dialogAnswers;
 };
 
 // Answers file dialogs with a preset path (empty = cancelled) and records

@@ -41,6 +41,8 @@ class LogCapture {
   int main(int argc, char** argv) {                                    \
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
       qputenv("QT_QPA_PLATFORM", "offscreen");                         \
+    /* No test ever talks to the real update server. */                \
+    qputenv("LUMAREX_UPDATE_SERVER", "https://127.0.0.1:9");           \
     App app(argc, argv);                                               \
     App::installFontSubstitutions();                                   \
     app.setAttribute(Qt::AA_Use96Dpi, true);                           \

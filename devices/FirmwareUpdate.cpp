@@ -1,0 +1,209 @@
+// Firmware update: the check against the update server, the reboot into
+// the mass-storage bootloader and the firmware file's way onto its volume.
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+#include "app/App.h"
+#include "app/SupportSite.h"
+#include "devices/UpdateCheck.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Seams.h"
+#include "platform/Volumes.h"
+
+namespace {
+constexpr int kManifestTimeoutSeconds = 30;
+constexpr int kDownloadTimeoutSeconds = 60;
+constexpr int kVolumeLooks = 21;
+constexpr int kVolumeAppearStepMs = 200;
+constexpr int kVolumeGoneStepMs = 100;
+constexpr int kBeforeRebuildMs = 500;
+
+const QString kUpdateFailed =
+    QStringLiteral("Firmware Update Failed! Please disconnect and reconnect the Zeru adapter from USB and retry.");
+const QString kChecksumMismatch = QStringLiteral(
+    "Firmware Update Failed! The downloaded firmware does not match the checksum published for it, so it was not "
+    "written to the adapter. Please disconnect and reconnect the Zeru adapter from USB and retry.");
+const QString kUnverifiable = QStringLiteral(
+    "The firmware offered by the update server cannot be verified (no usable checksum or no https address), so it "
+    "is not installed.");
+
+void log(const QString& text) { App::DebugLog(QStringLiteral("updateDeviceFirmware: ") + text); }
+
+bool isOkStatus(int status) { return status >= 200 && status <= 299; }
+}  // namespace
+
+void MainWindow::btnCheckForFWUpdate_Action(QPushButton*) {
+  const AdapterPtr adapter = tavri_;
+  if (!adapter) return;
+  if (uartBridgeRunning()) {
+    // The check follows once the adapter confirms that the bridge stopped.
+    gpbUartBridge()->setEnabled(false);
+    adapter->stopUARTBridgeThen(QStringLiteral("BTLDR"));
+    btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
+    return;
+  }
+  // A bootloader is never opened: just return the window to its
+  // disconnected state, keeping the adapter for the check.
+  if (adapter->inBootloader) disconnect(QStringLiteral("+BTLDR"));
+  // The list's rows stand for the devices discovered last.
+  deviceCountBeforeReset = cboHostAdapterList()->count();
+  updateDeviceFirmware(false, false, false);
+}
+
+void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDap) {
+  App::DebugLog(QStringLiteral("updateDeviceFirmware: silent = %1, switch = %2, toDap = %3")
+                    .arg(int(silent)).arg(int(switchRequest)).arg(int(toDap)));
+  // Held for the whole update: the disconnect below drops the window's hold.
+  const AdapterPtr adapter = tavri_;
+  if (!adapter) return;
+  const auto row = updates::firmwareRow(adapter->pid, adapter->isHid, adapter->inBootloader, switchRequest, toDap);
+  if (!row) return;
+
+  const URLConnection::Reply reply =
+      tavriCDN()->get(supportSite::updateServerPath(row->manifestPath), kManifestTimeoutSeconds);
+  if (!reply.ok) {
+    log(QStringLiteral("manifest request failed: ") + reply.error);
+    return;
+  }
+  if (updates::isErrorDocument(reply)) {
+    seams::MsgBox(updates::kManifestError);
+    return;
+  }
+  QString why;
+  const auto manifest = updates::readManifest(
+      reply.body, {QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("checksum")}, &why);
+  if (!manifest) {
+    log(QStringLiteral("unusable manifest: ") + why);
+    seams::MsgBox(updates::kManifestError);
+    return;
+  }
+  const QString version = manifest->value(QStringLiteral("version"));
+
+  if (!adapter->isHid && !adapter->inBootloader && !(switchRequest && toDap)) {
+    const QString running = txtFWVersion()->text();
+    const std::optional<bool> newer = updates::isNewerVersion(version, running);
+    if (!newer) {
+      log(QStringLiteral("cannot compare version ") + version + QStringLiteral(" with running ") + running);
+      if (!silent)
+        seams::MsgBox(QStringLiteral("Unable to compare the firmware version \"") + running +
+                      QStringLiteral("\" with the server's \"") + version + QStringLiteral("\"."));
+      return;
+    }
+    if (!*newer) {
+      if (!silent) seams::MsgBox(QStringLiteral("Your Tavri Zeru has the latest firmware"));
+      return;
+    }
+  }
+
+  // Nothing the adapter cannot verify goes near it.
+  const QUrl firmwareUrl(manifest->value(QStringLiteral("url")));
+  const std::optional<updates::Checksum> checksum = updates::parseChecksum(manifest->value(QStringLiteral("checksum")));
+  if (!checksum || firmwareUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+    log(QStringLiteral("unverifiable firmware: url ") + firmwareUrl.toString() + QStringLiteral(", checksum ") +
+        manifest->value(QStringLiteral("checksum")));
+    seams::MsgBox(kUnverifiable);
+    return;
+  }
+
+  seams::MessageBoxes::Dialog dialog;
+  dialog.icon = seams::MessageBoxes::DialogIcon::Caution;
+  dialog.message = QStringLiteral("New firmware v") + version + QStringLiteral(" available.");
+  if (!adapter->inBootloader) dialog.message += QStringLiteral("\nUpdate will require Zeru to reboot in Bootloader.");
+  dialog.explanation = QStringLiteral("Do you want to continue?");
+  dialog.actionCaption = QStringLiteral("Continue");
+  if (!seams::messageBoxes().dialog(dialog)) return;
+  if (tavri_ != adapter) {
+    // Unplugged or disconnected while the dialog was open.
+    log(QStringLiteral("adapter gone before the update started"));
+    return;
+  }
+
+  const qsizetype volumesBefore = volumes::system().mountedRoots().size();
+  // The adapter leaving USB for its bootloader is no unplug.
+  if (!adapter->isHid) COMPort().setLineChangeNotification({});
+  if (!adapter->inBootloader) adapter->disconnect(QStringLiteral("+BTLDR"), *this);
+  for (int look = 0; look < kVolumeLooks; ++look) {
+    if (volumes::system().mountedRoots().size() != volumesBefore) break;
+    sleepGuiThread(kVolumeAppearStepMs);
+  }
+
+  const QString folder = updates::findBootloaderFolder(row->model);
+  if (folder.isEmpty()) {
+    log(QStringLiteral("no bootloader volume for ") + row->model);
+    return;
+  }
+
+  updates::FirmwareDownload download;
+  download.staging = std::make_shared<QTemporaryDir>();
+  if (!download.staging->isValid()) {
+    seams::MsgBox(download.staging->errorString());
+    return;
+  }
+  download.stagingFile = download.staging->filePath(updates::kFirmwareFileName);
+  download.targetFile = QDir(folder).filePath(updates::kFirmwareFileName);
+  download.checksum = *checksum;
+  QString error;
+  if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, &error)) {
+    seams::MsgBox(error);
+    return;
+  }
+  firmwareDownload_ = std::move(download);
+}
+
+void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, QString file) {
+  if (!url.contains(QLatin1String(".fig"), Qt::CaseInsensitive)) return;
+  if (!firmwareDownload_ || firmwareDownload_->stagingFile != file) {
+    log(QStringLiteral("no update awaits ") + file);
+    return;
+  }
+  const updates::FirmwareDownload download = std::move(*firmwareDownload_);
+  firmwareDownload_.reset();
+  if (!isOkStatus(status)) {
+    log(QStringLiteral("download answered with status ") + QString::number(status));
+    seams::MsgBox(kUpdateFailed);
+    return;
+  }
+  installDownloadedFirmware(download);
+}
+
+void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {
+  QFile staged(download.stagingFile);
+  if (!staged.open(QIODevice::ReadOnly)) {
+    log(QStringLiteral("cannot read the download: ") + staged.errorString());
+    seams::MsgBox(kUpdateFailed);
+    return;
+  }
+  const QByteArray firmware = staged.readAll();
+  staged.close();
+  if (!updates::checksumMatches(download.checksum, firmware)) {
+    log(QStringLiteral("checksum mismatch; not written"));
+    seams::MsgBox(kChecksumMismatch);
+    return;
+  }
+
+  QFile target(download.targetFile);
+  const bool written = target.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       target.write(firmware) == firmware.size() && target.flush() &&
+                       ::fsync(target.handle()) == 0;
+  if (!written) {
+    log(QStringLiteral("writing ") + download.targetFile + QStringLiteral(" failed: ") + target.errorString());
+    target.close();
+    seams::MsgBox(kUpdateFailed);
+    return;
+  }
+  target.close();
+
+  // The bootloader takes the file and restarts the adapter: its volume goes.
+  for (int look = 0; look < kVolumeLooks; ++look) {
+    sleepGuiThread(kVolumeGoneStepMs);
+    if (!updates::bootloaderMounted()) {
+      seams::MsgBox(QStringLiteral("Firmware Update Successful."));
+      sleepGuiThread(kBeforeRebuildMs);
+      updateDeviceList();
+      return;
+    }
+  }
+  seams::MsgBox(kUpdateFailed);
+}

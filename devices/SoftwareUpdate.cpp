@@ -1,0 +1,63 @@
+// The check for a newer version of this application.
+#include "app/App.h"
+#include "app/SupportSite.h"
+#include "devices/UpdateCheck.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Seams.h"
+
+namespace {
+constexpr int kManifestTimeoutSeconds = 30;
+
+// Only web pages are opened from the server's word; anything else (a local
+// file, another program's scheme) is not.
+bool isWebPage(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
+}
+}  // namespace
+
+bool MainWindow::checkSoftwareUpdate(bool silent) {
+  App::DebugLog(QStringLiteral("checkSoftwareUpdate: silent = ") + (silent ? "True" : "False"));
+  const URLConnection::Reply reply =
+      tavriCDN()->get(supportSite::updateServerPath(QStringLiteral("/sw/lumarex/latest.json")), kManifestTimeoutSeconds);
+  if (!reply.ok) {
+    App::DebugLog(QStringLiteral("checkSoftwareUpdate: request failed: ") + reply.error);
+    return true;
+  }
+  if (updates::isErrorDocument(reply)) {
+    seams::MsgBox(updates::kManifestError);
+    return true;
+  }
+  QString why;
+  const auto manifest = updates::readManifest(
+      reply.body, {QStringLiteral("vMajor"), QStringLiteral("vMinor"), QStringLiteral("vBuild"), QStringLiteral("url")}, &why);
+  if (!manifest) {
+    App::DebugLog(QStringLiteral("checkSoftwareUpdate: unusable manifest: ") + why);
+    seams::MsgBox(updates::kManifestError);
+    return true;
+  }
+  const QStringList server{manifest->value(QStringLiteral("vMajor")), manifest->value(QStringLiteral("vMinor")),
+                           manifest->value(QStringLiteral("vBuild"))};
+  const QStringList running{QString::number(App::MajorVersion), QString::number(App::MinorVersion),
+                            QString::number(App::BugVersion)};
+  if (updates::isNewer(server, running).value_or(false)) {
+    seams::MessageBoxes::Dialog dialog;
+    dialog.icon = seams::MessageBoxes::DialogIcon::Note;
+    dialog.message = QStringLiteral("New Tavri Lumarex Version v") + server.join(QLatin1Char('.')) + QStringLiteral(" available.");
+    dialog.explanation = QStringLiteral("Click Ok to Download the latest version.");
+    dialog.actionCaption = QStringLiteral("Ok");
+    if (seams::messageBoxes().dialog(dialog)) {
+      const QUrl page(manifest->value(QStringLiteral("url")));
+      if (isWebPage(page)) {
+        seams::urlOpener().open(page);
+      } else {
+        App::DebugLog(QStringLiteral("checkSoftwareUpdate: not a web page: ") + manifest->value(QStringLiteral("url")));
+        seams::MsgBox(QStringLiteral("The download address given by the update server is not a web page."));
+      }
+    }
+  } else if (!silent) {
+    seams::MsgBox(QStringLiteral("Tavri Lumarex v") + running.join(QLatin1Char('.')) +
+                  QStringLiteral(" is already the latest available."));
+  }
+  return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The widget-free half of the firmware and software update checks:
+// manifests, version comparison, the firmware's check value and the
+// bootloader volume.
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+#include "platform/URLConnection.h"
+
+namespace updates {
+
+// Text shown when the server's manifest cannot be used.
+inline const QString kManifestError = QStringLiteral("Error fetching latest manifest from server.");
+
+// A part's leading decimal number: "3-rc1" is 3, "rc1" and "" are 0.
+// Leading blanks are skipped; numbers too large for 64 bits saturate.
+qint64 leadingNumber(const QString& part);
+
+// Whether `candidate` is newer than `running`, comparing their first three
+// parts by leading number; the first differing part decides. Empty when the
+// comparison reaches a part one side lacks.
+std::optional<bool> isNewer(const QStringList& candidate, const QStringList& running);
+// The same for dotted version texts ("1.2.3"); an empty text has no parts.
+std::optional<bool> isNewerVersion(const QString& candidate, const QString& running);
+
+// A reply the server answered with a failure: a status outside 200-299 or a
+// body that holds "<Error>".
+bool isErrorDocument(const URLConnection::Reply& reply);
+
+// The manifest's `keys` as texts (strings as they are, numbers and booleans
+// written out). Empty, with the reason in *why, when the body is not a JSON
+// object or a key is missing, null or not a plain value.
+std::optional<QMap<QString, QString>> readManifest(const QByteArray& body, const QStringList& keys, QString* why);
+
+// The firmware manifest of an adapter and the model text its bootloader's
+// INFO.TXT names.
+struct FirmwareRow {
+  QString manifestPath;
+  QString model;
+};
+std::optional<FirmwareRow> firmwareRow(qint64 pid, bool isHid, bool inBootloader, bool switchRequest, bool toDap);
+
+// A check value in a form this application verifies: hexadecimal digits of
+// a CRC-32 (8), MD5 (32), SHA-1 (40), SHA-256 (64) or SHA-512 (128), with
+// or without a leading "<algorithm>:" naming it.
+struct Checksum {
+  enum Algorithm { Crc32, Md5, Sha1, Sha256, Sha512 };
+  Algorithm algorithm;
+  QByteArray digest;
+};
+std::optional<Checksum> parseChecksum(const QString& text);
+bool checksumMatches(const Checksum& expected, const QByteArray& data);
+
+// The bootloader volume: the folder TAVRIBTLDR inside media/<user> below a
+// mounted volume's root. Both searches use volumes::system().
+inline const QString kFirmwareFileName = QStringLiteral("tavri-app-latest.fig");
+// The first such folder, in the system's volume order, whose INFO.TXT
+// names `model`; empty when none does.
+QString findBootloaderFolder(const QString& model);
+// Whether any mounted volume has such a folder.
+bool bootloaderMounted();
+
+// A firmware download in flight: it lands in a private staging folder and
+// reaches the bootloader volume only once its check value matches.
+struct FirmwareDownload {
+  std::shared_ptr<QTemporaryDir> staging;
+  QString stagingFile;
+  QString targetFile;
+  Checksum checksum;
+};
+
+}  // namespace updates

@@ -1,0 +1,158 @@
+#include "platform/URLConnection.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/App.h"
+
+namespace {
+
+bool isHttps(const QUrl& url) {
+  return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+         !url.host().isEmpty();
+}
+
+QNetworkRequest makeRequest(const QUrl& url, const QSslConfiguration& ssl) {
+  QNetworkRequest request(url);
+  request.setSslConfiguration(ssl);
+  // Redirects may move to another https address, never down to http.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  return request;
+}
+
+// True when the server's complete answer arrived, whatever its status: the
+// errors Qt reports for 4xx/5xx statuses are answers, everything else
+// (connection, TLS, abort, proxy) is not.
+bool serverAnswered(QNetworkReply* reply) {
+  if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+  const int e = reply->error();
+  return e == QNetworkReply::NoError || (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
+}
+
+int statusOf(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+
+}  // namespace
+
+URLConnection::URLConnection(QObject* parent) : QObject(parent) {}
+
+URLConnection::~URLConnection() = default;
+
+void URLConnection::setAllowCertificateValidation(bool allow) {
+  if (!allow) App::DebugLog(QStringLiteral("tavriCDN: certificate validation stays on"));
+}
+
+void URLConnection::addCaCertificates(const QList<QSslCertificate>& certificates) {
+  extraCas_.append(certificates);
+}
+
+QSslConfiguration URLConnection::sslConfiguration() const {
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  if (!extraCas_.isEmpty()) ssl.addCaCertificates(extraCas_);
+  return ssl;
+}
+
+URLConnection::Reply URLConnection::get(const QUrl& url, int timeoutSeconds) const {
+  Reply result;
+  if (!isHttps(url)) {
+    result.error = QStringLiteral("Not an https address: ") + url.toString();
+    return result;
+  }
+  const QNetworkRequest request = makeRequest(url, sslConfiguration());
+  // The request runs on a thread of its own with its own event loop, so that
+  // the caller really blocks and nothing of its loop runs re-entrantly.
+  std::unique_ptr<QThread> worker(QThread::create([&result, request, timeoutSeconds] {
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    QNetworkReply* reply = manager.get(request);
+    bool timedOut = false;
+    bool tooLarge = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+      timedOut = true;
+      reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
+      if (reply->bytesAvailable() + result.body.size() > maxSyncBodyBytes) {
+        tooLarge = true;
+        reply->abort();
+        return;
+      }
+      result.body += reply->readAll();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutSeconds * 1000);
+    if (!reply->isFinished()) loop.exec();
+    if (reply->isOpen() && !tooLarge && result.body.size() + reply->bytesAvailable() <= maxSyncBodyBytes)
+      result.body += reply->readAll();
+    if (timedOut) {
+      result.error = QStringLiteral("Time-out after %1 s").arg(timeoutSeconds);
+    } else if (tooLarge) {
+      result.error = QStringLiteral("Reply larger than %1 bytes").arg(maxSyncBodyBytes);
+    } else if (!serverAnswered(reply)) {
+      result.error = reply->errorString();
+    } else {
+      result.ok = true;
+      result.status = statusOf(reply);
+    }
+    if (!result.ok) result.body.clear();
+    delete reply;
+  }));
+  worker->start();
+  worker->wait();
+  return result;
+}
+
+bool URLConnection::download(const QUrl& url, const QString& filePath, int timeoutSeconds, QString* error) {
+  auto fail = [error](const QString& text) {
+    if (error) *error = text;
+    return false;
+  };
+  if (!isHttps(url)) return fail(QStringLiteral("Not an https address: ") + url.toString());
+  auto file = std::make_shared<QFile>(filePath);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(file->errorString());
+  if (!manager_) manager_ = new QNetworkAccessManager(this);
+
+  QNetworkReply* reply = manager_->get(makeRequest(url, sslConfiguration()));
+  auto timedOut = std::make_shared<bool>(false);
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
+    *timedOut = true;
+    reply->abort();
+  });
+  auto writeFailed = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
+    const QByteArray chunk = reply->readAll();
+    if (!*writeFailed && file->write(chunk) != chunk.size()) *writeFailed = true;
+  });
+  const QString urlText = url.toString();
+  QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, file, timedOut, writeFailed, urlText] {
+    reply->deleteLater();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (!*writeFailed && file->write(rest) != rest.size()) *writeFailed = true;
+    if (!file->flush()) *writeFailed = true;
+    file->close();
+    QString why;
+    if (*timedOut) why = QStringLiteral("time-out");
+    else if (!serverAnswered(reply)) why = reply->errorString();
+    else if (*writeFailed) why = QStringLiteral("writing ") + file->fileName() + QStringLiteral(": ") + file->errorString();
+    if (!why.isEmpty()) {
+      App::DebugLog(QStringLiteral("tavriCDN: download of ") + urlText + QStringLiteral(" did not complete: ") + why);
+      file->remove();
+      return;
+    }
+    Q_EMIT FileReceived(urlText, statusOf(reply), file->fileName());
+  });
+  deadline->start(timeoutSeconds * 1000);
+  return true;
+}

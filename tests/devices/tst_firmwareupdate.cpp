@@ -1,0 +1,244 @@
+// Firmware update of a connected Zeru: manifest from a local HTTPS server,
+// reboot into the bootloader, temporary folders as mounted volumes.
+#include <QCryptographicHash>
+#include <QFile>
+
+#include "ConnectedWindow.h"
+#include "FakeVolumes.h"
+#include "TestHttpsServer.h"
+#include "testmain.h"
+
+using testsupport::TestHttpsServer;
+
+namespace {
+const QString kFailed = "Firmware Update Failed! Please disconnect and reconnect the Zeru adapter from USB and retry.";
+const QString kManifestPath = "/fw/zeru/latest/latest.json";
+const QByteArray kFirmware(5000, '\x5a');
+}  // namespace
+
+class TestFirmwareUpdate : public QObject {
+  Q_OBJECT
+  testsupport::LocalUpdateServer local_;
+  TestHttpsServer* server_ = nullptr;
+
+  QByteArray manifest(const QString& version, const QString& checksum = QString(), const QString& file = "/fw/app.fig") {
+    const QString sum = checksum.isNull() ? QString(QCryptographicHash::hash(kFirmware, QCryptographicHash::Sha256).toHex()) : checksum;
+    return QString("{\"version\":\"%1\",\"url\":\"%2\",\"checksum\":\"%3\"}")
+        .arg(version, server_->url(file).toString(), sum)
+        .toUtf8();
+  }
+
+  // A connected Zeru running 1.2.3, trusting the test server; sleeps are
+  // instant, the "+BTLDR" the adapter gets is recorded, and the bootloader
+  // volume mounts during the first wait and goes once it holds the file.
+  struct Rig {
+    testsupport::ConnectedWindow cw;
+    testsupport::TempVolumes volumes;
+    QStringList finalCommands;
+    QList<int> sleeps;
+    QString infoText = "Model: QVX002";
+    QString bootloader;
+    QByteArray written;
+    bool bootloaderTakesFile = true;
+
+    explicit Rig(const QSslCertificate& ca) {
+      cw.adapter->pid = 0xED34;
+      cw.adapter->sleep = [this](int) { finalCommands += cw.takeQueued(); };
+      cw.window.tavriCDN()->addCaCertificates({ca});
+      cw.window.txtFWVersion()->setText("1.2.3");
+      volumes.mount();
+      cw.window.guiSleep = [this](int ms) {
+        sleeps << ms;
+        if (ms == 200 && bootloader.isEmpty()) bootloader = volumes.mountBootloader(infoText);
+        const QString fig = bootloader + "/tavri-app-latest.fig";
+        if (ms == 100 && bootloaderTakesFile && QFile::exists(fig)) {
+          QFile f(fig);
+          if (f.open(QIODevice::ReadOnly)) written = f.readAll();
+          volumes.unmount(bootloader);
+        }
+      };
+    }
+  };
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QString error;
+    QVERIFY2(local_.start(&error), qPrintable(error));
+    server_ = local_.server.get();
+    server_->answer("/fw/app.fig", 200, kFirmware);
+  }
+
+  void newerFirmwareIsWrittenOntoTheBootloaderVolume() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    Rig rig(local_.certs.ca());
+    QVERIFY(rig.cw.connected());
+    rig.cw.window.btnCheckForFWUpdate_Action(nullptr);
+    QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
+    const auto& d = rig.cw.boxes.dialogs.front();
+    QCOMPARE(d.icon, seams::MessageBoxes::DialogIcon::Caution);
+    QCOMPARE(d.message, QString("New firmware v1.2.4 available.\nUpdate will require Zeru to reboot in Bootloader."));
+    QCOMPARE(d.explanation, QString("Do you want to continue?"));
+    QCOMPARE(d.actionCaption, QString("Continue"));
+    QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
+    QTRY_VERIFY_WITH_TIMEOUT(rig.cw.boxes.shown.contains("Firmware Update Successful."), 10000);
+    QCOMPARE(rig.written, kFirmware);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{"Firmware Update Successful."});
+    QVERIFY(rig.sleeps.contains(500));
+    QVERIFY(!rig.cw.window.tavri());  // the device list was rebuilt
+  }
+
+  void nothingOfferedOrTouched_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList error{"Error fetching latest manifest from server."};
+    const QStringList latest{"Your Tavri Zeru has the latest firmware"};
+    QTest::newRow("same") << 200 << manifest("1.2.3") << false << latest;
+    QTest::newRow("older") << 200 << manifest("1.2.2") << false << latest;
+    QTest::newRow("older, silent") << 200 << manifest("1.1.9") << true << QStringList();
+    QTest::newRow("error status, silent") << 404 << manifest("9.9.9") << true << error;
+    QTest::newRow("error document") << 200 << QByteArray("<Error><Code>AccessDenied</Code></Error>") << false << error;
+    QTest::newRow("malformed JSON") << 200 << QByteArray("{\"version\":") << false << error;
+    QTest::newRow("missing checksum") << 200 << QByteArray("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\"}") << true << error;
+  }
+  void nothingOfferedOrTouched() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, silent);
+    QFETCH(QStringList, shown);
+    server_->answer(kManifestPath, status, body);
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(silent, false, false);
+    QCOMPARE(rig.cw.boxes.shown, shown);
+    QVERIFY(rig.cw.boxes.dialogs.empty());
+    QVERIFY(rig.finalCommands.isEmpty());
+    QVERIFY(rig.cw.takeQueued().isEmpty());
+    QVERIFY(rig.cw.window.tavri());
+  }
+
+  void silentCheckStillOffersNewerFirmware() {
+    server_->answer(kManifestPath, 200, manifest("2.0.0"));
+    Rig rig(local_.certs.ca());
+    rig.cw.boxes.dialogAnswers = {false};
+    rig.cw.window.updateDeviceFirmware(true, false, false);
+    QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
+    QVERIFY(rig.finalCommands.isEmpty());  // cancelled: nothing sent
+    QVERIFY(rig.cw.takeQueued().isEmpty());
+  }
+
+  void unknownRunningVersionEndsTheCheck() {
+    server_->answer(kManifestPath, 200, manifest("2.0.0"));
+    Rig rig(local_.certs.ca());
+    rig.cw.window.txtFWVersion()->setText("");
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.cw.boxes.dialogs.empty());
+    QCOMPARE(rig.cw.boxes.shown.size(), 1);
+    QVERIFY(rig.finalCommands.isEmpty());
+  }
+
+  void unverifiableFirmwareIsNotOffered_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("checksum of unknown form") << QByteArray("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\",\"checksum\":\"xyz\"}");
+    QTest::newRow("plain http") << QByteArray("{\"version\":\"9.0.0\",\"url\":\"http://x/a.fig\",\"checksum\":\"cbf43926\"}");
+  }
+  void unverifiableFirmwareIsNotOffered() {
+    QFETCH(QByteArray, body);
+    server_->answer(kManifestPath, 200, body);
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.cw.boxes.dialogs.empty());
+    QCOMPARE(rig.cw.boxes.shown.size(), 1);
+    QVERIFY(rig.finalCommands.isEmpty());
+  }
+
+  void checksumMismatchIsNotWritten() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4", QString(64, 'a')));
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QVERIFY(rig.cw.boxes.shown.front().contains("does not match the checksum"));
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+  }
+
+  void failureStatusOfTheDownloadFailsAtOnce() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/missing.fig"));
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(!rig.sleeps.contains(100));  // no wait for the volume to go
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
+  void volumeThatStaysMeansFailure() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    Rig rig(local_.certs.ca());
+    rig.bootloaderTakesFile = false;
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QCOMPARE(rig.sleeps.count(100), 21);
+    QVERIFY(rig.cw.window.tavri());
+  }
+
+  void noVolumeOfTheModelEndsSilently() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    Rig rig(local_.certs.ca());
+    rig.infoText = "Model: QVX101";
+    const int requests = int(server_->requests().size());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
+    QVERIFY(rig.cw.boxes.shown.isEmpty());
+    QCOMPARE(int(server_->requests().size()), requests + 1);  // the manifest only
+  }
+
+  void adapterInItsBootloader() {
+    server_->answer(kManifestPath, 200, manifest("0.0.1"));  // offered whatever the version
+    Rig rig(local_.certs.ca());
+    rig.cw.adapter->isHid = true;
+    rig.cw.adapter->inBootloader = true;
+    rig.bootloader = rig.volumes.mountBootloader("QVX002");  // already mounted
+    rig.cw.window.btnCheckForFWUpdate_Action(nullptr);
+    QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
+    QCOMPARE(rig.cw.boxes.dialogs.front().message, QString("New firmware v0.0.1 available."));
+    QVERIFY(rig.finalCommands.isEmpty());
+    QCOMPARE(rig.sleeps.count(200), 21);  // the full wait: no volume came
+    QTRY_VERIFY_WITH_TIMEOUT(rig.cw.boxes.shown.contains("Firmware Update Successful."), 10000);
+    QCOMPARE(rig.written, kFirmware);
+  }
+
+  void daplinkZeruGetsTheDaplinkManifest() {
+    server_->answer("/fw/zeru/latest/latest_dap.json", 200, manifest("0.0.1"));
+    Rig rig(local_.certs.ca());
+    rig.cw.adapter->isHid = true;
+    rig.cw.boxes.dialogAnswers = {false};
+    rig.cw.window.updateDeviceFirmware(true, false, false);
+    QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
+    QCOMPARE(server_->requests().last(), QString("/fw/zeru/latest/latest_dap.json"));
+  }
+
+  void buttonWhileTheBridgeRunsOnlyStopsIt() {
+    Rig rig(local_.certs.ca());
+    rig.cw.window.btnUARTStartStop()->setText("Stop UART Bridge");
+    const int requests = int(server_->requests().size());
+    rig.cw.window.btnCheckForFWUpdate_Action(nullptr);
+    QCOMPARE(rig.cw.takeQueued(), QStringList{"+++UART0"});
+    QCOMPARE(rig.cw.adapter->ActivateModeAfterUARTBridgeStop, QString("BTLDR"));
+    QCOMPARE(rig.cw.window.btnUARTStartStop()->text(), QString("Start UART Bridge"));
+    QVERIFY(!rig.cw.window.gpbUartBridge()->isEnabled());
+    QCOMPARE(int(server_->requests().size()), requests);
+  }
+
+  void completionOfAnotherDownloadIsIgnored() {
+    Rig rig(local_.certs.ca());
+    rig.cw.window.tavriCDN_FileReceived(nullptr, "https://x/notes.txt", 404, "/tmp/notes.txt");
+    rig.cw.window.tavriCDN_FileReceived(nullptr, "https://x/other.fig", 200, "/tmp/other.fig");
+    QVERIFY(rig.cw.boxes.shown.isEmpty());
+    QVERIFY(rig.cw.window.tavri());
+  }
+};
+
+LUMAREX_TEST_MAIN(TestFirmwareUpdate)
+#include "tst_firmwareupdate.moc"

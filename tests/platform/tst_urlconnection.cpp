@@ -1,0 +1,153 @@
+// The update connection against a real HTTPS server on 127.0.0.1 whose
+// certificate comes from a test authority the client is told to trust.
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "TestHttpsServer.h"
+#include "platform/URLConnection.h"
+#include "testmain.h"
+
+using testsupport::TestCertificates;
+using testsupport::TestHttpsServer;
+
+class TestURLConnection : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestCertificates> certs_;
+  std::unique_ptr<TestCertificates> rogue_;
+  std::unique_ptr<TestHttpsServer> server_;
+
+  // A client that trusts the test authority.
+  std::unique_ptr<URLConnection> trustingClient() {
+    auto c = std::make_unique<URLConnection>();
+    c->addCaCertificates({certs_->ca()});
+    return c;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    certs_ = std::make_unique<TestCertificates>();
+    QVERIFY2(certs_->ok(), qPrintable(certs_->error()));
+    rogue_ = std::make_unique<TestCertificates>();
+    QVERIFY2(rogue_->ok(), qPrintable(rogue_->error()));
+    server_ = std::make_unique<TestHttpsServer>(certs_->serverCertificate(), certs_->serverKey());
+    QVERIFY(server_->listening());
+    server_->answer("/m.json", 200, "{\"a\":1}");
+    server_->answer("/gone.json", 404, "<Error>NoSuchKey</Error>");
+    server_->answer("/fw.fig", 200, QByteArray(70000, 'F'));
+    server_->answer("/silent", TestHttpsServer::Answer{200, {}, true});
+  }
+
+  void getReturnsBodyAndStatus_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("found") << "/m.json" << 200 << QByteArray("{\"a\":1}");
+    QTest::newRow("failure status is an answer") << "/gone.json" << 404 << QByteArray("<Error>NoSuchKey</Error>");
+  }
+  void getReturnsBodyAndStatus() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    const URLConnection::Reply r = trustingClient()->get(server_->url(path), 30);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.body, body);
+  }
+
+  void getFailsWithoutAnAnswer_data() {
+    QTest::addColumn<bool>("trust");
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("authority not trusted") << false << server_->url("/m.json");
+    QTest::newRow("plain http refused") << true << QUrl("http://127.0.0.1:1/m.json");
+    QTest::newRow("nothing listening") << true << QUrl("https://127.0.0.1:9/m.json");
+  }
+  void getFailsWithoutAnAnswer() {
+    QFETCH(bool, trust);
+    QFETCH(QUrl, url);
+    URLConnection client;
+    if (trust) client.addCaCertificates({certs_->ca()});
+    const URLConnection::Reply r = client.get(url, 30);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(r.body.isEmpty());
+  }
+
+  void certificateOfAnotherAuthorityFails() {
+    TestHttpsServer rogueServer(rogue_->serverCertificate(), rogue_->serverKey());
+    rogueServer.answer("/m.json", 200, "{}");
+    const URLConnection::Reply r = trustingClient()->get(rogueServer.url("/m.json"), 30);
+    QVERIFY(!r.ok);
+  }
+
+  void getTimesOut() {
+    const URLConnection::Reply r = trustingClient()->get(server_->url("/silent"), 1);
+    QVERIFY(!r.ok);
+    QVERIFY(r.error.contains("Time-out"));
+  }
+
+  void validationCannotBeSwitchedOff() {
+    URLConnection client;
+    client.setProperty("AllowCertificateValidation", false);
+    QVERIFY(client.allowCertificateValidation());
+    QVERIFY(!client.get(server_->url("/m.json"), 30).ok);
+  }
+
+  void downloadWritesTheFileAndReports_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("found") << "/fw.fig" << 200 << QByteArray(70000, 'F');
+    QTest::newRow("not found") << "/none.fig" << 404 << QByteArray("<Error>NoSuchKey</Error>");
+  }
+  void downloadWritesTheFileAndReports() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.fig");
+    auto client = trustingClient();
+    QSignalSpy received(client.get(), &URLConnection::FileReceived);
+    QString error;
+    QVERIFY(client->download(server_->url(path), file, 60, &error));
+    QVERIFY(received.wait(10000));
+    QCOMPARE(received.at(0).at(0).toString(), server_->url(path).toString());
+    QCOMPARE(received.at(0).at(1).toInt(), status);
+    QCOMPARE(received.at(0).at(2).toString(), file);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), body);
+  }
+
+  void downloadThatCannotStartGivesTheIOError() {
+    QString error;
+    QVERIFY(!trustingClient()->download(server_->url("/fw.fig"), "/nonexistent-folder/x.fig", 60, &error));
+    QVERIFY(!error.isEmpty());
+  }
+
+  void incompleteDownloadReportsNothingAndLeavesNoFile_data() {
+    QTest::addColumn<bool>("trust");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("untrusted") << false << "/fw.fig" << 60;
+    QTest::newRow("time-out") << true << "/silent" << 1;
+  }
+  void incompleteDownloadReportsNothingAndLeavesNoFile() {
+    QFETCH(bool, trust);
+    QFETCH(QString, path);
+    QFETCH(int, timeout);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.fig");
+    URLConnection client;
+    if (trust) client.addCaCertificates({certs_->ca()});
+    testsupport::LogCapture log;
+    QSignalSpy received(&client, &URLConnection::FileReceived);
+    QVERIFY(client.download(server_->url(path), file, timeout, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(log.entries().join('\n').contains("did not complete"), 10000);
+    QCOMPARE(received.count(), 0);
+    QVERIFY(!QFile::exists(file));
+  }
+};
+
+LUMAREX_TEST_MAIN(TestURLConnection)
+#include "tst_urlconnection.moc"

@@ -1,0 +1,127 @@
+#include "TestHttpsServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+
+namespace testsupport {
+
+TestCertificates::TestCertificates() {
+  if (!dir_.isValid()) {
+    error_ = QStringLiteral("no temporary folder");
+    return;
+  }
+  const QString d = dir_.path() + QLatin1Char('/');
+  QFile ext(d + QStringLiteral("server.ext"));
+  if (ext.open(QIODevice::WriteOnly))
+    ext.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n"
+              "extendedKeyUsage=serverAuth\n");
+  ext.close();
+  const bool made =
+      run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Lumarex Test CA",
+           "-keyout", d + "ca.key", "-out", d + "ca.pem", "-addext", "basicConstraints=critical,CA:TRUE",
+           "-addext", "keyUsage=critical,keyCertSign,cRLSign"}) &&
+      run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", d + "server.key", "-out",
+           d + "server.csr"}) &&
+      run({"x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.pem", "-CAkey", d + "ca.key", "-CAcreateserial",
+           "-days", "2", "-extfile", d + "server.ext", "-out", d + "server.pem"});
+  if (!made) return;
+  ca_ = QSslCertificate::fromPath(d + "ca.pem").value(0);
+  serverCert_ = QSslCertificate::fromPath(d + "server.pem").value(0);
+  QFile key(d + "server.key");
+  if (key.open(QIODevice::ReadOnly)) serverKey_ = QSslKey(&key, QSsl::Rsa);
+  if (ca_.isNull() || serverCert_.isNull() || serverKey_.isNull()) error_ = QStringLiteral("unreadable certificates");
+}
+
+bool TestCertificates::run(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral("openssl"), args);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    error_ = QStringLiteral("openssl ") + args.value(0) + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Lives on the server thread: reads one request per connection and answers.
+class Server : public QSslServer {
+ public:
+  explicit Server(TestHttpsServer& owner) : owner_(owner) {
+    QObject::connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+      while (QTcpSocket* s = nextPendingConnection()) serve(s);
+    });
+  }
+
+ private:
+  void serve(QTcpSocket* socket) {
+    auto* buffer = new QByteArray;
+    QObject::connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto handle = [this, socket, buffer] {
+      buffer->append(socket->readAll());
+      const qsizetype end = buffer->indexOf("\r\n\r\n");
+      if (end < 0) return;
+      const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
+      buffer->clear();
+      const QString path = QString::fromLatin1(first.value(1));
+      const TestHttpsServer::Answer a = owner_.answerFor(path);
+      if (a.silent) return;
+      QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Test\r\nContent-Type: application/octet-stream\r\n"
+                         "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;
+      socket->write(reply);
+      socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, handle);
+    if (socket->bytesAvailable() > 0) handle();
+  }
+  TestHttpsServer& owner_;
+};
+
+}  // namespace
+
+TestHttpsServer::TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key)
+    : thread_(std::make_unique<QThread>()) {
+  thread_->start();
+  auto* server = new Server(*this);
+  server->moveToThread(thread_.get());
+  server_ = server;
+  QMetaObject::invokeMethod(
+      server,
+      [this, server, certificate, key] {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(certificate);
+        config.setPrivateKey(key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients present no certificate
+        server->setSslConfiguration(config);
+        if (server->listen(QHostAddress::LocalHost, 0)) port_ = server->serverPort();
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+TestHttpsServer::~TestHttpsServer() {
+  QMetaObject::invokeMethod(server_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+  thread_->quit();
+  thread_->wait();
+}
+
+void TestHttpsServer::answer(const QString& path, const Answer& a) {
+  std::lock_guard<std::mutex> lock(m_);
+  answers_.insert(path, a);
+}
+
+QStringList TestHttpsServer::requests() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return requests_;
+}
+
+TestHttpsServer::Answer TestHttpsServer::answerFor(const QString& path) {
+  std::lock_guard<std::mutex> lock(m_);
+  requests_ << path;
+  return answers_.value(path, Answer{404, "<Error>NoSuchKey</Error>", false});
+}
+
+}  // namespace testsupport

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+namespace testsupport {
+
+// A certificate authority and a server certificate for 127.0.0.1, made by
+// the openssl command in a temporary folder when constructed.
+class TestCertificates {
+ public:
+  // `ok()` false (with `error()`) when openssl failed.
+  TestCertificates();
+  bool ok() const { return error_.isEmpty(); }
+  QString error() const { return error_; }
+  QSslCertificate ca() const { return ca_; }
+  QSslCertificate serverCertificate() const { return serverCert_; }
+  QSslKey serverKey() const { return serverKey_; }
+
+ private:
+  bool run(const QStringList& args);
+  QTemporaryDir dir_;
+  QString error_;
+  QSslCertificate ca_;
+  QSslCertificate serverCert_;
+  QSslKey serverKey_;
+};
+
+// An HTTPS server on 127.0.0.1 running on a thread of its own, so that the
+// code under test may block its own thread while it asks. Answers GETs by
+// path from a table; unknown paths get 404.
+class TestHttpsServer {
+ public:
+  struct Answer {
+    int status = 200;
+    QByteArray body;
+    bool silent = false;  // accept the request and never answer
+  };
+
+  TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
+  ~TestHttpsServer();
+
+  bool listening() const { return port_ != 0; }
+  QUrl base() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port_)); }
+  QUrl url(const QString& path) const {
+    QUrl u = base();
+    u.setPath(path);
+    return u;
+  }
+
+  void answer(const QString& path, const Answer& a);
+  void answer(const QString& path, int status, const QByteArray& body) { answer(path, Answer{status, body, false}); }
+  // Paths requested so far, in order.
+  QStringList requests() const;
+
+  // Used by the server's thread.
+  Answer answerFor(const QString& path);
+
+ private:
+  std::unique_ptr<QThread> thread_;
+  QObject* server_ = nullptr;
+  quint16 port_ = 0;
+  mutable std::mutex m_;
+  QHash<QString, Answer> answers_;
+  QStringList requests_;
+};
+
+// A test authority and a server of its certificate, made the update server
+// of the application ($LUMAREX_UPDATE_SERVER) while alive.
+struct LocalUpdateServer {
+  TestCertificates certs;
+  std::unique_ptr<TestHttpsServer> server;
+  // False, with the reason in *error, when it could not start.
+  bool start(QString* error) {
+    if (!certs.ok()) {
+      *error = certs.error();
+      return false;
+    }
+    server = std::make_unique<TestHttpsServer>(certs.serverCertificate(), certs.serverKey());
+    if (!server->listening()) {
+      *error = QStringLiteral("server does not listen");
+      return false;
+    }
+    previous_ = qgetenv("LUMAREX_UPDATE_SERVER");
+    qputenv("LUMAREX_UPDATE_SERVER", server->base().toString().toUtf8());
+    return true;
+  }
+  // Tests never reach the real update server: the address goes back to the
+  // one the test started with (a dead local one, see testmain.h).
+  ~LocalUpdateServer() { qputenv("LUMAREX_UPDATE_SERVER", previous_); }
+
+ private:
+  QByteArray previous_;
+};
+
+}  // namespace testsupport
