@@ -18,6 +18,8 @@
 #include "protocol/SerialThread.h"
 #include "protocol/TavriHostAdapter.h"
 
+class I2CScanResultsWindow;
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -418,4 +420,28 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   std::shared_ptr<tavriHostAdapter> tavri_;
   qint64 connectedAdapter_ = 0;
   ReceiveFraming framing_{*this};
+
+  // ---- I2C workbench ------------------------------------------------------
+ public:
+  // The progress window of a running whole-bus scan, or null. The unplug
+  // handler closes a recorded window and clears this.
+  QPointer<I2CScanResultsWindow> i2CScanResultsWindow;
+  // The window's numeric-entry helper; made here when Open has not run.
+  guiUtilities& numericHelper();
+  // Clamps the target address field, names the scan button after it and
+  // locks the read, write and register groups while it is empty.
+  void isEnabledI2CReadWriteFuncs();
+  // The target address as commands carry it: the field's value, doubled in
+  // the 7-bit form (the adapter always takes the 8-bit address).
+  quint64 i2cTargetAddress();
+  // Writes the transaction log to `path`, header first; false when the file
+  // could not be written (an existing file is then left as it was).
+  bool writeI2CLog(const QString& path);
+
+ private:
+  void updateI2CScanComplete();
+  void updateI2CScanning();
+  // Puts a scan window over the middle of the main window.
+  void centreOnMainWindow(QWidget* window);
+  // ---- end of I2C workbench -----------------------------------------------
 };

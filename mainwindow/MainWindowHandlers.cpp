@@ -41,27 +41,6 @@ void MainWindow::btnSPITransfer_Action(QPushButton* sender) { notePending(__func
 void MainWindow::btnSPITransferClear_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnSPISaveLog_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnSPIClearLog_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnActivateI2C_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::rdoI2CPullUpsDisabled_Action(QRadioButton* sender) { notePending(__func__, sender); }
-void MainWindow::rdoI2CPullUpsEnabled_Action(QRadioButton* sender) { notePending(__func__, sender); }
-bool MainWindow::txtI2CClockFreqKHz_KeyDown(enhanceTextField* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::txtI2CClockFreqKHz_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-bool MainWindow::txtI2CTargetDeviceAddress_KeyDown(enhanceTextField* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::txtI2CTargetDeviceAddress_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::btnI2CScan_Action(QPushButton* sender) { notePending(__func__, sender); }
-bool MainWindow::txtI2CBytesToRead_KeyDown(enhanceTextField* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::txtI2CBytesToRead_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::btnI2CReadBytes_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnI2CWriteBytes_Action(QPushButton* sender) { notePending(__func__, sender); }
-bool MainWindow::txtI2CWriteBytes_KeyDown(QPlainTextEdit* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::txtI2CWriteBytes_TextChange(QPlainTextEdit* sender) { notePending(__func__, sender); }
-bool MainWindow::txtI2CReadRegisterAddress_KeyDown(enhanceTextField* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::txtI2CReadRegisterAddress_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::btnI2CReadRegister_Action(QPushButton* sender) { notePending(__func__, sender); }
-bool MainWindow::txtI2CReadRegBytesToRead_KeyDown(enhanceTextField* sender, QString) { notePending(__func__, sender); return false; }
-void MainWindow::txtI2CReadRegBytesToRead_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
-void MainWindow::btnI2CClearLog_Action(QPushButton* sender) { notePending(__func__, sender); }
-void MainWindow::btnI2CSaveLog_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::btnActivateUART_Action(QPushButton* sender) { notePending(__func__, sender); }
 void MainWindow::txtUartBaudRate_ApplyValue(enhanceTextField* sender) { notePending(__func__, sender); }
 void MainWindow::cboUARTDataBits_Change(QComboBox* sender) { notePending(__func__, sender); }
