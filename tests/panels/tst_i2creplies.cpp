@@ -246,6 +246,19 @@ class TestI2CReplies : public QObject {
     }
   }
 
+  void scanWindowAsDesigned() {
+    QCOMPARE(I2CScanResultsWindow::layoutDescription().batchCount(), 1);
+    I2CScanResultsWindow win;
+    QVERIFY(!win.constructionFailed());
+    QCOMPARE(win.windowTitle(), QStringLiteral("I2C Scan Results"));
+    QCOMPARE(win.layoutHost().controlCount(), 6);
+    QCOMPARE(win.btnClose()->text(), QStringLiteral("Close"));
+    QCOMPARE(win.btnTargetDevice()->text(), QStringLiteral("Target Selected Device"));
+    QVERIFY(!win.btnClose()->isEnabled() && !win.btnTargetDevice()->isEnabled());
+    QCOMPARE(win.lstDevices()->RowCount(), 0);
+    QVERIFY(!win.scanComplete && win.selectedTarget.isEmpty() && !win.isVisible());
+  }
+
   // The progress window cannot be closed with Escape, and a pick in it
   // counts for nothing.
   void progressWindowTakesNoPick() {
