@@ -2,6 +2,7 @@
 // disconnect while commands are still queued, and the unplug notice.
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
+#include "panels/i2c/I2CScanResultsWindow.h"
 #include "platform/Seams.h"
 #include "protocol/VersionSequence.h"
 
@@ -87,6 +88,10 @@ void MainWindow::disconnectTimer_Action(Timer* timer) {
 void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) {
   seams::MsgBox(QStringLiteral("Device disconnected from USB Unexpectedly!"));
   if (const AdapterPtr adapter = tavri_) adapter->disconnect(QString(), *this);
+  if (i2CScanResultsWindow) {
+    i2CScanResultsWindow->close();
+    i2CScanResultsWindow = nullptr;
+  }
   (sender ? *sender : COMPort()).setLineChangeNotification({});
 }
 

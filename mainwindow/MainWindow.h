@@ -21,6 +21,8 @@
 #include "protocol/SerialThread.h"
 #include "protocol/TavriHostAdapter.h"
 
+class I2CScanResultsWindow;
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -70,10 +72,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // Two hexadecimal digits of a byte value; "Error" above 255.
   static QString Hex8(qint64 value);
   void enableHelpTags(bool enable);
-
-  // Handlers whose behaviour has not landed yet report each call here (the
-  // handler's name and its sender); tests listen, the application does not.
-  static std::function<void(const QString& handler, QObject* sender)> pendingHandlerProbe;
 
   // ---- Control accessors --------------------------------------------------
   // On the window, the Device page and the non-visual controls.
@@ -402,8 +400,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Reports a call of a handler still waiting for its subsystem.
-  static void notePending(const char* handler, QObject* sender);
 
   LayoutHost* layout_ = nullptr;
   QWidget* content_ = nullptr;
@@ -488,4 +484,25 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // the bootloader to take it.
   void installDownloadedFirmware(const updates::FirmwareDownload& download);
   // ---- end of firmware and software updates --------------------------------
+  // ---- I2C workbench ------------------------------------------------------
+ public:
+  // The progress window of a running whole-bus scan, or null. The unplug
+  // handler closes a recorded window and clears this.
+  QPointer<I2CScanResultsWindow> i2CScanResultsWindow;
+  // Clamps the target address field, names the scan button after it and
+  // locks the read, write and register groups while it is empty.
+  void isEnabledI2CReadWriteFuncs();
+  // The target address as commands carry it: the field's value, doubled in
+  // the 7-bit form (the adapter always takes the 8-bit address).
+  quint64 i2cTargetAddress();
+  // Writes the transaction log to `path`, header first; false when the file
+  // could not be written (an existing file is then left as it was).
+  bool writeI2CLog(const QString& path);
+
+ private:
+  void updateI2CScanComplete();
+  void updateI2CScanning();
+  // Puts a scan window over the middle of the main window.
+  void centreOnMainWindow(QWidget* window);
+  // ---- end of I2C workbench -----------------------------------------------
 };

@@ -10,6 +10,7 @@
 
 #include "AdapterEmulator.h"
 #include "DiscoveryRig.h"
+#include "panels/i2c/I2CScanResultsWindow.h"
 
 using namespace testsupport;
 
@@ -248,13 +249,23 @@ class TestConnection : public QObject {
 
   void unplugDisconnectsAtOnce_data() {
     QTest::addColumn<bool>("midCommand");
-    QTest::newRow("idle") << false;
-    QTest::newRow("mid-command") << true;
+    QTest::addColumn<bool>("scanWindowOpen");
+    QTest::newRow("idle") << false << false;
+    QTest::newRow("mid-command") << true << false;
+    QTest::newRow("scan window open") << false << true;
   }
   void unplugDisconnectsAtOnce() {
     QFETCH(bool, midCommand);
+    QFETCH(bool, scanWindowOpen);
     ConnectRig rig;
     QVERIFY(rig.connect());
+    QPointer<I2CScanResultsWindow> scanWindow;
+    if (scanWindowOpen) {
+      scanWindow = new I2CScanResultsWindow;
+      scanWindow->setAttribute(Qt::WA_DeleteOnClose);
+      scanWindow->show();
+      rig.window.i2CScanResultsWindow = scanWindow;
+    }
     if (midCommand) {
       rig.emulator.silenceCommand("+LED");
       rig.window.sldrBlue()->setValue(3);
@@ -267,6 +278,8 @@ class TestConnection : public QObject {
     QCOMPARE(rig.window.cboHostAdapterList()->count(), 0);
     QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
     QVERIFY(!rig.window.tavri());
+    QVERIFY(!rig.window.i2CScanResultsWindow);
+    if (scanWindowOpen) QTRY_VERIFY(!scanWindow || !scanWindow->isVisible());
     // Nothing else follows.
     QTest::qWait(100);
     QCOMPARE(rig.boxes.shown.size(), 1);

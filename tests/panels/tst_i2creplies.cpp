@@ -1,0 +1,373 @@
+// What the adapter's answers to I2C commands change on the page: the clock
+// and pull-up controls, the scan windows and the target they pick, and the
+// transaction log with its export.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "ConnectedWindow.h"
+#include "panels/i2c/I2CScanResultsWindow.h"
+#include "testmain.h"
+
+namespace {
+
+QList<bool> targetGroups(MainWindow& w) {
+  return {w.gpbI2CRead()->isEnabled(), w.gpbI2CReadRegister()->isEnabled(), w.gpbI2CWrite()->isEnabled()};
+}
+
+// Log rows without their time cell, each as "addr|R/W|len|data".
+QStringList logRows(MainWindow& w) {
+  QStringList rows;
+  Listbox* log = w.lstI2CTransactionLog();
+  for (int r = 0; r < log->RowCount(); ++r) {
+    QStringList cells;
+    for (int c = 1; c < 5; ++c) cells << log->CellTextAt(r, c);
+    rows << cells.join(QLatin1Char('|'));
+  }
+  return rows;
+}
+
+struct Fixture {
+  testsupport::ConnectedWindow rig;
+  MainWindow& w = rig.window;
+  std::shared_ptr<tavriHostAdapter> adapter = rig.adapter;
+  Fixture() {
+    w.updateTabsBasedOnMode(QStringLiteral("I2C"));
+    rig.takeQueued();
+  }
+  ~Fixture() { I2CScanResultsWindow::modalHook = nullptr; }
+  // The adapter answers the head command, as the sender would have written it.
+  void reply(const QString& text) {
+    w.commandQueue().takeForSending();
+    adapter->receiveSerial(text, w);
+  }
+};
+
+// What a scan window looked like when it was shown, and what the test's
+// stand-in user then did with it.
+struct Shown {
+  QStringList rows;
+  bool closeEnabled = false;
+  bool scanComplete = false;
+  bool targetEnabledAfterSelect = false;
+};
+
+QStringList rowsOf(I2CScanResultsWindow& win) {
+  QStringList rows;
+  for (int r = 0; r < win.lstDevices()->RowCount(); ++r) rows << win.lstDevices()->CellTextAt(r, 0);
+  return rows;
+}
+
+}  // namespace
+
+class TestI2CReplies : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void kinds_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<bool>("pullUpsOn");
+    QTest::addColumn<QList<bool>>("groups");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("messages");
+    const QList<bool> off{false, false, false}, on{true, true, true};
+    QTest::newRow("CLK 400") << "CLK" << 400 << "400" << false << off << QStringList{} << QStringList{};
+    QTest::newRow("CLK 3400") << "clk" << 3400 << "3400" << false << off << QStringList{} << QStringList{};
+    QTest::newRow("PULL 1") << "PULL" << 1 << "123" << true << off << QStringList{} << QStringList{};
+    QTest::newRow("PULL 2 changes nothing") << "PULL" << 2 << "123" << false << off << QStringList{} << QStringList{};
+    QTest::newRow("SCAN 1") << "SCAN" << 1 << "123" << false << on << QStringList{} << QStringList{};
+    QTest::newRow("SCAN 0") << "SCAN" << 0 << "123" << false << off << QStringList{} << QStringList{};
+    QTest::newRow("SCAN 2") << "SCAN" << 2 << "123" << false << off << QStringList{} << QStringList{};
+    QTest::newRow("RXDBytes 1") << "RXDBytes" << 1 << "123" << false << off
+                                << QStringList{"0x50|R|3| 0x01 0x02 0x03"} << QStringList{};
+    QTest::newRow("RXDBytes 0") << "rxdbytes" << 0 << "123" << false << off << QStringList{}
+                                << QStringList{"No Bytes Received!"};
+    QTest::newRow("TXDBytes 1") << "TXDBytes" << 1 << "123" << false << off << QStringList{"0x50|W|1| 0x7F"}
+                                << QStringList{};
+    QTest::newRow("TXDBytes 0") << "TXDBytes" << 0 << "123" << false << off << QStringList{}
+                                << QStringList{"Failed to write bytes!"};
+    QTest::newRow("TXDWHRBytes") << "TXDWHRBytes" << 1 << "123" << false << off << QStringList{"0x50|W|2|1234"}
+                                 << QStringList{};
+    QTest::newRow("RXDWHRBytes") << "RXDWHRBytes" << 1 << "123" << false << off << QStringList{"0x50|R|2|1234"}
+                                 << QStringList{};
+    QTest::newRow("unknown kind") << "BOGUS" << 1 << "123" << false << off << QStringList{} << QStringList{};
+  }
+  void kinds() {
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, clock);
+    QFETCH(bool, pullUpsOn);
+    QFETCH(QList<bool>, groups);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, messages);
+    Fixture f;
+    f.w.txtI2CClockFreqKHz()->setText(QStringLiteral("123"));
+    f.w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x50"));
+    f.adapter->receivedBytesI2C = QStringList{"0x01", "0x02", "0x03"};
+    f.adapter->sentBytesI2C = kind.contains("WHR") ? QStringList{"2", "1234"} : QStringList{"0x7F"};
+    f.w.updateI2CPanel(kind, status);
+    QCOMPARE(f.w.txtI2CClockFreqKHz()->text(), clock);
+    QCOMPARE(f.w.rdoI2CPullUpsEnabled()->isChecked(), pullUpsOn);
+    QCOMPARE(f.w.rdoI2CPullUpsDisabled()->isChecked(), !pullUpsOn);
+    QCOMPARE(targetGroups(f.w), groups);
+    QCOMPARE(logRows(f.w), rows);
+    QCOMPARE(f.rig.boxes.shown, messages);
+    QCOMPARE(f.rig.takeQueued(), QStringList{});  // the reply side sends nothing
+    if (!rows.isEmpty()) {
+      static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+      QVERIFY(stamp.match(f.w.lstI2CTransactionLog()->CellTextAt(0, 0)).hasMatch());
+    }
+  }
+
+  // Commands and replies end to end through the dispatcher: each transfer
+  // adds its rows, the newest selected.
+  void transfersReachTheLog() {
+    Fixture f;
+    f.adapter->setCMDVersion(QStringLiteral("5"));
+    f.w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x50"));
+    f.w.txtI2CBytesToRead()->setText(QStringLiteral("2"));
+    f.w.btnI2CReadBytes_Action(f.w.btnI2CReadBytes());
+    f.reply(QStringLiteral("-I2C0 RXD 0x12 0x34"));
+    f.w.txtI2CReadRegisterAddress()->setText(QStringLiteral("0x10"));
+    f.w.btnI2CReadRegister_Action(f.w.btnI2CReadRegister());
+    f.reply(QStringLiteral("-I2C0 RXD 0xAB"));
+    f.w.btnI2CReadBytes_Action(f.w.btnI2CReadBytes());
+    f.reply(QStringLiteral("-I2C0 RXD "));
+    QCOMPARE(logRows(f.w), (QStringList{"0x50|R|2| 0x12 0x34", "0x50|W|1|10", "0x50|R|1|0xAB"}));
+    QCOMPARE(f.w.lstI2CTransactionLog()->SelectedRowIndex(), 2);
+    QCOMPARE(f.rig.boxes.shown, QStringList{"No Bytes Received!"});
+  }
+
+  // A whole-bus scan over several replies: one progress window, then the
+  // results, from which the stand-in user targets the first device.
+  void wholeBusScanPicksATarget() {
+    Fixture f;
+    QList<Shown> shown;
+    QPointer<I2CScanResultsWindow> progress;
+    I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
+      Shown s{rowsOf(win), win.btnClose()->isEnabled(), win.scanComplete, false};
+      if (!win.scanComplete) {
+        progress = &win;  // left open: the scan's end closes it
+      } else {
+        win.lstDevices()->setSelectedRowIndex(0);
+        s.targetEnabledAfterSelect = win.btnTargetDevice()->isEnabled();
+        win.btnTargetDevice()->click();
+      }
+      shown << s;
+    };
+    f.w.txtI2CTargetDeviceAddress()->setText(QString());
+    f.w.btnI2CScan_Action(f.w.btnI2CScan());
+    QCOMPARE(f.w.commandQueue().size(), 1);  // the scan, waiting for its replies
+    f.reply(QStringLiteral("-I2C0 SCAN 0xA0 OK"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(f.w.i2CScanResultsWindow.data(), progress.data());
+    f.reply(QStringLiteral("-I2C0 SCAN 0xEE OK"));
+    QCOMPARE(shown.size(), 1);  // the second reply finds the progress window
+    f.reply(QStringLiteral("-I2C0 SCAN OK"));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].rows, QStringList{"Scanning..."});
+    QVERIFY(!shown[0].closeEnabled);
+    QCOMPARE(shown[1].rows, (QStringList{"0x50", "0x77"}));
+    QVERIFY(shown[1].closeEnabled && shown[1].targetEnabledAfterSelect);
+    QVERIFY(!f.w.i2CScanResultsWindow);
+    QVERIFY(!progress || !progress->isVisible());
+    QCOMPARE(f.w.txtI2CTargetDeviceAddress()->text(), QStringLiteral("0x50"));
+    QCOMPARE(f.w.btnI2CScan()->text(), QStringLiteral("Scan Bus For Device at 0x50"));
+    QCOMPARE(targetGroups(f.w), (QList<bool>{true, true, true}));
+  }
+
+  void resultsWindow_data() {
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<bool>("sevenBit");
+    QTest::addColumn<QString>("action");  // what the stand-in user does
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("target");  // the field afterwards
+    QTest::addColumn<bool>("groupsOn");
+    QTest::newRow("8-bit, double click") << QStringList{"0xA0", "0xEE"} << false << "doubleClick1"
+                                         << QStringList{"0xA0", "0xEE"} << "0xEE" << true;
+    QTest::newRow("7-bit short address") << QStringList{"0x08"} << true << "target0" << QStringList{"0x4"} << "0x4"
+                                         << true;
+    QTest::newRow("closed without a pick") << QStringList{"0xA0"} << true << "selectThenClose" << QStringList{"0x50"}
+                                           << "0x33" << false;
+    QTest::newRow("Escape without a pick") << QStringList{"0xA0"} << true << "selectThenEscape"
+                                           << QStringList{"0x50"} << "0x33" << false;
+    QTest::newRow("nothing found") << QStringList{} << true << "tryEverything" << QStringList{"None found"} << "0x33"
+                                   << false;
+  }
+  void resultsWindow() {
+    QFETCH(QStringList, found);
+    QFETCH(bool, sevenBit);
+    QFETCH(QString, action);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, target);
+    QFETCH(bool, groupsOn);
+    Fixture f;
+    f.w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x33"));
+    (sevenBit ? f.w.rdoAddress7bit() : f.w.rdoAddress8bit())->setChecked(true);
+    // A found-nothing scan locks groups that were open.
+    if (found.isEmpty()) f.w.updateI2CPanel(QStringLiteral("SCAN"), 1);
+    f.adapter->scanDeviceList = found;
+    QStringList seen;
+    bool targetEnabled = false;
+    bool stillOpen = false;
+    I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
+      seen = rowsOf(win);
+      Listbox* list = win.lstDevices();
+      if (action == "doubleClick1") {
+        list->setSelectedRowIndex(1);
+        Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
+      } else if (action == "target0") {
+        list->setSelectedRowIndex(0);
+        win.btnTargetDevice()->click();
+      } else if (action == "selectThenClose") {
+        list->setSelectedRowIndex(0);
+        win.btnClose()->click();
+      } else if (action == "selectThenEscape") {
+        list->setSelectedRowIndex(0);
+        QTest::keyClick(&win, Qt::Key_Escape);
+      } else if (action == "tryEverything") {
+        list->setSelectedRowIndex(0);
+        Q_EMIT list->itemDoubleClicked(list->topLevelItem(0), 0);
+        targetEnabled = win.btnTargetDevice()->isEnabled();
+        stillOpen = win.isVisible();
+        QVERIFY(win.btnClose()->isEnabled());
+        win.btnClose()->click();
+      }
+    };
+    f.w.updateI2CPanel(QStringLiteral("SCANCOMPLETE"), 1);
+    QCOMPARE(seen, rows);
+    QCOMPARE(f.w.txtI2CTargetDeviceAddress()->text(), target);
+    QCOMPARE(targetGroups(f.w), (QList<bool>(3, groupsOn)));
+    if (action == "tryEverything") {
+      QVERIFY(!targetEnabled);
+      QVERIFY(stillOpen);
+    }
+  }
+
+  void scanWindowAsDesigned() {
+    QCOMPARE(I2CScanResultsWindow::layoutDescription().batchCount(), 1);
+    I2CScanResultsWindow win;
+    QVERIFY(!win.constructionFailed());
+    QCOMPARE(win.windowTitle(), QStringLiteral("I2C Scan Results"));
+    QCOMPARE(win.layoutHost().controlCount(), 6);
+    QCOMPARE(win.btnClose()->text(), QStringLiteral("Close"));
+    QCOMPARE(win.btnTargetDevice()->text(), QStringLiteral("Target Selected Device"));
+    QVERIFY(!win.btnClose()->isEnabled() && !win.btnTargetDevice()->isEnabled());
+    QCOMPARE(win.lstDevices()->RowCount(), 0);
+    QVERIFY(!win.scanComplete && win.selectedTarget.isEmpty() && !win.isVisible());
+  }
+
+  // The progress window cannot be closed with Escape, and a pick in it
+  // counts for nothing.
+  void progressWindowTakesNoPick() {
+    Fixture f;
+    bool stillOpen = false;
+    I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
+      win.lstDevices()->setSelectedRowIndex(0);
+      Q_EMIT win.lstDevices()->itemDoubleClicked(win.lstDevices()->topLevelItem(0), 0);
+      QTest::keyClick(&win, Qt::Key_Escape);
+      stillOpen = win.isVisible() && !win.btnTargetDevice()->isEnabled();
+    };
+    f.w.updateI2CPanel(QStringLiteral("SCANNING"), 0);
+    QVERIFY(stillOpen);
+    QVERIFY(f.w.i2CScanResultsWindow);
+    QCOMPARE(f.w.i2CScanResultsWindow->selectedTarget, QString());
+    f.w.i2CScanResultsWindow->close();  // the user's close box: the record stays
+    QTest::qWait(0);
+    f.adapter->scanDeviceList = QStringList{};
+    I2CScanResultsWindow::modalHook = [](I2CScanResultsWindow& win) { win.btnClose()->click(); };
+    f.w.updateI2CPanel(QStringLiteral("SCANCOMPLETE"), 1);  // clears the stale record
+    QVERIFY(!f.w.i2CScanResultsWindow);
+  }
+
+  void clearLog() {
+    Fixture f;
+    f.w.btnI2CClearLog_Action(f.w.btnI2CClearLog());  // empty: nothing to do
+    f.w.addI2CTransactionLogRow("0x50", "R", "1", " 0x01");
+    f.w.addI2CTransactionLogRow("0x50", "W", "1", " 0x02");
+    f.w.btnI2CClearLog()->click();
+    QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 0);
+    f.w.addI2CTransactionLogRow("0x51", "R", "1", " 0x03");
+    QCOMPARE(logRows(f.w), QStringList{"0x51|R|1| 0x03"});
+  }
+
+  void exportLog_data() {
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("lines");  // after the time cell and its ", "
+    QTest::newRow("empty") << QList<QStringList>{} << QStringList{};
+    QTest::newRow("read and write-then-read")
+        << QList<QStringList>{{"0x50", "R", "2", " 0x01 0x02"}, {"0x50", "W", "1", "10"}, {"0x50", "R", "1", "AB"}}
+        << QStringList{"0x50, R, 2,  0x01 0x02", "0x50, W, 1, 10", "0x50, R, 1, AB"};
+    QTest::newRow("comma and quote quoted") << QList<QStringList>{{"0x50", "W", "2", "12,34"}, {"a\"b", "W", "1", "1"}}
+                                            << QStringList{"0x50, W, 2, \"12,34\"", "\"a\"\"b\", W, 1, 1"};
+  }
+  void exportLog() {
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, lines);
+    Fixture f;
+    for (const QStringList& r : rows) f.w.addI2CTransactionLogRow(r[0], r[1], r[2], r[3]);
+    QTemporaryDir dir;
+    testsupport::ScriptedFileDialogs dialogs;
+    QByteArray written[2];
+    const QStringList names{"log.txt", "log.csv"};
+    for (int i = 0; i < 2; ++i) {
+      dialogs.answer = dir.filePath(names[i]);
+      dialogs.answerFilter = i == 0 ? "Text File (*.txt)" : "CSV File (*.csv)";
+      f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
+      QFile file(dialogs.answer);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      written[i] = file.readAll();
+    }
+    QCOMPARE(written[0], written[1]);  // the type chosen changes nothing
+    QCOMPARE(dialogs.lastTitle, QStringLiteral("Save I2C Transaction Log As..."));
+    QCOMPARE(QFileInfo(dialogs.lastSuggested).fileName(), QStringLiteral("I2CLog"));
+    QCOMPARE(dialogs.lastFilters, (QStringList{"Text File (*.txt)", "CSV File (*.csv)"}));
+    QVERIFY(written[0].endsWith('\n'));
+    const QStringList fileLines = QString::fromUtf8(written[0]).split('\n');
+    QCOMPARE(fileLines.first(), QStringLiteral("Time, Address, R/W, Len, Data"));
+    QCOMPARE(fileLines.size(), lines.size() + 2);  // header, rows, and the empty text after the last line end
+    for (int i = 0; i < lines.size(); ++i) {
+      const QString time = f.w.lstI2CTransactionLog()->CellTextAt(i, 0);
+      QCOMPARE(fileLines[i + 1], time + ", " + lines[i]);
+    }
+    QVERIFY(f.rig.boxes.shown.isEmpty());
+    QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), rows.size());
+  }
+
+  void exportReplacesAFileAndCancelWritesNothing() {
+    Fixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("I2CLog.csv");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content that is longer than the new file\n");
+    old.close();
+    testsupport::ScriptedFileDialogs dialogs;
+    dialogs.answer = QString();  // cancelled
+    f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
+    QVERIFY(QFile::exists(path));
+    dialogs.answer = path;
+    f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
+    QFile now(path);
+    QVERIFY(now.open(QIODevice::ReadOnly));
+    QCOMPARE(now.readAll(), QByteArray("Time, Address, R/W, Len, Data\n"));
+  }
+
+  // A file that cannot be written is reported; the log stays as it was.
+  void exportFailureIsReported() {
+    Fixture f;
+    f.w.addI2CTransactionLogRow("0x50", "R", "1", " 0x01");
+    QTemporaryDir dir;
+    testsupport::ScriptedFileDialogs dialogs;
+    dialogs.answer = dir.filePath("missing/folder/log.txt");
+    f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
+    QCOMPARE(f.rig.boxes.shown.size(), 1);
+    QVERIFY(f.rig.boxes.shown[0].contains("could not be saved"));
+    QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+  }
+};
+
+LUMAREX_TEST_MAIN(TestI2CReplies)
+#include "tst_i2creplies.moc"
