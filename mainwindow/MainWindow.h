@@ -330,14 +330,19 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The platform's quit (exit status 0): closes the windows, then ends the loop.
   void quitApplication() override;
 
- private:
-  using MenuHandler = bool (MainWindow::*)();
-  QList<QPair<QString, MenuHandler>> menuHandlers_;
+ public:
+  // Open's fillings of the choice lists, the I2C log columns and the UART
+  // defaults (page tests run them without the rest of Open).
   void openFillSpiLists();
   void openSetUpI2cLog();
   void openSetUartDefaults();
+
+ private:
+  using MenuHandler = bool (MainWindow::*)();
+  QList<QPair<QString, MenuHandler>> menuHandlers_;
   bool openPinoutWindow(const QPixmap& picture, const QString& title);
-  // Calls into neighbouring work, wired on merge (MainWindowOpen.cpp).
+  // Open's and Close's steps into the protocol and the device list; virtual so
+  // tests can watch their order (MainWindowOpen.cpp).
   virtual void openCreateNumericHelper();
   virtual void openShowDisconnectedTabs();
   virtual void openCreateCommandQueue();

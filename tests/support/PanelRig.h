@@ -13,19 +13,8 @@ namespace testsupport {
 struct PanelRig : ConnectedWindow {
   explicit PanelRig(const QString& cmdVersion = QStringLiteral("5"), bool connect = true) {
     window.setConnectedAdapter(nullptr, 0);
-    widgets::fillChoices(window.cboSPIClockFreq(),
-                         {"24MHz", "12MHz", "8MHz", "6MHz", "4MHz", "3MHz", "2MHz", "1MHz", "800KHz", "500KHz"}, 0);
-    widgets::fillChoices(window.cboSPIBitsPerTransfer(), {"8", "16"}, 0);
-    widgets::fillChoices(window.cboSPIMode(),
-                         {"Mode 0 (CPOL=0, CPHA=0)", "Mode 1 (CPOL=0, CPHA=1)", "Mode 2 (CPOL=1, CPHA=0)",
-                          "Mode 3 (CPOL=1, CPHA=1)"},
-                         0);
-    widgets::fillChoices(window.cboSPITargetDevicePin(), {"SS0", "SS1"}, 0);
-    widgets::fillChoices(window.cboSPITargetDevicePolarity(), {"Active Low", "Active High"}, 0);
-    window.txtUartBaudRate()->setText(QStringLiteral("9600"));
-    widgets::fillChoices(window.cboUARTDataBits(), {"5", "6", "7", "8"}, 3);
-    widgets::fillChoices(window.cboUARTParity(), {"None", "Odd", "Even"}, 0);
-    widgets::fillChoices(window.cboUARTStopBits(), {"1", "2"}, 0);
+    window.openFillSpiLists();
+    window.openSetUartDefaults();
     // Every settings group open, as each page shows it in its own mode, so
     // the handlers can be reached by pressing their controls.
     for (QGroupBox* g : {window.gpbSPISettings(), window.gpbSPITargetDevice(), window.gpbSPITransfer(),
