@@ -39,6 +39,6 @@ LayoutDescription mainWindowLayout() {
   LayoutDescription d;
   d.windowBlob = mainWindowBlob();
   d.menuBar = true;
-  for (const NumberedControl& c : all) d.entries.append(makeEntry(c.spec));
+  for (const NumberedControl& c : all) d.entries.append(makeEntry(c.design));
   return d;
 }

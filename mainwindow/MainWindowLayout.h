@@ -7,7 +7,7 @@
 // creation batches follow from it.
 struct NumberedControl {
   int number;
-  ControlSpec spec;
+  ControlSpec design;
 };
 
 QList<NumberedControl> frameControls();   // on the window, Device page, non-visual

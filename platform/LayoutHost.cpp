@@ -234,24 +234,24 @@ QString LayoutHost::classNameOf(const QString& kind) {
   return it == kinds().end() ? QString() : it->className;
 }
 
-ControlEntry makeEntry(const ControlSpec& spec) {
-  const QString platformKind = spec.lookupKind.isEmpty() ? spec.kind : spec.lookupKind;
+ControlEntry makeEntry(const ControlSpec& design) {
+  const QString platformKind = design.lookupKind.isEmpty() ? design.kind : design.lookupKind;
   const bool nonVisual = platformKind == QLatin1String("Serial") ||
                          platformKind == QLatin1String("Timer") ||
                          platformKind == QLatin1String("URLConnection");
-  QList<blob::NamedValue> props = spec.props;
+  QList<blob::NamedValue> props = design.props;
   if (!nonVisual) {
-    props.prepend({QStringLiteral("Index"), spec.element ? qint64(*spec.element) : blob::kNoIndex});
-    props.prepend({QStringLiteral("Name"), spec.name});
+    props.prepend({QStringLiteral("Index"), design.element ? qint64(*design.element) : blob::kNoIndex});
+    props.prepend({QStringLiteral("Name"), design.name});
   }
   ControlEntry e;
-  e.kind = spec.kind;
-  e.name = spec.name;
-  e.element = spec.element;
-  e.lookupKind = spec.lookupKind;
-  e.events = spec.events;
+  e.kind = design.kind;
+  e.name = design.name;
+  e.element = design.element;
+  e.lookupKind = design.lookupKind;
+  e.events = design.events;
   e.blob = blob::encode(platformKind, nonVisual ? blob::ObjectClass::NonVisual : blob::ObjectClass::Visible,
-                        props, spec.name);
+                        props, design.name);
   return e;
 }
 

@@ -50,7 +50,7 @@ struct ControlSpec {
   std::optional<int> element = std::nullopt;
   QString lookupKind = {};
 };
-ControlEntry makeEntry(const ControlSpec& spec);
+ControlEntry makeEntry(const ControlSpec& design);
 QByteArray makeWindowBlob(const QList<blob::NamedValue>& props);
 
 // Creates a window's controls from its layout description, keeps the control

@@ -64,8 +64,8 @@ class FakeAdapter : public UartBridgeStopTarget {
 
 // Controls of the other pages that the opening and Exit reach by name; made
 // here only when the window's own design does not hold them yet.
-void ensureControl(MainWindow& w, const ControlSpec& spec) {
-  if (!w.layoutHost().controlByName(spec.name)) QVERIFY2(w.layoutHost().createControl(makeEntry(spec)), qPrintable(w.layoutHost().lastError()));
+void ensureControl(MainWindow& w, const ControlSpec& entry) {
+  if (!w.layoutHost().controlByName(entry.name)) QVERIFY2(w.layoutHost().createControl(makeEntry(entry)), qPrintable(w.layoutHost().lastError()));
 }
 
 void ensurePageControls(MainWindow& w) {
