@@ -5,20 +5,8 @@
 
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
+#include "panels/spi_uart_io/LogExport.h"
 #include "platform/Seams.h"
-
-namespace {
-
-// A cell as one comma-separated field: as it is, unless a comma or a quote
-// in it would split the line differently; then quoted, its quotes doubled.
-QString csvField(const QString& cell) {
-  if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"'))) return cell;
-  QString quoted = cell;
-  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-}  // namespace
 
 void MainWindow::btnI2CClearLog_Action(QPushButton*) { lstI2CTransactionLog()->RemoveAllRows(); }
 
@@ -26,9 +14,9 @@ bool MainWindow::writeI2CLog(const QString& path) {
   Listbox* log = lstI2CTransactionLog();
   QString text = QStringLiteral("Time, Address, R/W, Len, Data\n");
   for (int row = 0; row < log->RowCount(); ++row) {
-    QStringList fields;
-    for (int column = 0; column < 5; ++column) fields << csvField(log->CellTextAt(row, column));
-    text += fields.join(QStringLiteral(", ")) + QLatin1Char('\n');
+    QStringList cells;
+    for (int column = 0; column < 5; ++column) cells << log->CellTextAt(row, column);
+    text += logexport::csvLine(cells) + QLatin1Char('\n');
   }
   // Written whole or not at all: a failed save leaves an existing file intact.
   QSaveFile file(path);

@@ -27,10 +27,24 @@ bool saveAs(const QString& title, const QString& suggestedName, const QString& c
 }
 
 QString csvField(const QString& field) {
-  if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"'))) return field;
+  const bool plain = !field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) &&
+                     !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r'));
+  if (plain) return field;
   QString quoted = field;
   quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
   return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString csvLine(const QStringList& fields) {
+  // Fields are joined by ", "; a quoted one starts right after the comma so
+  // that readers see its opening quote.
+  QString line;
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    const QString f = csvField(fields[i]);
+    if (i > 0) line += f.startsWith(QLatin1Char('"')) ? QStringLiteral(",") : QStringLiteral(", ");
+    line += f;
+  }
+  return line;
 }
 
 QStringList spiLogCsvLines(const QString& logText) {
@@ -51,14 +65,7 @@ QStringList spiLogCsvLines(const QString& logText) {
     } else if (has(line, "RX (MISO):")) {
       rx = line.mid(10);
     } else if (line.isEmpty() && time != unknown) {
-      // Fields are joined by ", "; a quoted one starts right after the comma
-      // so that readers see its opening quote.
-      QString row = csvField(time);
-      for (const QString& field : {cs, tx, rx}) {
-        const QString f = csvField(field);
-        row += (f.startsWith(QLatin1Char('"')) ? QStringLiteral(",") : QStringLiteral(", ")) + f;
-      }
-      out << row;
+      out << csvLine({time, cs, tx, rx});
       time = cs = tx = rx = unknown;
     }
   }

@@ -13,9 +13,14 @@ namespace logexport {
 // reported and an existing one is left as it was. True when written.
 bool saveAs(const QString& title, const QString& suggestedName, const QString& content);
 
-// One CSV field: quoted, with its quotes doubled, when it holds a comma or a
-// quote, so a transfer typed with commas stays one field.
+// One CSV field: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line end, so a transfer typed with commas stays one field and a
+// pasted line break does not start a new line.
 QString csvField(const QString& field);
+
+// One CSV line: the fields joined by ", ", each quoted as csvField does; a
+// quoted field follows its comma directly so that readers see its quote.
+QString csvLine(const QStringList& fields);
 
 // The SPI log as export lines: the header, then one line per record that
 // has its "Time:" line; a record's missing fields read "unknown".

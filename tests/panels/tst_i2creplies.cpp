@@ -28,6 +28,43 @@ QStringList logRows(MainWindow& w) {
   return rows;
 }
 
+// Reads comma-separated text whose fields are joined by ", ": a field in
+// quotes runs to its closing quote (doubled quotes are one quote, commas and
+// line ends inside belong to it); an unquoted field loses the one blank of
+// its separator.
+QList<QStringList> readCsv(const QString& text) {
+  QList<QStringList> records;
+  QStringList record;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    QString field;
+    if (!record.isEmpty() && text[i] == u' ' && (i + 1 >= text.size() || text[i + 1] != u'"')) ++i;
+    if (i < text.size() && text[i] == u'"') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] != u'"') {
+          field += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == u'"') {
+          field += u'"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    }
+    while (i < text.size() && text[i] != u',' && text[i] != u'\n') field += text[i++];
+    record << field;
+    if (i < text.size() && text[i] == u',') {
+      ++i;
+      continue;
+    }
+    records << record;
+    record.clear();
+    ++i;
+  }
+  return records;
+}
+
 struct Fixture {
   testsupport::ConnectedWindow rig;
   MainWindow& w = rig.window;
@@ -300,8 +337,8 @@ class TestI2CReplies : public QObject {
     QTest::newRow("read and write-then-read")
         << QList<QStringList>{{"0x50", "R", "2", " 0x01 0x02"}, {"0x50", "W", "1", "10"}, {"0x50", "R", "1", "AB"}}
         << QStringList{"0x50, R, 2,  0x01 0x02", "0x50, W, 1, 10", "0x50, R, 1, AB"};
-    QTest::newRow("comma and quote quoted") << QList<QStringList>{{"0x50", "W", "2", "12,34"}, {"a\"b", "W", "1", "1"}}
-                                            << QStringList{"0x50, W, 2, \"12,34\"", "\"a\"\"b\", W, 1, 1"};
+    QTest::newRow("comma and quote quoted") << QList<QStringList>{{"0x50", "W", "2", "12,34"}, {"0x50", "W", "1", "a\"b"}}
+                                            << QStringList{"0x50, W, 2,\"12,34\"", "0x50, W, 1,\"a\"\"b\""};
   }
   void exportLog() {
     QFETCH(QList<QStringList>, rows);
@@ -334,6 +371,32 @@ class TestI2CReplies : public QObject {
     }
     QVERIFY(f.rig.boxes.shown.isEmpty());
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), rows.size());
+  }
+
+  // Cells holding a comma, a quote or a pasted line break come back whole
+  // when the file is read as comma-separated data.
+  void exportReadsBackAsCsv_data() {
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("comma") << QStringList{"0x50", "W", "2", "12,34"};
+    QTest::newRow("quote") << QStringList{"a\"b", "W", "1", "1"};
+    QTest::newRow("line break") << QStringList{"0x50", "W", "2", "12\n34"};
+    QTest::newRow("carriage return") << QStringList{"0x50", "W", "2", "12\r\n34"};
+    QTest::newRow("leading blank") << QStringList{"0x50", "R", "2", " 0x01 0x02"};
+  }
+  void exportReadsBackAsCsv() {
+    QFETCH(QStringList, cells);
+    Fixture f;
+    f.w.addI2CTransactionLogRow(cells[0], cells[1], cells[2], cells[3]);
+    QTemporaryDir dir;
+    testsupport::ScriptedFileDialogs dialogs;
+    dialogs.answer = dir.filePath("log.csv");
+    f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
+    QFile file(dialogs.answer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> records = readCsv(QString::fromUtf8(file.readAll()));
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0], (QStringList{"Time", "Address", "R/W", "Len", "Data"}));
+    QCOMPARE(records[1].mid(1), cells);
   }
 
   void exportReplacesAFileAndCancelWritesNothing() {
