@@ -1,4 +1,6 @@
 // The Read, Write Hex Data and Read Register groups of the I2C page.
+#include <limits>
+
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Seams.h"
@@ -10,6 +12,21 @@ using Filter = guiUtilities::keystrokeFIlters;
 using Base = guiUtilities::numericBases;
 
 QString hexAddressText(quint64 address) { return QStringLiteral("0x") + QString::number(address, 16).toUpper(); }
+
+// A write item's byte value. The numeric helper reads a number too long for
+// 64 bits as 0, which would go out as the byte 00; such an item reads as the
+// largest value instead, so it is refused as out of range.
+quint64 writeItemValue(const QString& item, const guiUtilities& helper) {
+  const quint64 value = helper.convertMixedBaseStrToInt(item);
+  if (value != 0 || !item.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return value;
+  for (qsizetype i = 2; i < item.size(); ++i) {
+    const char16_t c = item[i].unicode();
+    const bool hexDigit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    if (!hexDigit) break;
+    if (c != u'0') return std::numeric_limits<quint64>::max();
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -58,7 +75,7 @@ void MainWindow::btnI2CWriteBytes_Action(QPushButton*) {
   QString data;
   for (QString item : items) {
     if (!item.contains(QLatin1String("0x"), Qt::CaseInsensitive)) item.prepend(QStringLiteral("0x"));
-    const quint64 value = numericHelper().convertMixedBaseStrToInt(item);
+    const quint64 value = writeItemValue(item, numericHelper());
     if (value > 255) {
       seams::MsgBox(QStringLiteral("Out of byte range (0-FF): ") + item + QStringLiteral(" (") +
                     QString::number(value) + QStringLiteral(")"));

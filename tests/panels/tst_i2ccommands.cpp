@@ -236,6 +236,11 @@ class TestI2CCommands : public QObject {
     QTest::newRow("out of range") << "100" << false << QStringList{} << "Out of byte range (0-FF): 0x100 (256)";
     QTest::newRow("first bad item named") << "12 1FF 34 2FF" << false << QStringList{}
                                           << "Out of byte range (0-FF): 0x1FF (511)";
+    // Too long for 64 bits: refused, not wrapped round to the byte 00.
+    QTest::newRow("pasted huge number") << "12 FFFFFFFFFFFFFFFFFFFF" << false << QStringList{}
+                                        << "Out of byte range (0-FF): 0xFFFFFFFFFFFFFFFFFFFF (18446744073709551615)";
+    QTest::newRow("long run of zeros") << "000000000000000000001" << false
+                                       << QStringList{"I2C0 WHR 0xA0 1 0 1 01"} << "";
     QTest::newRow("empty") << "" << false << QStringList{} << "";
   }
   void write() {
