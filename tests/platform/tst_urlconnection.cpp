@@ -34,6 +34,9 @@ class TestURLConnection : public QObject {
     QVERIFY(server_->listening());
     server_->answer("/m.json", 200, "{\"a\":1}");
     server_->answer("/gone.json", 404, "<Error>NoSuchKey</Error>");
+    server_->answer("/bad.json", 400, "<Error>InvalidRequest</Error>");
+    server_->answer("/teapot.json", 418, "short and stout");
+    server_->answer("/bad.fig", 400, "<Error>InvalidRequest</Error>");
     server_->answer("/fw.fig", 200, QByteArray(70000, 'F'));
     server_->answer("/silent", TestHttpsServer::Answer{200, {}, true});
   }
@@ -44,6 +47,8 @@ class TestURLConnection : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("found") << "/m.json" << 200 << QByteArray("{\"a\":1}");
     QTest::newRow("failure status is an answer") << "/gone.json" << 404 << QByteArray("<Error>NoSuchKey</Error>");
+    QTest::newRow("bad request is an answer") << "/bad.json" << 400 << QByteArray("<Error>InvalidRequest</Error>");
+    QTest::newRow("teapot is an answer") << "/teapot.json" << 418 << QByteArray("short and stout");
   }
   void getReturnsBodyAndStatus() {
     QFETCH(QString, path);
@@ -99,6 +104,7 @@ class TestURLConnection : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("found") << "/fw.fig" << 200 << QByteArray(70000, 'F');
     QTest::newRow("not found") << "/none.fig" << 404 << QByteArray("<Error>NoSuchKey</Error>");
+    QTest::newRow("bad request") << "/bad.fig" << 400 << QByteArray("<Error>InvalidRequest</Error>");
   }
   void downloadWritesTheFileAndReports() {
     QFETCH(QString, path);
