@@ -39,6 +39,8 @@ class TestURLConnection : public QObject {
     server_->answer("/bad.fig", 400, "<Error>InvalidRequest</Error>");
     server_->answer("/fw.fig", 200, QByteArray(70000, 'F'));
     server_->answer("/silent", TestHttpsServer::Answer{200, {}, true});
+    server_->answer("/cut.json", TestHttpsServer::Answer{200, "{\"version\":\"1.2.3\"}", false, 5});
+    server_->answer("/cut.fig", TestHttpsServer::Answer{200, QByteArray(70000, 'F'), false, 30000});
   }
 
   void getReturnsBodyAndStatus_data() {
@@ -66,6 +68,7 @@ class TestURLConnection : public QObject {
     QTest::newRow("authority not trusted") << false << server_->url("/m.json");
     QTest::newRow("plain http refused") << true << QUrl("http://127.0.0.1:1/m.json");
     QTest::newRow("nothing listening") << true << QUrl("https://127.0.0.1:9/m.json");
+    QTest::newRow("body cut short") << true << server_->url("/cut.json");
   }
   void getFailsWithoutAnAnswer() {
     QFETCH(bool, trust);
@@ -137,6 +140,7 @@ class TestURLConnection : public QObject {
     QTest::addColumn<int>("timeout");
     QTest::newRow("untrusted") << false << "/fw.fig" << 60;
     QTest::newRow("time-out") << true << "/silent" << 1;
+    QTest::newRow("stops halfway") << true << "/cut.fig" << 60;
   }
   void incompleteDownloadReportsNothingAndLeavesNoFile() {
     QFETCH(bool, trust);
