@@ -29,12 +29,14 @@ QNetworkRequest makeRequest(const QUrl& url, const QSslConfiguration& ssl) {
 }
 
 // True when the server's complete answer arrived, whatever its status: the
-// errors Qt reports for 4xx/5xx statuses are answers, everything else
-// (connection, TLS, abort, proxy) is not.
+// errors Qt reports for 4xx/5xx statuses are answers (400 and 418 come as a
+// protocol error), everything else (connection, TLS, abort, proxy, a body
+// cut short) is not.
 bool serverAnswered(QNetworkReply* reply) {
   if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
   const int e = reply->error();
-  return e == QNetworkReply::NoError || (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
+  return e == QNetworkReply::NoError || (e >= 201 && e <= 299) || (e >= 401 && e <= 499) ||
+         e == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 int statusOf(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }

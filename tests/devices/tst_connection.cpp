@@ -44,11 +44,16 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     QFile::link(emulator.portPath(), port);
     plug(port, "ZR1", model, productId);
     if (asHid) hid.devices.append({0x04D8, 0xED34, "ZR1"});
-    // The wait after a final command lasts until the sender has written it.
+    // The wait after a final command lasts until the sender has written it
+    // (however long a busy machine takes to get it there).
     onSleep = [this](int ms) {
-      if (ms == 1000)
+      if (ms != 1000) return;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (finalCommandSeen.isEmpty() && std::chrono::steady_clock::now() < end) {
         for (const QString c : {"+RESET", "+BTLDR"})
-          if (emulatorReceived(emulator, c, 50)) finalCommandSeen = c;
+          if (emulator.commands().contains(c)) finalCommandSeen = c;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     };
     window.updateDeviceList();
     sleeps.clear();

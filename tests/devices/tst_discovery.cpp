@@ -343,7 +343,8 @@ class TestDiscovery : public QObject {
     QCOMPARE(r.exitCode, 3);
     r = runner.run("lumarex-no-such-tool", {"info"});
     QVERIFY(!r.started);
-    r = runner.run("sleep", {"10"}, 100);
+    // The bound must leave a busy machine time to start the program at all.
+    r = runner.run("sleep", {"30"}, 1000);
     QVERIFY(r.started);
     QCOMPARE(r.exitCode, -1);
   }

@@ -172,6 +172,21 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
+  // A transfer that stops halfway never reaches the adapter's volume.
+  void downloadThatStopsHalfwayWritesNothing() {
+    server_->answer("/fw/cut.fig", TestHttpsServer::Answer{200, kFirmware, false, 1000});
+    server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/cut.fig"));
+    testsupport::LogCapture log;
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
+    QTRY_VERIFY_WITH_TIMEOUT(log.entries().join('\n').contains("did not complete"), 10000);
+    QTest::qWait(50);  // no completion may follow
+    QVERIFY(rig.cw.boxes.shown.isEmpty());
+    QVERIFY(!rig.bootloader.isEmpty());
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+  }
+
   void volumeThatStaysMeansFailure() {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());

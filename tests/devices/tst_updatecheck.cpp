@@ -1,4 +1,5 @@
 // Manifests, version comparison, check values and the bootloader volume.
+#include <QDir>
 #include <QFile>
 
 #include "FakeVolumes.h"
@@ -198,7 +199,13 @@ class TestUpdateCheck : public QObject {
   void userNameThatLeavesTheMediaFolder() {
     QFETCH(QString, user);
     testsupport::TempVolumes volumes;
-    volumes.mountBootloader("QVX002");
+    // A bootloader folder where the user name would lead the path.
+    const QString escaped = QDir::cleanPath(volumes.mount() + "/media/" + user + "/TAVRIBTLDR");
+    QVERIFY(QDir().mkpath(escaped));
+    QFile info(escaped + "/INFO.TXT");
+    QVERIFY(info.open(QIODevice::WriteOnly));
+    info.write("QVX002");
+    info.close();
     volumes.setUserName(user);
     QVERIFY(findBootloaderFolder("QVX002").isEmpty());
     QVERIFY(!bootloaderMounted());

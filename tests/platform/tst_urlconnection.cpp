@@ -34,8 +34,13 @@ class TestURLConnection : public QObject {
     QVERIFY(server_->listening());
     server_->answer("/m.json", 200, "{\"a\":1}");
     server_->answer("/gone.json", 404, "<Error>NoSuchKey</Error>");
+    server_->answer("/bad.json", 400, "<Error>InvalidRequest</Error>");
+    server_->answer("/teapot.json", 418, "short and stout");
+    server_->answer("/bad.fig", 400, "<Error>InvalidRequest</Error>");
     server_->answer("/fw.fig", 200, QByteArray(70000, 'F'));
     server_->answer("/silent", TestHttpsServer::Answer{200, {}, true});
+    server_->answer("/cut.json", TestHttpsServer::Answer{200, "{\"version\":\"1.2.3\"}", false, 5});
+    server_->answer("/cut.fig", TestHttpsServer::Answer{200, QByteArray(70000, 'F'), false, 30000});
   }
 
   void getReturnsBodyAndStatus_data() {
@@ -44,6 +49,8 @@ class TestURLConnection : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("found") << "/m.json" << 200 << QByteArray("{\"a\":1}");
     QTest::newRow("failure status is an answer") << "/gone.json" << 404 << QByteArray("<Error>NoSuchKey</Error>");
+    QTest::newRow("bad request is an answer") << "/bad.json" << 400 << QByteArray("<Error>InvalidRequest</Error>");
+    QTest::newRow("teapot is an answer") << "/teapot.json" << 418 << QByteArray("short and stout");
   }
   void getReturnsBodyAndStatus() {
     QFETCH(QString, path);
@@ -61,6 +68,7 @@ class TestURLConnection : public QObject {
     QTest::newRow("authority not trusted") << false << server_->url("/m.json");
     QTest::newRow("plain http refused") << true << QUrl("http://127.0.0.1:1/m.json");
     QTest::newRow("nothing listening") << true << QUrl("https://127.0.0.1:9/m.json");
+    QTest::newRow("body cut short") << true << server_->url("/cut.json");
   }
   void getFailsWithoutAnAnswer() {
     QFETCH(bool, trust);
@@ -99,6 +107,7 @@ class TestURLConnection : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("found") << "/fw.fig" << 200 << QByteArray(70000, 'F');
     QTest::newRow("not found") << "/none.fig" << 404 << QByteArray("<Error>NoSuchKey</Error>");
+    QTest::newRow("bad request") << "/bad.fig" << 400 << QByteArray("<Error>InvalidRequest</Error>");
   }
   void downloadWritesTheFileAndReports() {
     QFETCH(QString, path);
@@ -131,6 +140,7 @@ class TestURLConnection : public QObject {
     QTest::addColumn<int>("timeout");
     QTest::newRow("untrusted") << false << "/fw.fig" << 60;
     QTest::newRow("time-out") << true << "/silent" << 1;
+    QTest::newRow("stops halfway") << true << "/cut.fig" << 60;
   }
   void incompleteDownloadReportsNothingAndLeavesNoFile() {
     QFETCH(bool, trust);

@@ -44,6 +44,9 @@ class TestHttpsServer {
     int status = 200;
     QByteArray body;
     bool silent = false;  // accept the request and never answer
+    // When 0 or more: announce the whole body but send only this many bytes
+    // of it, then hang up (a transfer that stops halfway).
+    qsizetype cutAfter = -1;
   };
 
   TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
