@@ -46,10 +46,13 @@ void SerialPort::setPortName(const QString& name) {
 
 bool SerialPort::isOpen() const {
   std::lock_guard<std::mutex> lock(stateMutex_);
-  return fd_ >= 0;
+  return fd_ >= 0 && !lost_;
 }
 
 bool SerialPort::open() {
+  // A port whose device went away is not open: drop it and open afresh, so a
+  // re-plugged adapter on the same name is reached again.
+  if (lost_) close();
   std::lock_guard<std::mutex> lock(stateMutex_);
   if (fd_ >= 0) return true;
   if (portName_.isEmpty()) return false;
@@ -95,6 +98,7 @@ bool SerialPort::open() {
     buffer_.clear();
   }
   fd_ = fd;
+  lost_ = false;
   wakeFd_ = wakeFd;
   reader_ = std::thread([this, fd, wakeFd] { readLoop(fd, wakeFd); });
   return true;
@@ -196,6 +200,7 @@ void SerialPort::postDataAvailable() {
 }
 
 void SerialPort::portLost() {
+  lost_ = true;
   QMetaObject::invokeMethod(
       this,
       [this] {

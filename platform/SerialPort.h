@@ -109,4 +109,6 @@ class SerialPort : public QObject {
   QByteArray buffer_;
   std::atomic<quint64> receivedTotal_{0};
   std::atomic<bool> notifyPending_{false};
+  // The device went away under an open port (hang-up or read error).
+  std::atomic<bool> lost_{false};
 };

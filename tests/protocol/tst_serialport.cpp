@@ -74,6 +74,11 @@ class TestSerialPort : public QObject {
     QTest::qWait(100);
     QTRY_COMPARE(lost.count(), notices);
     if (notices) QCOMPARE(lost.first().first().value<QList<int>>(), watch);
+    // A lost port no longer counts as open, and opening it again does not
+    // pretend to succeed on the dead descriptor.
+    QTRY_VERIFY(!port.isOpen());
+    QVERIFY(!port.open());
+    QVERIFY(!port.write("x"));
   }
 };
 
