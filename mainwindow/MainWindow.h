@@ -11,7 +11,6 @@
 #include "platform/URLConnection.h"
 #include "mainwindow/enhanceTextField.h"
 #include "platform/SerialPort.h"
-#include "mainwindow/UartBridgeStop.h"
 #include "mainwindow/guiUtilities.h"
 #include "devices/Discovery.h"
 #include "devices/ReceiveFraming.h"
@@ -324,9 +323,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
 
   // The caption of btnUARTStartStop says whether the UART bridge runs.
   bool uartBridgeRunning() const;
-  // Exit while the bridge runs: stop it and quit on the adapter's answer, or
-  // quit at once when there is no adapter left to stop it.
-  void exitStoppingBridge(UartBridgeStopTarget* adapter);
   // The platform's quit (exit status 0): closes the windows, then ends the loop.
   void quitApplication() override;
 
@@ -348,7 +344,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   virtual void openCreateCommandQueue();
   virtual void openCreateSenderThread();
   virtual void openBuildDeviceList();
-  virtual UartBridgeStopTarget* bridgeStopTarget();
   virtual void joinSenderThread();
   // ---- end of windows work -----------------------------------------------
  public:
@@ -418,8 +413,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
 
   // The numeric-entry helper of the entry handlers; made first by Open.
   std::unique_ptr<guiUtilities> guiHelper;
-  // Exit's view of the connected adapter while it stops the bridge.
-  std::unique_ptr<UartBridgeStopTarget> bridgeStop_;
   // Adapter state. The queue outlives the thread that reads it.
   std::unique_ptr<serialQueue> commandQueue_;
   std::unique_ptr<serialThread> commandThread_;

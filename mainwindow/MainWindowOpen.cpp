@@ -19,31 +19,6 @@ void MainWindow::openCreateSenderThread() {
 
 void MainWindow::openBuildDeviceList() { updateDeviceList(); }
 
-namespace {
-
-// The connected adapter as the Exit button's bridge stop sees it.
-class AdapterBridgeStop : public UartBridgeStopTarget {
- public:
-  explicit AdapterBridgeStop(std::shared_ptr<tavriHostAdapter> adapter) : adapter_(std::move(adapter)) {}
-  void setActivateModeAfterUARTBridgeStop(const QString& action) override {
-    adapter_->ActivateModeAfterUARTBridgeStop = action;
-  }
-  void sendSerial(const QString& command, int stateTag) override {
-    adapter_->sendSerial(command, stateTag);
-  }
-
- private:
-  std::shared_ptr<tavriHostAdapter> adapter_;
-};
-
-}  // namespace
-
-UartBridgeStopTarget* MainWindow::bridgeStopTarget() {
-  if (!tavri_) return nullptr;
-  bridgeStop_ = std::make_unique<AdapterBridgeStop>(tavri_);
-  return bridgeStop_.get();
-}
-
 void MainWindow::joinSenderThread() {
   if (commandThread_) commandThread_->stop();
 }

@@ -75,22 +75,15 @@ void MainWindow::btnExit_Action(QPushButton*) {
     quitApplication();
     return;
   }
-  exitStoppingBridge(bridgeStopTarget());
-}
-
-void MainWindow::exitStoppingBridge(UartBridgeStopTarget* adapter) {
-  if (!adapter) {
+  if (!tavri_) {
     // The adapter was unplugged while the bridge ran: its caption still says
     // running, but there is nothing left to stop and no answer will come.
     App::DebugLog(QStringLiteral("btnExit: UART bridge shown running without an adapter, quitting"));
     quitApplication();
     return;
   }
-  if (auto* group = layout_->control<QGroupBox>(QStringLiteral("gpbUartBridge"))) group->setEnabled(false);
-  adapter->setActivateModeAfterUARTBridgeStop(QStringLiteral("EXIT"));
-  adapter->sendSerial(QStringLiteral("+++UART0"), 70);
-  if (auto* button = layout_->control<QPushButton>(QStringLiteral("btnUARTStartStop")))
-    button->setText(QStringLiteral("Start UART Bridge"));
+  // The adapter's answer to the stop quits (pending word "EXIT").
+  stopBridgeThen(QStringLiteral("EXIT"), false);
 }
 
 void MainWindow::quitApplication() { QApplication::quit(); }

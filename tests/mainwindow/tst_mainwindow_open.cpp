@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "FakeAdapterWindow.h"
+#include "ConnectedWindow.h"
 #include "FakeSeams.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/WidgetHelpers.h"
@@ -46,20 +47,6 @@ class OpenProbe : public MainWindow {
     record("join sender");
     exitFlagAtJoin = App::isExit;
   }
-};
-
-class FakeAdapter : public UartBridgeStopTarget {
- public:
-  explicit FakeAdapter(MainWindow* w) : window(w) {}
-  void setActivateModeAfterUARTBridgeStop(const QString& action) override {
-    pending = action;
-    groupEnabledWhenPending = window->layoutHost().control<QGroupBox>("gpbUartBridge")->isEnabled();
-  }
-  void sendSerial(const QString& command, int tag) override { sent.append({command, tag}); }
-  MainWindow* window;
-  QString pending;
-  bool groupEnabledWhenPending = true;
-  QList<QPair<QString, int>> sent;
 };
 
 // Controls of the other pages that the opening and Exit reach by name; made
@@ -222,18 +209,20 @@ class TestMainWindowOpen : public QObject {
   }
 
   void exitWithBridgeStopsItFirst() {
-    OpenProbe w;
-    ensurePageControls(w);
-    auto* bridge = w.layoutHost().control<QPushButton>("btnUARTStartStop");
-    bridge->setText("stop uart bridge");  // the caption test ignores case
+    testsupport::ConnectedWindow rig;
+    QVERIFY(rig.connected());
+    MainWindow& w = rig.window;
+    w.gpbUartBridge()->setEnabled(true);
+    w.btnUARTStartStop()->setText("stop uart bridge");  // the caption test ignores case
     QVERIFY(w.uartBridgeRunning());
-    FakeAdapter adapter(&w);
-    w.exitStoppingBridge(&adapter);
-    QVERIFY(!adapter.groupEnabledWhenPending);
-    QCOMPARE(adapter.pending, QStringLiteral("EXIT"));
-    QCOMPARE(adapter.sent, (QList<QPair<QString, int>>{{"+++UART0", 70}}));
-    QCOMPARE(bridge->text(), QStringLiteral("Start UART Bridge"));
-    QVERIFY(!w.layoutHost().control<QGroupBox>("gpbUartBridge")->isEnabled());
+    w.btnExit()->click();
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("EXIT"));
+    QCOMPARE(rig.window.commandQueue().size(), 1);
+    const auto stop = rig.window.commandQueue().peek();
+    QCOMPARE(stop->cmd, QStringLiteral("+++UART0"));
+    QCOMPARE(stop->cmdEnum, 70);
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+    QVERIFY(!w.gpbUartBridge()->isEnabled());
     QVERIFY(!App::isExit);
     // A second press finds the bridge stopped and quits at once.
     QVERIFY(!w.uartBridgeRunning());
