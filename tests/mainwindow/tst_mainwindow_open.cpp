@@ -49,24 +49,11 @@ class OpenProbe : public MainWindow {
   }
 };
 
-// Controls of the other pages that the opening and Exit reach by name; made
-// here only when the window's own design does not hold them yet.
-void ensureControl(MainWindow& w, const ControlSpec& entry) {
-  if (!w.layoutHost().controlByName(entry.name)) QVERIFY2(w.layoutHost().createControl(makeEntry(entry)), qPrintable(w.layoutHost().lastError()));
-}
-
-void ensurePageControls(MainWindow& w) {
+// Choice lists start without completion, so that Open switching it on shows.
+void startListsWithoutCompletion(MainWindow& w) {
   for (const char* combo : {"cboSPIClockFreq", "cboSPIBitsPerTransfer", "cboSPIMode", "cboSPITargetDevicePin",
                             "cboSPITargetDevicePolarity", "cboUARTDataBits", "cboUARTParity", "cboUARTStopBits"})
-  {
-    ensureControl(w, {"ComboBox", combo, {}});
-    // Start without completion, so that switching it on shows.
     widgets::setAutoComplete(w.layoutHost().control<QComboBox>(combo), false);
-  }
-  ensureControl(w, {"Listbox", "lstI2CTransactionLog", {{"ColumnCount", 1}, {"HasHeader", false}}});
-  ensureControl(w, {"TextField", "txtUartBaudRate", {}});
-  ensureControl(w, {"GroupBox", "gpbUartBridge", {}});
-  ensureControl(w, {"PushButton", "btnUARTStartStop", {{"Caption", "Start UART Bridge"}}});
 }
 
 // Runs `action` inside the application's event loop and says whether the
@@ -96,7 +83,7 @@ class TestMainWindowOpen : public QObject {
 
   void openRunsInOrder() {
     OpenProbe w;
-    ensurePageControls(w);
+    startListsWithoutCompletion(w);
     // While the splash is up, the main window is hidden.
     bool mainVisibleDuringSplash = true, splashVisible = false;
     QTimer::singleShot(5, [&] {
@@ -138,7 +125,7 @@ class TestMainWindowOpen : public QObject {
     QFETCH(QStringList, rows);
     QFETCH(QString, shown);
     OpenProbe w;
-    ensurePageControls(w);
+    startListsWithoutCompletion(w);
     w.Event_Open();
     auto* c = w.layoutHost().control<QComboBox>(combo);
     QStringList got;
@@ -150,7 +137,7 @@ class TestMainWindowOpen : public QObject {
 
   void openSetsUpI2cLogAndBaud() {
     OpenProbe w;
-    ensurePageControls(w);
+    startListsWithoutCompletion(w);
     w.Event_Open();
     auto* log = w.layoutHost().control<Listbox>("lstI2CTransactionLog");
     QCOMPARE(log->columnCount(), 5);
@@ -197,7 +184,7 @@ class TestMainWindowOpen : public QObject {
 
   void exitWithoutBridgeQuits() {
     OpenProbe w;
-    ensurePageControls(w);
+    startListsWithoutCompletion(w);
     w.show();
     QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
     // Quitting closed the main window, whose close set the shut-down flag
@@ -230,7 +217,7 @@ class TestMainWindowOpen : public QObject {
 
   void exitAfterUnplugWhileBridgingStillQuits() {
     OpenProbe w;  // no adapter behind the bridge caption any more
-    ensurePageControls(w);
+    startListsWithoutCompletion(w);
     w.layoutHost().control<QPushButton>("btnUARTStartStop")->setText("Stop UART Bridge");
     w.show();
     QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
