@@ -1,9 +1,6 @@
 // Firmware update: the check against the update server, the reboot into
 // the mass-storage bootloader and the firmware file's way onto its volume.
-#include <QDir>
 #include <QFile>
-
-#include <unistd.h>
 
 #include "app/App.h"
 #include "app/SupportSite.h"
@@ -142,7 +139,7 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
     return;
   }
   download.stagingFile = download.staging->filePath(updates::kFirmwareFileName);
-  download.targetFile = QDir(folder).filePath(updates::kFirmwareFileName);
+  download.bootloaderFolder = folder;
   download.checksum = *checksum;
   QString error;
   if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, &error)) {
@@ -175,25 +172,19 @@ void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& down
     seams::MsgBox(kUpdateFailed);
     return;
   }
-  const QByteArray firmware = staged.readAll();
-  staged.close();
-  if (!updates::checksumMatches(download.checksum, firmware)) {
+  if (!updates::checksumMatches(download.checksum, staged)) {
     log(QStringLiteral("checksum mismatch; not written"));
     seams::MsgBox(kChecksumMismatch);
     return;
   }
-
-  QFile target(download.targetFile);
-  const bool written = target.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                       target.write(firmware) == firmware.size() && target.flush() &&
-                       ::fsync(target.handle()) == 0;
-  if (!written) {
-    log(QStringLiteral("writing ") + download.targetFile + QStringLiteral(" failed: ") + target.errorString());
-    target.close();
+  const QString refused = staged.seek(0) ? updates::writeFirmwareFile(download.bootloaderFolder, staged)
+                                         : staged.errorString();
+  if (!refused.isEmpty()) {
+    log(QStringLiteral("writing the firmware into ") + download.bootloaderFolder + QStringLiteral(" failed: ") + refused);
     seams::MsgBox(kUpdateFailed);
     return;
   }
-  target.close();
+  staged.close();
 
   // The bootloader takes the file and restarts the adapter: its volume goes.
   for (int look = 0; look < kVolumeLooks; ++look) {

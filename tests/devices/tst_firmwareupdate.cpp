@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ConnectedWindow.h"
 #include "FakeVolumes.h"
 #include "TestHttpsServer.h"
@@ -40,6 +43,8 @@ class TestFirmwareUpdate : public QObject {
     QString bootloader;
     QByteArray written;
     bool bootloaderTakesFile = true;
+    // Runs once the bootloader volume has appeared, with its folder.
+    std::function<void(const QString&)> onBootloaderMounted;
 
     explicit Rig(const QSslCertificate& ca) {
       cw.adapter->pid = 0xED34;
@@ -49,7 +54,10 @@ class TestFirmwareUpdate : public QObject {
       volumes.mount();
       cw.window.guiSleep = [this](int ms) {
         sleeps << ms;
-        if (ms == 200 && bootloader.isEmpty()) bootloader = volumes.mountBootloader(infoText);
+        if (ms == 200 && bootloader.isEmpty()) {
+          bootloader = volumes.mountBootloader(infoText);
+          if (onBootloaderMounted) onBootloaderMounted(bootloader);
+        }
         const QString fig = bootloader + "/tavri-app-latest.fig";
         if (ms == 100 && bootloaderTakesFile && QFile::exists(fig)) {
           QFile f(fig);
@@ -185,6 +193,44 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.boxes.shown.isEmpty());
     QVERIFY(!rig.bootloader.isEmpty());
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+  }
+
+  // The firmware lands on the bootloader volume or nowhere: a link, a second
+  // name of an outside file or a pipe in its place is refused.
+  void firmwareFileThatIsNotAPlainFileOfTheVolume_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file outside") << "symlink";
+    QTest::newRow("link to a missing path outside") << "dangling";
+    QTest::newRow("hard link to a file outside") << "hardlink";
+    QTest::newRow("named pipe") << "fifo";
+  }
+  void firmwareFileThatIsNotAPlainFileOfTheVolume() {
+    QFETCH(QString, kind);
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("precious.bin");
+    {
+      QFile f(victim);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("precious");
+    }
+    const QString missing = outside.filePath("new.bin");
+    Rig rig(local_.certs.ca());
+    rig.onBootloaderMounted = [&](const QString& folder) {
+      const QByteArray fig = QFile::encodeName(folder + "/tavri-app-latest.fig");
+      if (kind == "symlink") QVERIFY(QFile::link(victim, folder + "/tavri-app-latest.fig"));
+      if (kind == "dangling") QVERIFY(QFile::link(missing, folder + "/tavri-app-latest.fig"));
+      if (kind == "hardlink") QCOMPARE(::link(QFile::encodeName(victim).constData(), fig.constData()), 0);
+      if (kind == "fifo") QCOMPARE(::mkfifo(fig.constData(), 0644), 0);
+    };
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().left(16), QByteArray("precious"));
+    QVERIFY(!QFile::exists(missing));
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
   void volumeThatStaysMeansFailure() {
