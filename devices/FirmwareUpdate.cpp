@@ -16,6 +16,8 @@ constexpr int kVolumeLooks = 21;
 constexpr int kVolumeAppearStepMs = 200;
 constexpr int kVolumeGoneStepMs = 100;
 constexpr int kBeforeRebuildMs = 500;
+// Far above any adapter's firmware; a file beyond it is not firmware.
+constexpr qint64 kMaxFirmwareBytes = 16 * 1024 * 1024;
 
 const QString kUpdateFailed =
     QStringLiteral("Firmware Update Failed! Please disconnect and reconnect the Zeru adapter from USB and retry.");
@@ -142,7 +144,7 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
   download.bootloaderFolder = folder;
   download.checksum = *checksum;
   QString error;
-  if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, &error)) {
+  if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
     seams::MsgBox(error);
     return;
   }
@@ -163,6 +165,13 @@ void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, 
     return;
   }
   installDownloadedFirmware(download);
+}
+
+void MainWindow::tavriCDN_DownloadTooLarge(URLConnection*, QString url, QString file) {
+  if (!firmwareDownload_ || firmwareDownload_->stagingFile != file) return;
+  firmwareDownload_.reset();  // its staging folder goes with it
+  log(QStringLiteral("%1 is larger than %2 bytes; discarded").arg(url).arg(kMaxFirmwareBytes));
+  seams::MsgBox(kUpdateFailed);
 }
 
 void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {

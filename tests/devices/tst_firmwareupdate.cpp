@@ -233,6 +233,29 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
+  // A firmware file far larger than any adapter's is stopped at the bound
+  // and never reaches the volume, whether or not the server announces it.
+  void oversizedFirmwareIsStoppedAtTheBound_data() {
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("length announced") << true;
+    QTest::newRow("length not announced") << false;
+  }
+  void oversizedFirmwareIsStoppedAtTheBound() {
+    QFETCH(bool, announced);
+    const QByteArray huge(16 * 1024 * 1024 + 1, '\x5a');
+    TestHttpsServer::Answer answer{200, huge};
+    answer.unannounced = !announced;
+    server_->answer("/fw/huge.fig", answer);
+    server_->answer(kManifestPath, 200,
+                    manifest("1.2.4", QCryptographicHash::hash(huge, QCryptographicHash::Sha256).toHex(), "/fw/huge.fig"));
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 30000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
   void volumeThatStaysMeansFailure() {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
