@@ -130,7 +130,13 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
 
   const QString folder = updates::findBootloaderFolder(row->model);
   if (folder.isEmpty()) {
-    log(QStringLiteral("no bootloader volume for ") + row->model);
+    // The adapter now waits in its bootloader: the user has to know.
+    const QString user = volumes::system().userName();
+    log(QStringLiteral("no bootloader volume: looked for media/") + user + QStringLiteral("/TAVRIBTLDR") +
+        QStringLiteral(" with an INFO.TXT naming ") + row->model + QStringLiteral(" below %1 mounted volumes")
+            .arg(volumes::system().mountedRoots().size()) +
+        (updates::bootloaderSubpath(user).isEmpty() ? QStringLiteral(", but the user name is unusable") : QString()));
+    seams::MsgBox(kUpdateFailed);
     return;
   }
 

@@ -256,6 +256,23 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
+  // A bootloader folder that is a link to a folder elsewhere is no volume.
+  void bootloaderFolderThatIsALinkGetsNothing() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    QTemporaryDir outside;
+    Rig rig(local_.certs.ca());
+    rig.onBootloaderMounted = [&](const QString& folder) {
+      QVERIFY(QFile::rename(folder + "/INFO.TXT", outside.filePath("INFO.TXT")));
+      QVERIFY(QDir(folder).removeRecursively());
+      QVERIFY(QFile::link(outside.path(), folder));
+    };
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTest::qWait(200);  // a download, had one started, lands meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(!QFile::exists(outside.filePath("tavri-app-latest.fig")));
+  }
+
   void volumeThatStaysMeansFailure() {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
@@ -267,15 +284,34 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.window.tavri());
   }
 
-  void noVolumeOfTheModelEndsSilently() {
+  // The adapter is left in its bootloader: the user is told, and the log
+  // says where the volume was looked for.
+  void noBootloaderVolumeFailsAndSaysWhereItLooked_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("infoText");
+    QTest::addColumn<bool>("appears");
+    QTest::newRow("other model") << "tester" << "Model: QVX101" << true;
+    QTest::newRow("no volume appears") << "tester" << "Model: QVX002" << false;
+    QTest::newRow("user unset") << "" << "Model: QVX002" << true;
+    QTest::newRow("user leads elsewhere") << ".." << "Model: QVX002" << true;
+  }
+  void noBootloaderVolumeFailsAndSaysWhereItLooked() {
+    QFETCH(QString, user);
+    QFETCH(QString, infoText);
+    QFETCH(bool, appears);
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
-    rig.infoText = "Model: QVX101";
+    rig.infoText = infoText;
+    if (!appears) rig.bootloader = "/nonexistent";
+    rig.volumes.setUserName(user);
+    testsupport::LogCapture log;
     const int requests = int(server_->requests().size());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
-    QVERIFY(rig.cw.boxes.shown.isEmpty());
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QCOMPARE(int(server_->requests().size()), requests + 1);  // the manifest only
+    const QStringList lines = log.entries().filter("media/" + user + "/TAVRIBTLDR");
+    QCOMPARE(lines.size(), 1);
   }
 
   void adapterInItsBootloader() {
