@@ -1,9 +1,6 @@
 // Firmware update: the check against the update server, the reboot into
 // the mass-storage bootloader and the firmware file's way onto its volume.
-#include <QDir>
 #include <QFile>
-
-#include <unistd.h>
 
 #include "app/App.h"
 #include "app/SupportSite.h"
@@ -19,6 +16,8 @@ constexpr int kVolumeLooks = 21;
 constexpr int kVolumeAppearStepMs = 200;
 constexpr int kVolumeGoneStepMs = 100;
 constexpr int kBeforeRebuildMs = 500;
+// Far above any adapter's firmware; a file beyond it is not firmware.
+constexpr qint64 kMaxFirmwareBytes = 16 * 1024 * 1024;
 
 const QString kUpdateFailed =
     QStringLiteral("Firmware Update Failed! Please disconnect and reconnect the Zeru adapter from USB and retry.");
@@ -131,7 +130,13 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
 
   const QString folder = updates::findBootloaderFolder(row->model);
   if (folder.isEmpty()) {
-    log(QStringLiteral("no bootloader volume for ") + row->model);
+    // The adapter now waits in its bootloader: the user has to know.
+    const QString user = volumes::system().userName();
+    log(QStringLiteral("no bootloader volume: looked for media/") + user + QStringLiteral("/TAVRIBTLDR") +
+        QStringLiteral(" with an INFO.TXT naming ") + row->model + QStringLiteral(" below %1 mounted volumes")
+            .arg(volumes::system().mountedRoots().size()) +
+        (updates::bootloaderSubpath(user).isEmpty() ? QStringLiteral(", but the user name is unusable") : QString()));
+    seams::MsgBox(kUpdateFailed);
     return;
   }
 
@@ -142,10 +147,10 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
     return;
   }
   download.stagingFile = download.staging->filePath(updates::kFirmwareFileName);
-  download.targetFile = QDir(folder).filePath(updates::kFirmwareFileName);
+  download.bootloaderFolder = folder;
   download.checksum = *checksum;
   QString error;
-  if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, &error)) {
+  if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
     seams::MsgBox(error);
     return;
   }
@@ -168,6 +173,13 @@ void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, 
   installDownloadedFirmware(download);
 }
 
+void MainWindow::tavriCDN_DownloadTooLarge(URLConnection*, QString url, QString file) {
+  if (!firmwareDownload_ || firmwareDownload_->stagingFile != file) return;
+  firmwareDownload_.reset();  // its staging folder goes with it
+  log(QStringLiteral("%1 is larger than %2 bytes; discarded").arg(url).arg(kMaxFirmwareBytes));
+  seams::MsgBox(kUpdateFailed);
+}
+
 void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {
   QFile staged(download.stagingFile);
   if (!staged.open(QIODevice::ReadOnly)) {
@@ -175,25 +187,19 @@ void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& down
     seams::MsgBox(kUpdateFailed);
     return;
   }
-  const QByteArray firmware = staged.readAll();
-  staged.close();
-  if (!updates::checksumMatches(download.checksum, firmware)) {
+  if (!updates::checksumMatches(download.checksum, staged)) {
     log(QStringLiteral("checksum mismatch; not written"));
     seams::MsgBox(kChecksumMismatch);
     return;
   }
-
-  QFile target(download.targetFile);
-  const bool written = target.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                       target.write(firmware) == firmware.size() && target.flush() &&
-                       ::fsync(target.handle()) == 0;
-  if (!written) {
-    log(QStringLiteral("writing ") + download.targetFile + QStringLiteral(" failed: ") + target.errorString());
-    target.close();
+  const QString refused = staged.seek(0) ? updates::writeFirmwareFile(download.bootloaderFolder, staged)
+                                         : staged.errorString();
+  if (!refused.isEmpty()) {
+    log(QStringLiteral("writing the firmware into ") + download.bootloaderFolder + QStringLiteral(" failed: ") + refused);
     seams::MsgBox(kUpdateFailed);
     return;
   }
-  target.close();
+  staged.close();
 
   // The bootloader takes the file and restarts the adapter: its volume goes.
   for (int look = 0; look < kVolumeLooks; ++look) {

@@ -6,9 +6,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QBuffer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/App.h"
 #include "platform/Volumes.h"
@@ -84,13 +93,21 @@ std::optional<FirmwareRow> firmwareRow(qint64 pid, bool isHid, bool inBootloader
 
 namespace {
 
-quint32 crc32(const QByteArray& data) {
-  quint32 crc = 0xFFFFFFFFu;
+quint32 crc32Update(quint32 crc, const QByteArray& data) {
   for (const char byte : data) {
     crc ^= quint8(byte);
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
-  return ~crc;
+  return crc;
+}
+
+QCryptographicHash::Algorithm hashOf(Checksum::Algorithm algorithm) {
+  switch (algorithm) {
+    case Checksum::Md5: return QCryptographicHash::Md5;
+    case Checksum::Sha1: return QCryptographicHash::Sha1;
+    case Checksum::Sha512: return QCryptographicHash::Sha512;
+    default: return QCryptographicHash::Sha256;
+  }
 }
 
 }  // namespace
@@ -115,35 +132,104 @@ std::optional<Checksum> parseChecksum(const QString& text) {
 }
 
 bool checksumMatches(const Checksum& expected, const QByteArray& data) {
+  QBuffer buffer;
+  buffer.setData(data);
+  return buffer.open(QIODevice::ReadOnly) && checksumMatches(expected, buffer);
+}
+
+bool checksumMatches(const Checksum& expected, QIODevice& source) {
+  // A firmware file is never held whole in memory to be checked.
+  constexpr qint64 pieceBytes = 64 * 1024;
   QByteArray actual;
-  switch (expected.algorithm) {
-    case Checksum::Crc32: {
-      actual.resize(4);
-      qToBigEndian(crc32(data), actual.data());
-      break;
+  if (expected.algorithm == Checksum::Crc32) {
+    quint32 crc = 0xFFFFFFFFu;
+    while (!source.atEnd()) {
+      const QByteArray piece = source.read(pieceBytes);
+      if (piece.isEmpty()) return false;  // a read error before the end
+      crc = crc32Update(crc, piece);
     }
-    case Checksum::Md5: actual = QCryptographicHash::hash(data, QCryptographicHash::Md5); break;
-    case Checksum::Sha1: actual = QCryptographicHash::hash(data, QCryptographicHash::Sha1); break;
-    case Checksum::Sha256: actual = QCryptographicHash::hash(data, QCryptographicHash::Sha256); break;
-    case Checksum::Sha512: actual = QCryptographicHash::hash(data, QCryptographicHash::Sha512); break;
+    actual.resize(4);
+    qToBigEndian(~crc, actual.data());
+  } else {
+    QCryptographicHash hash(hashOf(expected.algorithm));
+    if (!hash.addData(&source)) return false;
+    actual = hash.result();
   }
   return actual == expected.digest;
 }
 
+QString bootloaderSubpath(const QString& user) {
+  if (user.isEmpty() || user.contains(QLatin1Char('/')) || user == QLatin1String(".") || user == QLatin1String(".."))
+    return QString();
+  return QStringLiteral("media/") + user + QStringLiteral("/TAVRIBTLDR");
+}
+
 namespace {
+
+// A file descriptor, closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// `subpath` below `root`, opened one folder at a time without following a
+// link: a real folder, or nothing when a step is missing, a link or no folder.
+Fd openFolderNoFollow(const QString& root, const QString& subpath) {
+  Fd dir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const QString& name : subpath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (!dir) break;
+    dir = Fd(::openat(dir.get(), QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return dir;
+}
+
+// `name` in the folder `dir`, opened without following a link and without
+// waiting on a pipe; nothing (errno set) unless it is a regular file.
+Fd openRegularFile(const Fd& dir, const QString& name, int flags) {
+  Fd file(::openat(dir.get(), QFile::encodeName(name).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  struct stat st {};
+  if (file && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    errno = EINVAL;
+    return Fd();
+  }
+  return file;
+}
+
+struct BootloaderFolder {
+  QString path;
+  Fd fd;
+};
 
 // The bootloader folders below every mounted root, in volume order. None
 // when the user name could lead the path elsewhere.
-QStringList bootloaderFolders() {
-  const QString user = volumes::system().userName();
+std::vector<BootloaderFolder> bootloaderFolders() {
+  const QString subpath = bootloaderSubpath(volumes::system().userName());
   const QStringList roots = volumes::system().mountedRoots();
-  if (user.isEmpty() || user.contains(QLatin1Char('/')) || user == QLatin1String(".") || user == QLatin1String(".."))
-    return {};
-  QStringList folders;
-  for (const QString& root : roots) {
-    const QString folder = QDir(root).filePath(QStringLiteral("media/") + user + QStringLiteral("/TAVRIBTLDR"));
-    if (QFileInfo(folder).isDir()) folders << folder;
-  }
+  std::vector<BootloaderFolder> folders;
+  if (subpath.isEmpty()) return folders;
+  for (const QString& root : roots)
+    if (Fd fd = openFolderNoFollow(root, subpath)) folders.push_back({QDir(root).filePath(subpath), std::move(fd)});
   return folders;
 }
 
@@ -152,19 +238,52 @@ QStringList bootloaderFolders() {
 QString findBootloaderFolder(const QString& model) {
   // INFO.TXT is a few lines; anything much larger is not the bootloader's.
   constexpr qint64 maxInfoBytes = 64 * 1024;
-  for (const QString& folder : bootloaderFolders()) {
-    QFile info(QDir(folder).filePath(QStringLiteral("INFO.TXT")));
-    if (!info.exists()) continue;
-    if (!info.open(QIODevice::ReadOnly)) {
-      App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + info.fileName() + QStringLiteral(": ") +
-                    info.errorString());
+  for (const BootloaderFolder& folder : bootloaderFolders()) {
+    Fd fd = openRegularFile(folder.fd, QStringLiteral("INFO.TXT"), O_RDONLY);
+    if (!fd) {
+      if (errno != ENOENT)
+        App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + folder.path + QStringLiteral("/INFO.TXT: ") +
+                      lastError());
       continue;
     }
-    if (QString::fromUtf8(info.read(maxInfoBytes)).contains(model, Qt::CaseInsensitive)) return folder;
+    QFile info;
+    if (info.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) fd.release();
+    if (QString::fromUtf8(info.read(maxInfoBytes)).contains(model, Qt::CaseInsensitive)) return folder.path;
   }
   return QString();
 }
 
-bool bootloaderMounted() { return !bootloaderFolders().isEmpty(); }
+QString writeFirmwareFile(const QString& folder, QIODevice& source) {
+  const QString subpath = bootloaderSubpath(volumes::system().userName());
+  if (subpath.isEmpty()) return QStringLiteral("no usable user name");
+  for (const QString& root : volumes::system().mountedRoots()) {
+    if (QDir(root).filePath(subpath) != folder) continue;
+    const Fd dir = openFolderNoFollow(root, subpath);
+    if (!dir) return QStringLiteral("not a folder of the volume");
+    Fd fd = openRegularFile(dir, kFirmwareFileName, O_WRONLY | O_CREAT);
+    if (!fd) return kFirmwareFileName + QStringLiteral(": not a regular file of the volume (") + lastError() +
+                    QStringLiteral(")");
+    struct stat st {};
+    // A second name would let the write land in a file elsewhere.
+    if (::fstat(fd.get(), &st) != 0 || st.st_nlink != 1)
+      return kFirmwareFileName + QStringLiteral(" has another name besides this one");
+    if (::ftruncate(fd.get(), 0) != 0) return lastError();
+    QFile out;
+    if (!out.open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return out.errorString();
+    fd.release();
+    constexpr qint64 pieceBytes = 64 * 1024;
+    while (!source.atEnd()) {
+      const QByteArray piece = source.read(pieceBytes);
+      if (piece.isEmpty()) return QStringLiteral("reading the firmware: ") + source.errorString();
+      if (out.write(piece) != piece.size()) return out.errorString();
+    }
+    if (!out.flush()) return out.errorString();
+    if (::fsync(out.handle()) != 0) return lastError();
+    return QString();
+  }
+  return QStringLiteral("the volume is no longer mounted");
+}
+
+bool bootloaderMounted() { return !bootloaderFolders().empty(); }
 
 }  // namespace updates

@@ -4,6 +4,7 @@
 // manifests, version comparison, the firmware's check value and the
 // bootloader volume.
 #include <QByteArray>
+#include <QIODevice>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -58,22 +59,34 @@ struct Checksum {
 };
 std::optional<Checksum> parseChecksum(const QString& text);
 bool checksumMatches(const Checksum& expected, const QByteArray& data);
+// The same for what `source` yields up to its end, read piece by piece.
+bool checksumMatches(const Checksum& expected, QIODevice& source);
 
 // The bootloader volume: the folder TAVRIBTLDR inside media/<user> below a
-// mounted volume's root. Both searches use volumes::system().
+// mounted volume's root. Every folder on that way must be a real folder of
+// the volume: a link could lead the firmware anywhere on this machine, so
+// none is followed. The searches use volumes::system().
 inline const QString kFirmwareFileName = QStringLiteral("tavri-app-latest.fig");
+// "media/<user>/TAVRIBTLDR"; empty when the user name could lead the path
+// out of the media folder.
+QString bootloaderSubpath(const QString& user);
 // The first such folder, in the system's volume order, whose INFO.TXT
 // names `model`; empty when none does.
 QString findBootloaderFolder(const QString& model);
 // Whether any mounted volume has such a folder.
 bool bootloaderMounted();
+// Writes what `source` yields as the firmware file into `folder`, a folder
+// found by findBootloaderFolder whose volume must still be mounted. The
+// file is created or opened without following a link and must be a regular
+// file with no other name. Empty on success, else the reason.
+QString writeFirmwareFile(const QString& folder, QIODevice& source);
 
 // A firmware download in flight: it lands in a private staging folder and
 // reaches the bootloader volume only once its check value matches.
 struct FirmwareDownload {
   std::shared_ptr<QTemporaryDir> staging;
   QString stagingFile;
-  QString targetFile;
+  QString bootloaderFolder;
   Checksum checksum;
 };
 

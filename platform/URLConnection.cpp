@@ -114,7 +114,8 @@ URLConnection::Reply URLConnection::get(const QUrl& url, int timeoutSeconds) con
   return result;
 }
 
-bool URLConnection::download(const QUrl& url, const QString& filePath, int timeoutSeconds, QString* error) {
+bool URLConnection::download(const QUrl& url, const QString& filePath, int timeoutSeconds, qint64 maxBytes,
+                             QString* error) {
   auto fail = [error](const QString& text) {
     if (error) *error = text;
     return false;
@@ -132,25 +133,46 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
     *timedOut = true;
     reply->abort();
   });
-  auto writeFailed = std::make_shared<bool>(false);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
-    const QByteArray chunk = reply->readAll();
-    if (!*writeFailed && file->write(chunk) != chunk.size()) *writeFailed = true;
+  // Neither the disk nor the memory takes more than the caller's bound.
+  auto tooLarge = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge, maxBytes] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxBytes) {
+      *tooLarge = true;
+      reply->abort();
+    }
   });
+  auto writeFailed = std::make_shared<bool>(false);
+  auto received = std::make_shared<qint64>(0);
+  // Writes what has arrived, unless it would pass the bound.
+  auto take = [reply, file, writeFailed, tooLarge, received, maxBytes] {
+    if (*tooLarge || !reply->isOpen()) return;
+    if (*received + reply->bytesAvailable() > maxBytes) {
+      *tooLarge = true;
+      if (!reply->isFinished()) reply->abort();
+      return;
+    }
+    const QByteArray chunk = reply->readAll();
+    *received += chunk.size();
+    if (!*writeFailed && file->write(chunk) != chunk.size()) *writeFailed = true;
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
   const QString urlText = url.toString();
-  QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, file, timedOut, writeFailed, urlText] {
+  QObject::connect(reply, &QNetworkReply::finished, this,
+                   [this, reply, file, timedOut, writeFailed, tooLarge, take, maxBytes, urlText] {
     reply->deleteLater();
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (!*writeFailed && file->write(rest) != rest.size()) *writeFailed = true;
+    take();
     if (!file->flush()) *writeFailed = true;
     file->close();
     QString why;
-    if (*timedOut) why = QStringLiteral("time-out");
+    if (*tooLarge) why = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+    else if (*timedOut) why = QStringLiteral("time-out");
     else if (!serverAnswered(reply)) why = reply->errorString();
     else if (*writeFailed) why = QStringLiteral("writing ") + file->fileName() + QStringLiteral(": ") + file->errorString();
     if (!why.isEmpty()) {
       App::DebugLog(QStringLiteral("tavriCDN: download of ") + urlText + QStringLiteral(" did not complete: ") + why);
       file->remove();
+      if (*tooLarge) Q_EMIT DownloadTooLarge(urlText, file->fileName());
       return;
     }
     Q_EMIT FileReceived(urlText, statusOf(reply), file->fileName());

@@ -52,12 +52,16 @@ class URLConnection : public QObject, public PaneChild {
   // the I/O error's text in *error when it cannot start. FileReceived follows
   // on this object's thread once the server has answered and the whole body
   // is written. A transfer that ends without a complete answer (network
-  // failure, certificate, time-out) raises nothing and leaves no file.
-  bool download(const QUrl& url, const QString& filePath, int timeoutSeconds, QString* error);
+  // failure, certificate, time-out) raises nothing and leaves no file. A
+  // body longer than `maxBytes`, announced or counted as it arrives, is
+  // stopped there and its file removed; DownloadTooLarge follows instead.
+  bool download(const QUrl& url, const QString& filePath, int timeoutSeconds, qint64 maxBytes, QString* error);
 
  Q_SIGNALS:
   // The URL, the HTTP status and the path of the file written.
   void FileReceived(QString url, int status, QString file);
+  // The URL and the path of the file that was removed.
+  void DownloadTooLarge(QString url, QString file);
 
  private:
   QSslConfiguration sslConfiguration() const;

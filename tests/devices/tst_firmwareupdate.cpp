@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ConnectedWindow.h"
 #include "FakeVolumes.h"
 #include "TestHttpsServer.h"
@@ -40,6 +43,8 @@ class TestFirmwareUpdate : public QObject {
     QString bootloader;
     QByteArray written;
     bool bootloaderTakesFile = true;
+    // Runs once the bootloader volume has appeared, with its folder.
+    std::function<void(const QString&)> onBootloaderMounted;
 
     explicit Rig(const QSslCertificate& ca) {
       cw.adapter->pid = 0xED34;
@@ -49,7 +54,10 @@ class TestFirmwareUpdate : public QObject {
       volumes.mount();
       cw.window.guiSleep = [this](int ms) {
         sleeps << ms;
-        if (ms == 200 && bootloader.isEmpty()) bootloader = volumes.mountBootloader(infoText);
+        if (ms == 200 && bootloader.isEmpty()) {
+          bootloader = volumes.mountBootloader(infoText);
+          if (onBootloaderMounted) onBootloaderMounted(bootloader);
+        }
         const QString fig = bootloader + "/tavri-app-latest.fig";
         if (ms == 100 && bootloaderTakesFile && QFile::exists(fig)) {
           QFile f(fig);
@@ -187,6 +195,84 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
   }
 
+  // The firmware lands on the bootloader volume or nowhere: a link, a second
+  // name of an outside file or a pipe in its place is refused.
+  void firmwareFileThatIsNotAPlainFileOfTheVolume_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file outside") << "symlink";
+    QTest::newRow("link to a missing path outside") << "dangling";
+    QTest::newRow("hard link to a file outside") << "hardlink";
+    QTest::newRow("named pipe") << "fifo";
+  }
+  void firmwareFileThatIsNotAPlainFileOfTheVolume() {
+    QFETCH(QString, kind);
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("precious.bin");
+    {
+      QFile f(victim);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("precious");
+    }
+    const QString missing = outside.filePath("new.bin");
+    Rig rig(local_.certs.ca());
+    rig.onBootloaderMounted = [&](const QString& folder) {
+      const QByteArray fig = QFile::encodeName(folder + "/tavri-app-latest.fig");
+      if (kind == "symlink") QVERIFY(QFile::link(victim, folder + "/tavri-app-latest.fig"));
+      if (kind == "dangling") QVERIFY(QFile::link(missing, folder + "/tavri-app-latest.fig"));
+      if (kind == "hardlink") QCOMPARE(::link(QFile::encodeName(victim).constData(), fig.constData()), 0);
+      if (kind == "fifo") QCOMPARE(::mkfifo(fig.constData(), 0644), 0);
+    };
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().left(16), QByteArray("precious"));
+    QVERIFY(!QFile::exists(missing));
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
+  // A firmware file far larger than any adapter's is stopped at the bound
+  // and never reaches the volume, whether or not the server announces it.
+  void oversizedFirmwareIsStoppedAtTheBound_data() {
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("length announced") << true;
+    QTest::newRow("length not announced") << false;
+  }
+  void oversizedFirmwareIsStoppedAtTheBound() {
+    QFETCH(bool, announced);
+    const QByteArray huge(16 * 1024 * 1024 + 1, '\x5a');
+    TestHttpsServer::Answer answer{200, huge};
+    answer.unannounced = !announced;
+    server_->answer("/fw/huge.fig", answer);
+    server_->answer(kManifestPath, 200,
+                    manifest("1.2.4", QCryptographicHash::hash(huge, QCryptographicHash::Sha256).toHex(), "/fw/huge.fig"));
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 30000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
+  // A bootloader folder that is a link to a folder elsewhere is no volume.
+  void bootloaderFolderThatIsALinkGetsNothing() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    QTemporaryDir outside;
+    Rig rig(local_.certs.ca());
+    rig.onBootloaderMounted = [&](const QString& folder) {
+      QVERIFY(QFile::rename(folder + "/INFO.TXT", outside.filePath("INFO.TXT")));
+      QVERIFY(QDir(folder).removeRecursively());
+      QVERIFY(QFile::link(outside.path(), folder));
+    };
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTest::qWait(200);  // a download, had one started, lands meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(!QFile::exists(outside.filePath("tavri-app-latest.fig")));
+  }
+
   void volumeThatStaysMeansFailure() {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
@@ -198,15 +284,34 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.window.tavri());
   }
 
-  void noVolumeOfTheModelEndsSilently() {
+  // The adapter is left in its bootloader: the user is told, and the log
+  // says where the volume was looked for.
+  void noBootloaderVolumeFailsAndSaysWhereItLooked_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("infoText");
+    QTest::addColumn<bool>("appears");
+    QTest::newRow("other model") << "tester" << "Model: QVX101" << true;
+    QTest::newRow("no volume appears") << "tester" << "Model: QVX002" << false;
+    QTest::newRow("user unset") << "" << "Model: QVX002" << true;
+    QTest::newRow("user leads elsewhere") << ".." << "Model: QVX002" << true;
+  }
+  void noBootloaderVolumeFailsAndSaysWhereItLooked() {
+    QFETCH(QString, user);
+    QFETCH(QString, infoText);
+    QFETCH(bool, appears);
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
-    rig.infoText = "Model: QVX101";
+    rig.infoText = infoText;
+    if (!appears) rig.bootloader = "/nonexistent";
+    rig.volumes.setUserName(user);
+    testsupport::LogCapture log;
     const int requests = int(server_->requests().size());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
-    QVERIFY(rig.cw.boxes.shown.isEmpty());
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QCOMPARE(int(server_->requests().size()), requests + 1);  // the manifest only
+    const QStringList lines = log.entries().filter("media/" + user + "/TAVRIBTLDR");
+    QCOMPARE(lines.size(), 1);
   }
 
   void adapterInItsBootloader() {

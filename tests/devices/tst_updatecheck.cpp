@@ -211,6 +211,28 @@ class TestUpdateCheck : public QObject {
     QVERIFY(!bootloaderMounted());
   }
 
+  // Only real folders of the volume count: a link on the way may lead
+  // anywhere on the machine.
+  void linkedFoldersAreNoBootloaderVolume_data() {
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("bootloader folder") << "media/tester/TAVRIBTLDR";
+    QTest::newRow("user folder") << "media/tester";
+    QTest::newRow("media folder") << "media";
+  }
+  void linkedFoldersAreNoBootloaderVolume() {
+    QFETCH(QString, linked);
+    testsupport::TempVolumes volumes;
+    const QString folder = volumes.mountBootloader("QVX002");
+    const QString root = folder.left(folder.size() - QString("/media/tester/TAVRIBTLDR").size());
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.filePath("moved");
+    QVERIFY(QFile::rename(root + "/" + linked, moved));
+    QVERIFY(QFile::link(moved, root + "/" + linked));
+    QVERIFY(QFile::exists(folder + "/INFO.TXT"));  // reachable through the link
+    QVERIFY(findBootloaderFolder("QVX002").isEmpty());
+    QVERIFY(!bootloaderMounted());
+  }
+
   void otherUsersVolumeIsNotOurs() {
     testsupport::TempVolumes volumes("alice");
     volumes.mountBootloader("QVX002");

@@ -1,6 +1,7 @@
 // The update connection against a real HTTPS server on 127.0.0.1 whose
 // certificate comes from a test authority the client is told to trust.
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -10,6 +11,10 @@
 
 using testsupport::TestCertificates;
 using testsupport::TestHttpsServer;
+
+namespace {
+constexpr qint64 kBound = 1 << 20;
+}
 
 class TestURLConnection : public QObject {
   Q_OBJECT
@@ -41,6 +46,9 @@ class TestURLConnection : public QObject {
     server_->answer("/silent", TestHttpsServer::Answer{200, {}, true});
     server_->answer("/cut.json", TestHttpsServer::Answer{200, "{\"version\":\"1.2.3\"}", false, 5});
     server_->answer("/cut.fig", TestHttpsServer::Answer{200, QByteArray(70000, 'F'), false, 30000});
+    TestHttpsServer::Answer unannounced{200, QByteArray(70000, 'F')};
+    unannounced.unannounced = true;
+    server_->answer("/unannounced.fig", unannounced);
   }
 
   void getReturnsBodyAndStatus_data() {
@@ -118,7 +126,7 @@ class TestURLConnection : public QObject {
     auto client = trustingClient();
     QSignalSpy received(client.get(), &URLConnection::FileReceived);
     QString error;
-    QVERIFY(client->download(server_->url(path), file, 60, &error));
+    QVERIFY(client->download(server_->url(path), file, 60, kBound, &error));
     QVERIFY(received.wait(10000));
     QCOMPARE(received.at(0).at(0).toString(), server_->url(path).toString());
     QCOMPARE(received.at(0).at(1).toInt(), status);
@@ -128,9 +136,43 @@ class TestURLConnection : public QObject {
     QCOMPARE(f.readAll(), body);
   }
 
+  // A body beyond the caller's bound is stopped there and discarded, with
+  // its own report; one of exactly the bound is whole.
+  void downloadStopsAtTheBound_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("announced, at the bound") << "/fw.fig" << qint64(70000) << true;
+    QTest::newRow("announced, one byte over") << "/fw.fig" << qint64(69999) << false;
+    QTest::newRow("unannounced, at the bound") << "/unannounced.fig" << qint64(70000) << true;
+    QTest::newRow("unannounced, one byte over") << "/unannounced.fig" << qint64(69999) << false;
+  }
+  void downloadStopsAtTheBound() {
+    QFETCH(QString, path);
+    QFETCH(qint64, bound);
+    QFETCH(bool, whole);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.fig");
+    auto client = trustingClient();
+    QSignalSpy received(client.get(), &URLConnection::FileReceived);
+    QSignalSpy tooLarge(client.get(), &URLConnection::DownloadTooLarge);
+    QVERIFY(client->download(server_->url(path), file, 60, bound, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(received.count() + tooLarge.count() > 0, 10000);
+    QTest::qWait(50);  // nothing else may follow
+    QCOMPARE(received.count(), whole ? 1 : 0);
+    QCOMPARE(tooLarge.count(), whole ? 0 : 1);
+    if (whole) {
+      QCOMPARE(QFileInfo(file).size(), 70000);
+    } else {
+      QCOMPARE(tooLarge.at(0).at(0).toString(), server_->url(path).toString());
+      QCOMPARE(tooLarge.at(0).at(1).toString(), file);
+      QVERIFY(!QFile::exists(file));
+    }
+  }
+
   void downloadThatCannotStartGivesTheIOError() {
     QString error;
-    QVERIFY(!trustingClient()->download(server_->url("/fw.fig"), "/nonexistent-folder/x.fig", 60, &error));
+    QVERIFY(!trustingClient()->download(server_->url("/fw.fig"), "/nonexistent-folder/x.fig", 60, kBound, &error));
     QVERIFY(!error.isEmpty());
   }
 
@@ -152,7 +194,7 @@ class TestURLConnection : public QObject {
     if (trust) client.addCaCertificates({certs_->ca()});
     testsupport::LogCapture log;
     QSignalSpy received(&client, &URLConnection::FileReceived);
-    QVERIFY(client.download(server_->url(path), file, timeout, nullptr));
+    QVERIFY(client.download(server_->url(path), file, timeout, kBound, nullptr));
     QTRY_VERIFY_WITH_TIMEOUT(log.entries().join('\n').contains("did not complete"), 10000);
     QCOMPARE(received.count(), 0);
     QVERIFY(!QFile::exists(file));

@@ -70,8 +70,9 @@ class Server : public QSslServer {
       const QString path = QString::fromLatin1(first.value(1));
       const TestHttpsServer::Answer a = owner_.answerFor(path);
       if (a.silent) return;
-      QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Test\r\nContent-Type: application/octet-stream\r\n"
-                         "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + (a.cutAfter >= 0 ? a.body.left(a.cutAfter) : a.body);
+      const QByteArray length = a.unannounced ? QByteArray() : "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+      QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Test\r\nContent-Type: application/octet-stream\r\n" +
+                         length + "Connection: close\r\n\r\n" + (a.cutAfter >= 0 ? a.body.left(a.cutAfter) : a.body);
       socket->write(reply);
       socket->disconnectFromHost();
     };

@@ -47,6 +47,8 @@ class TestHttpsServer {
     // When 0 or more: announce the whole body but send only this many bytes
     // of it, then hang up (a transfer that stops halfway).
     qsizetype cutAfter = -1;
+    // Announce no length: the body ends when the connection closes.
+    bool unannounced = false;
   };
 
   TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
