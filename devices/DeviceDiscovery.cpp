@@ -5,6 +5,7 @@
 #include "devices/WindowsDiscovery.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/HidDeviceList.h"
+#include "platform/KeyCodes.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Seams.h"
 #include "platform/SerialPortList.h"
@@ -50,5 +51,7 @@ void MainWindow::btnRefresh_Action(QPushButton*) {
   btnConnDisconn()->setEnabled(true);
 }
 
-// Rows only ever come from discovery: every key is consumed.
-bool MainWindow::cboHostAdapterList_KeyDown(QComboBox*, QString) { return true; }
+// Rows only ever come from discovery: every key is consumed but Tab, which
+// moves the focus on (and Shift+Tab back), so the keyboard is never caught in
+// the list.
+bool MainWindow::cboHostAdapterList_KeyDown(QComboBox*, QString key) { return key != QChar(keys::Tab); }

@@ -100,8 +100,22 @@ int MainWindow::spiTransactionLogEndLine() {
 }
 
 void MainWindow::setSPITransactionLogFirstVisibleLine(int line) {
-  // A plain text view scrolls by blocks (lines) on its vertical bar.
-  txtSPITransactionLog()->verticalScrollBar()->setValue(line);
+  QPlainTextEdit* log = txtSPITransactionLog();
+  QTextDocument* doc = log->document();
+  QScrollBar* bar = log->verticalScrollBar();
+  // The view's scroll bar counts screen lines, which wrapping makes more
+  // than the text's lines: the text line goes to the top by its first
+  // screen line.
+  const QTextBlock top = doc->findBlockByNumber(line);
+  bar->setValue(top.isValid() ? top.firstLineNumber() : 0);
+  // A newest record taller than the view is scrolled on until its last line
+  // of text is in view.
+  QTextBlock last = doc->lastBlock();
+  while (last.previous().isValid() && last.text().isEmpty()) last = last.previous();
+  QTextCursor end(last);
+  end.movePosition(QTextCursor::EndOfBlock);
+  while (log->cursorRect(end).bottom() >= log->viewport()->height() && bar->value() < bar->maximum())
+    bar->setValue(bar->value() + 1);
 }
 
 void MainWindow::addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) {

@@ -123,6 +123,7 @@ bool isEditingKey(char16_t code) {
     case keys::Left:
     case keys::Right:
     case keys::Tab:
+    case keys::Command:
       return true;
     default:
       return false;

@@ -20,6 +20,15 @@ inline constexpr char16_t Right = 29;
 inline constexpr char16_t Up = 30;
 inline constexpr char16_t Down = 31;
 inline constexpr char16_t Delete = 127;
+// What a key-down handler is asked about for an edit that types no
+// character: a key that gives the empty text below (a shortcut such as paste,
+// cut or undo, a function key, a bare modifier), and the edits that come
+// without a key (a drop, a middle-button paste, an input method's text, the
+// context menu's editing commands). A noncharacter, so no typed text is ever
+// taken for it. A handler that consumes it lets no text in by any route; the
+// key filters of the numeric entries let it pass like an editing key, so a
+// paste reaches them unfiltered.
+inline constexpr char16_t Command = 0xFFFF;
 
 // The key of a key event as a key-down handler sees it: the code above for
 // the named keys (whatever modifiers are held; Shift+Tab is Tab too), else

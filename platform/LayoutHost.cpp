@@ -7,11 +7,14 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -64,19 +67,109 @@ QHash<QString, KindInfo>& kinds() {
 }
 
 // Delivers a control's key presses to a bound KeyDown handler; a True answer
-// consumes the key.
+// consumes the key. The handler decides about every key: one that types no
+// character (a shortcut such as paste, cut or undo) is asked about as
+// keys::Command, and so are the edits that need no key at all (a drop, a
+// middle-button paste, an input method's text, the context menu's editing
+// commands). A control whose handler consumes keys::Command thus takes no
+// text by any route; its context menu keeps the commands that edit nothing.
 class KeyDownFilter : public QObject {
  public:
-  KeyDownFilter(QObject* parent, EventHandler handler) : QObject(parent), handler_(std::move(handler)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const QString key = keys::keyText(*static_cast<QKeyEvent*>(e));
-    if (key.isEmpty()) return false;
-    return handler_({key}).toBool();
+  KeyDownFilter(QObject* control, EventHandler handler) : QObject(control), control_(control), handler_(std::move(handler)) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        const QString key = keys::keyText(*static_cast<QKeyEvent*>(e));
+        return handler_({key.isEmpty() ? QString(QChar(keys::Command)) : key}).toBool();
+      }
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        if (!consumesEdits()) return false;
+        e->ignore();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        return static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton && consumesEdits();
+      case QEvent::InputMethod:
+        return !static_cast<QInputMethodEvent*>(e)->commitString().isEmpty() && consumesEdits();
+      case QEvent::ContextMenu:
+        if (inMenu_ || !consumesEdits()) return false;
+        showMenuWithoutEdits(watched, e);
+        return true;
+      default:
+        return false;
+    }
   }
 
  private:
+  bool consumesEdits() const { return handler_({QString(QChar(keys::Command))}).toBool(); }
+
+  // The control builds its own menu as it would for a read-only text, so
+  // only copying and selecting are offered.
+  void showMenuWithoutEdits(QObject* watched, QEvent* e) {
+    QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(watched);
+    QPointer<QPlainTextEdit> area = qobject_cast<QPlainTextEdit*>(control_);
+    if (!line) {
+      if (auto* combo = qobject_cast<QComboBox*>(control_)) line = combo->lineEdit();
+    }
+    const bool wasReadOnly = line ? line->isReadOnly() : area ? area->isReadOnly() : true;
+    if (line) line->setReadOnly(true);
+    else if (area) area->setReadOnly(true);
+    else return;
+    QPointer<KeyDownFilter> self(this);
+    inMenu_ = true;
+    QCoreApplication::sendEvent(watched, e);
+    if (!self) return;
+    inMenu_ = false;
+    if (line) line->setReadOnly(wasReadOnly);
+    else if (area) area->setReadOnly(wasReadOnly);
+  }
+
+  QObject* control_;
   EventHandler handler_;
+  bool inMenu_ = false;
+};
+
+// The Change event of a combo box: once for every change of its selected
+// row or of its text, whichever of the combo's signals reports it (picking a
+// row changes both). When the user has typed a text and enters it (Return,
+// or the focus moving on), a text that names a row selects that row; any
+// other text gives way to the selected row's text, so the combo never goes
+// on showing a value that was not applied.
+class ComboChange : public QObject {
+ public:
+  ComboChange(QComboBox* combo, std::function<void()> change)
+      : QObject(combo), combo_(combo), change_(std::move(change)), row_(combo->currentIndex()),
+        text_(combo->currentText()) {
+    connect(combo, &QComboBox::currentIndexChanged, this, &ComboChange::changed);
+    connect(combo, &QComboBox::editTextChanged, this, &ComboChange::changed);
+    if (QLineEdit* line = combo->lineEdit()) connect(line, &QLineEdit::editingFinished, this, &ComboChange::entered);
+  }
+
+ private:
+  void changed() {
+    const int row = combo_->currentIndex();
+    const QString text = combo_->currentText();
+    if (row == row_ && text == text_) return;
+    row_ = row;
+    text_ = text;
+    change_();
+  }
+  void entered() {
+    QLineEdit* line = combo_->lineEdit();
+    if (!line || !line->isModified()) return;
+    line->setModified(false);
+    if (combo_->count() == 0) return;
+    const int named = combo_->findText(combo_->currentText(), Qt::MatchFixedString);
+    combo_->setCurrentIndex(named >= 0 ? named : combo_->currentIndex());
+  }
+
+  QComboBox* combo_;
+  std::function<void()> change_;
+  int row_;
+  QString text_;
 };
 
 // Forwards any signal, whatever its arguments, to an EventHandler: the
@@ -573,8 +666,11 @@ bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& ev
   if (event == QLatin1String("KeyDown")) {
     auto* filter = new KeyDownFilter(ctrl, call);
     ctrl->installEventFilter(filter);
+    // Mouse, drag and context-menu input goes to the part of the control
+    // that shows the text.
     if (auto* combo = qobject_cast<QComboBox*>(ctrl); combo && combo->lineEdit())
       combo->lineEdit()->installEventFilter(filter);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(ctrl)) area->viewport()->installEventFilter(filter);
     return true;
   }
   if (auto* b = qobject_cast<QAbstractButton*>(ctrl); b && event == QLatin1String("Action")) {
@@ -582,7 +678,7 @@ bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& ev
     return true;
   }
   if (auto* c = qobject_cast<QComboBox*>(ctrl); c && event == QLatin1String("Change")) {
-    connect(c, &QComboBox::currentIndexChanged, this, noArgs);
+    new ComboChange(c, noArgs);
     return true;
   }
   if (auto* s = qobject_cast<QSlider*>(ctrl); s && event == QLatin1String("ValueChanged")) {

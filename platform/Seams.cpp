@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace seams {
 namespace {
@@ -70,5 +73,10 @@ FileDialogs& fileDialogs() { return *currentDialogs; }
 void setFileDialogs(FileDialogs* dialogs) { currentDialogs = dialogs ? dialogs : &realDialogs; }
 UrlOpener& urlOpener() { return *currentOpener; }
 void setUrlOpener(UrlOpener* opener) { currentOpener = opener ? opener : &realOpener; }
+
+QString startFolder() {
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
 
 }  // namespace seams

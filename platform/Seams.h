@@ -58,6 +58,11 @@ void setFileDialogs(FileDialogs* dialogs);
 UrlOpener& urlOpener();
 void setUrlOpener(UrlOpener* opener);
 
+// Where a file dialog opens: the user's desktop folder when it exists,
+// else the home folder (a dialog told a folder that is not there would
+// start somewhere else and offer the folder's name as the file name).
+QString startFolder();
+
 // Shorthand for the most common use.
 inline void MsgBox(const QString& text) { messageBoxes().message(text); }
 

@@ -59,12 +59,16 @@ void settingSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, c
 void settingReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
   const UartSetting& s = settingOf(c.cmdEnum);
   if (equals(text, NG)) return logLine(failedTo(s.getFailure));
-  if (!replytext::isValueReply(text, c.cmd)) return logUnexpectedReply(c, text);
   int value = 1;
   if (s.valueAt > 0) {
-    const std::optional<int> number = replytext::parsedIntFrom(text, s.valueAt);
-    if (!number) return logUnexpectedReply(c, text);
-    value = *number;
+    // A reply without a readable number reads 0, which the panel reports as
+    // a failed reading rather than taking anything of it as the value.
+    const std::optional<int> number =
+        replytext::isValueReply(text, c.cmd) ? replytext::parsedIntFrom(text, s.valueAt) : std::nullopt;
+    if (!number) logUnexpectedReply(c, text);
+    value = number.value_or(0);
+  } else if (!replytext::isValueReply(text, c.cmd)) {
+    return logUnexpectedReply(c, text);
   }
   w.updateUARTPanel(QString::fromLatin1(s.kind), value, QString());
 }

@@ -21,6 +21,8 @@ bool AuxWindow::build(const LayoutDescription& layout) {
 }
 
 void AuxWindow::Show() {
+  // Brought to the front means on the screen: a minimised window comes back.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include "platform/Controls.h"
 #include "platform/Seams.h"
@@ -181,8 +180,8 @@ void LogicPlaybackWindow::cboPlaybackProtocol_Change(QComboBox* sender) {
 }
 
 void LogicPlaybackWindow::btnCaptureFileBrowse_Action(QPushButton*) {
-  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  const QString chosen = seams::fileDialogs().openFile(QStringLiteral("Select Exported Capture File..."), desktop,
+  const QString chosen = seams::fileDialogs().openFile(QStringLiteral("Select Exported Capture File..."),
+                                                       seams::startFolder(),
                                                        {QStringLiteral("CSV File (*.csv)")});
   if (chosen.isEmpty()) return;  // cancelled: the field keeps its text
   if (auto* f = layoutHost().control<QLineEdit>("txtCaptureFile"))

@@ -2,6 +2,7 @@
 // element that raised the event.
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 int pinOf(QObject* sender) { return int(sender->property("Index").toLongLong()); }
@@ -54,8 +55,9 @@ void MainWindow::sldPWMFreqIO_ValueChanged(QSlider* sender) {
 }
 
 bool MainWindow::cboModeIO_KeyDown(QComboBox*, QString key) {
-  // Modes are picked from the list or stepped with the arrow keys, not typed.
-  return !(key.startsWith(QChar(30)) || key.startsWith(QChar(31)));
+  // Modes are picked from the list or stepped with the arrow keys, not typed;
+  // Tab and Shift+Tab move the focus on.
+  return !(key.startsWith(QChar(keys::Up)) || key.startsWith(QChar(keys::Down)) || key == QChar(keys::Tab));
 }
 
 void MainWindow::cboModeIO_Change(QComboBox* sender) {

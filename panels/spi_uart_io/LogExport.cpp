@@ -1,7 +1,6 @@
 #include "panels/spi_uart_io/LogExport.h"
 
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include "app/App.h"
 #include "platform/Seams.h"
@@ -9,10 +8,8 @@
 namespace logexport {
 
 bool saveAs(const QString& title, const QString& suggestedName, const QString& content) {
-  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  const QString suggested = desktop.isEmpty() ? suggestedName : desktop + QLatin1Char('/') + suggestedName;
   const QString path = seams::fileDialogs().saveFile(
-      title, suggested, {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)")});
+      title, seams::startFolder() + QLatin1Char('/') + suggestedName, {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)")});
   if (path.isEmpty()) return false;
   // Written beside the target and moved over it only when complete, so a
   // failed write never leaves a half file in place of an earlier one.

@@ -19,7 +19,9 @@ bool sameWord(const QString& a, const char* b) { return a.compare(QLatin1String(
 // disconnected: no adapter.
 void MainWindow::markPinTaken(int pin, const QString& statusText) {
   gpbIOCtrl(pin)->setEnabled(false);
-  cboModeIO(pin)->setCurrentIndex(0);
+  // Only a row the pin leaves is a change; the "---" of a fresh connection
+  // stays, so no mode goes out for a pin the bus already holds.
+  if (cboModeIO(pin)->currentIndex() != 0) cboModeIO(pin)->setCurrentIndex(0);
   cboModeIO(pin)->setEnabled(false);
   lblIOCtrlStatus(pin)->setText(statusText);
   lblNameIO(pin)->setEnabled(false);
@@ -141,8 +143,11 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
   const int pin = pinNumber;
   QComboBox* combo = cboModeIO(pin);
   const int row = combo->currentIndex();
+  // The list shows a reported mode: its row, and the row's text where it
+  // still reads "---" from the last disconnect. Either change runs the
+  // combo's change handling.
   auto selectRow = [combo](int r) {
-    if (combo->currentIndex() != r) combo->setCurrentIndex(r);  // runs the combo's change handling
+    if (combo->currentIndex() != r || combo->currentText() != combo->itemText(r)) combo->setCurrentIndex(r);
   };
   // Every mode widget inside the row's group, in one place.
   QList<QWidget*> all{lblIOCtrlStatus(pin), lblValueTitleIO(pin),  btnSetHighIO(pin),      btnSetLowIO(pin),
@@ -163,7 +168,9 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
 
   switch (word) {
     case 0: {  // Unassigned
-      selectRow(0);
+      // No mode to show: only a row the pin leaves is a change, as for a
+      // pin a bus takes.
+      if (row != 0) combo->setCurrentIndex(0);
       QLabel* status = lblIOCtrlStatus(pin);
       status->setText(kUnassigned);
       QFont f = status->font();

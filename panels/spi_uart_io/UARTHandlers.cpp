@@ -14,6 +14,15 @@ namespace {
 bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 constexpr qint64 minBaud = 300;
 constexpr qint64 maxBaud = 1000000;
+
+// A setting goes out as the list shows it, but only a value the list offers:
+// a typed text that names no row is not sent, and gives way to the chosen
+// row's text once it is entered, which is sent then.
+void sendUartSetting(tavriHostAdapter* adapter, QComboBox* setting, const QString& command, int state) {
+  const QString text = setting->currentText();
+  if (adapter && setting->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+    adapter->sendSerial(command + text, state);
+}
 }  // namespace
 
 guiUtilities& MainWindow::numericHelper() {
@@ -56,15 +65,15 @@ void MainWindow::txtUartBaudRate_ApplyValue(enhanceTextField* sender) {
 }
 
 void MainWindow::cboUARTDataBits_Change(QComboBox* sender) {
-  if (tavri_) tavri_->sendSerial(QStringLiteral("UART0 DATABITS ") + sender->currentText(), st::setUARTDataBits);
+  sendUartSetting(tavri_.get(), sender, QStringLiteral("UART0 DATABITS "), st::setUARTDataBits);
 }
 
 void MainWindow::cboUARTParity_Change(QComboBox* sender) {
-  if (tavri_) tavri_->sendSerial(QStringLiteral("UART0 PARITY ") + sender->currentText(), st::setUARTParity);
+  sendUartSetting(tavri_.get(), sender, QStringLiteral("UART0 PARITY "), st::setUARTParity);
 }
 
 void MainWindow::cboUARTStopBits_Change(QComboBox* sender) {
-  if (tavri_) tavri_->sendSerial(QStringLiteral("UART0 STOPBITS ") + sender->currentText(), st::setUARTStopBits);
+  sendUartSetting(tavri_.get(), sender, QStringLiteral("UART0 STOPBITS "), st::setUARTStopBits);
 }
 
 // The caption is the page's record of the bridge: the page changes at once,

@@ -1,6 +1,7 @@
 // The device list on the real main window, with the system's port list, the
 // udev tool and the HID list played by fakes.
 #include "DiscoveryRig.h"
+#include "UserInput.h"
 
 using namespace testsupport;
 
@@ -138,6 +139,34 @@ class TestDeviceList : public QObject {
     QTest::keyClick(list, Qt::Key_Backspace);
     QCOMPARE(list->currentText(), QStringLiteral("Zeru Host Adapter on /dev/ttyACM0"));
     QCOMPARE(list->count(), 1);
+  }
+
+  // The list offers its rows and nothing else: no shortcut, drop or context
+  // menu edits its text, and Tab and Shift+Tab move on from it.
+  void theListTakesNoTextButLetsTheFocusGo_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("Ctrl+V") << "Ctrl+V";
+    QTest::newRow("Shift+Insert") << "Shift+Insert";
+    QTest::newRow("Ctrl+A, Ctrl+X") << "Ctrl+X";
+    QTest::newRow("Ctrl+A, Delete") << "Delete";
+    QTest::newRow("drop") << "drop";
+  }
+  void theListTakesNoTextButLetsTheFocusGo() {
+    QFETCH(QString, edit);
+    ListRig rig;
+    rig.plug("/dev/ttyACM0", "ZR1");
+    rig.window.updateDeviceList();
+    rig.window.show();
+    rig.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QComboBox* list = rig.window.cboHostAdapterList();
+    QVERIFY(list->isEnabled());
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    testsupport::edit(list, edit, "nothing");
+    QCOMPARE(list->currentText(), QStringLiteral("Zeru Host Adapter on /dev/ttyACM0"));
+    QVERIFY(testsupport::contextMenuEditsNothing(list));
+    QVERIFY(testsupport::tabsLeave(list));
   }
 };
 

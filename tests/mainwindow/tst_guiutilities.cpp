@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "mainwindow/guiUtilities.h"
+#include "platform/KeyCodes.h"
 
 #include <limits>
 
@@ -282,6 +283,7 @@ class TestGuiUtilities : public QObject {
       row("left", ch(28), f, false);
       row("right", ch(29), f, false);
       row("Tab", ch(9), f, false);
+      row("a key that types nothing (paste)", ch(keys::Command), f, false);
     }
     row("a", "a", dec, true);
     row("a", "a", hex, false);

@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QFile>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,15 @@ QString bytesText(int n) {
   QStringList b;
   for (int i = 0; i < n; ++i) b << QString::number(i % 256, 16);
   return b.join(' ');
+}
+
+// Whether the last line of text in the log is wholly in view.
+bool lastLineInView(QPlainTextEdit* log) {
+  QTextBlock block = log->document()->lastBlock();
+  while (block.isValid() && block.text().isEmpty()) block = block.previous();
+  QTextCursor end(block);
+  end.movePosition(QTextCursor::EndOfBlock);
+  return log->viewport()->rect().contains(log->cursorRect(end));
 }
 
 QString readFile(const QString& path) {
@@ -405,6 +416,38 @@ class TestSpiPanel : public QObject {
     QCOMPARE(lines[2], log[5].mid(6) + ",  SS1,\" 01,02\",  0x01 0x02");
     QCOMPARE(lines[3], QString());
     QCOMPARE(w.txtSPITransactionLog()->toPlainText().split('\n'), log);
+  }
+
+  // After every record the newest one's last line is in view, however its
+  // lines wrap.
+  void newestRecordStaysInView_data() {
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("16 bytes") << 16;
+    QTest::newRow("64 bytes") << 64;
+  }
+  void newestRecordStaysInView() {
+    QFETCH(int, bytes);
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(2));
+    QPlainTextEdit* log = w.txtSPITransactionLog();
+    QVERIFY(log->isVisible());
+    w.txtSPITransfer()->setPlainText(bytesText(bytes));
+    QStringList received;
+    for (int i = 0; i < bytes; ++i) received << QStringLiteral("0x%1").arg(i, 2, 16, QLatin1Char('0'));
+    for (int record = 1; record <= 4; ++record) {
+      rig.answer("SPI0 WHR", st::writeReadSPI, "-SPI0 RXD " + received.join(' '));
+      QVERIFY2(lastLineInView(log), qPrintable(QStringLiteral("record %1").arg(record)));
+    }
+  }
+
+  // A paste is no keystroke: the transfer text takes it unfiltered.
+  void pastingIntoTheTransferText() {
+    PanelRig rig;
+    QPlainTextEdit* text = rig.window.txtSPITransfer();
+    QGuiApplication::clipboard()->setText("01,02");
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(text->toPlainText(), QStringLiteral("01,02"));
   }
 
   // Through the emulator (MISO wired to MOSI): the transfer's reply adds

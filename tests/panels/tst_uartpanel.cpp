@@ -6,6 +6,7 @@
 #include "platform/KeyCodes.h"
 #include "protocol/SerialThread.h"
 #include "testmain.h"
+#include "UserInput.h"
 
 using testsupport::PanelRig;
 namespace st = tavriSerialCommManagerState;
@@ -219,6 +220,61 @@ class TestUartPanel : public QObject {
     QCOMPARE(rig.boxes.shown, messages);
   }
 
+  // An answer to the baud query that holds no rate the page could show is
+  // an error the user sees; nothing of it is taken as the rate.
+  void unreadableBaudAnswer_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("word") << "-UART0 BAUD fast";
+    QTest::newRow("nothing after the keywords") << "-UART0 BAUD ";
+    QTest::newRow("beyond any int") << "-UART0 BAUD 4295006592";
+    QTest::newRow("answered -OK") << "-OK";
+  }
+  void unreadableBaudAnswer() {
+    QFETCH(QString, reply);
+    PanelRig rig;
+    rig.window.txtUartBaudRate()->setText("1200");
+    rig.answer("UART0 BAUD ?", st::getUARTBaudRate, reply);
+    QCOMPARE(rig.window.txtUartBaudRate()->text(), QStringLiteral("1200"));
+    QCOMPARE(rig.boxes.shown, QStringList{"Error getting UART Baudrate"});
+  }
+
+  // What a settings list shows is what the adapter was told: a typed value
+  // that names a row is sent, any other gives way to the chosen row.
+  void typedSettings_data() {
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byReturn");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("9 data bits, Return") << "cboUARTDataBits" << "9" << true << "8" << "UART0 DATABITS 8 #63";
+    QTest::newRow("9 data bits, Tab") << "cboUARTDataBits" << "9" << false << "8" << "UART0 DATABITS 8 #63";
+    QTest::newRow("7 data bits") << "cboUARTDataBits" << "7" << true << "7" << "UART0 DATABITS 7 #63";
+    QTest::newRow("parity Mark") << "cboUARTParity" << "Mark" << true << "None" << "UART0 PARITY None #65";
+    QTest::newRow("parity even") << "cboUARTParity" << "even" << false << "Even" << "UART0 PARITY Even #65";
+    QTest::newRow("3 stop bits") << "cboUARTStopBits" << "3" << true << "1" << "UART0 STOPBITS 1 #67";
+  }
+  void typedSettings() {
+    QFETCH(QString, combo);
+    QFETCH(QString, typed);
+    QFETCH(bool, byReturn);
+    QFETCH(QString, shown);
+    QFETCH(QString, sent);
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(4));
+    auto* c = w.layoutHost().control<QComboBox>(combo);
+    c->setFocus();
+    c->lineEdit()->selectAll();
+    QTest::keyClicks(c, typed);
+    if (byReturn) QTest::keyClick(c, Qt::Key_Return);
+    else QTest::keyClick(c, Qt::Key_Tab);
+    QCOMPARE(c->currentText(), shown);
+    QCOMPARE(c->itemText(c->currentIndex()), shown);
+    const QStringList queued = rig.takeTagged();
+    QVERIFY(!queued.isEmpty());
+    for (const QString& q : queued) QCOMPARE(q, sent);
+  }
+
   void trafficTakesNoTyping_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("swallowed");
@@ -233,12 +289,35 @@ class TestUartPanel : public QObject {
     QCOMPARE(rig.window.txtUartTraffic_KeyDown(rig.window.txtUartTraffic(), key), swallowed);
   }
 
+  // The view of a running bridge, as the user finds it: neither typing nor
+  // the editing shortcuts, a drop or the context menu change the traffic;
+  // Tab and Shift+Tab move the focus on.
+  void typingIntoTheTrafficView_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("letters and Return") << "typing";
+    QTest::newRow("Ctrl+V") << "Ctrl+V";
+    QTest::newRow("Shift+Insert") << "Shift+Insert";
+    QTest::newRow("Ctrl+A, Ctrl+X") << "Ctrl+X";
+    QTest::newRow("Ctrl+Z") << "Ctrl+Z";
+    QTest::newRow("Ctrl+A, Delete") << "Delete";
+    QTest::newRow("drop") << "drop";
+    QTest::newRow("input method") << "input method";
+  }
   void typingIntoTheTrafficView() {
+    QFETCH(QString, edit);
     PanelRig rig;
-    rig.window.txtUartTraffic()->setPlainText("kept");
-    QTest::keyClicks(rig.window.txtUartTraffic(), "ab");
-    QTest::keyClick(rig.window.txtUartTraffic(), Qt::Key_Return);
-    QCOMPARE(rig.window.txtUartTraffic()->toPlainText(), QStringLiteral("kept"));
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(4));
+    w.btnUARTStartStop()->click();
+    QVERIFY(w.gpbUartBridge()->isEnabled());
+    QPlainTextEdit* view = w.txtUartTraffic();
+    w.updateUARTPanel("RXDATA", 1, "kept");
+    view->setFocus();
+    QVERIFY(view->hasFocus());
+    testsupport::edit(view, edit, "forged");
+    QCOMPARE(view->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(testsupport::contextMenuEditsNothing(view));
+    QVERIFY(testsupport::tabsLeave(view));
   }
 
   void clearAndSave_data() {

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/LayoutHost.h"
 #include "testmain.h"
+#include "UserInput.h"
 
 // A small window with handlers named like the layout's bindings.
 class Probe : public QWidget {
@@ -24,6 +26,9 @@ class Probe : public QWidget {
   Q_INVOKABLE bool txtArea_KeyDown(QPlainTextEdit*, QString key) {
     calls << "key " + key;
     return consumeKeys;
+  }
+  Q_INVOKABLE void cbo_Change(QComboBox* sender) {
+    calls << QStringLiteral("cbo %1 %2").arg(sender->currentIndex()).arg(sender->currentText());
   }
   Q_INVOKABLE void tabs_Change(TabPanel* sender) { calls << "tab " + sender->pageCaption(sender->value()); }
   Q_INVOKABLE void tick_Action(Timer*) { calls << "tick"; }
@@ -83,6 +88,18 @@ LayoutDescription sampleLayout() {
                                                  {"TabPanelIndex", 2}, {"MaximumValue", 100}},
                               {"ValueChanged"}, i});
   }
+  return d;
+}
+
+// One editable choice list with a Change handler.
+LayoutDescription comboLayout() {
+  LayoutDescription d;
+  d.windowBlob = makeWindowBlob({{"Width", 200}, {"Height", 100}});
+  d.entries << makeEntry({"ComboBox", "cbo",
+                          {{"Left", 10}, {"Top", 10}, {"Width", 120}, {"Height", 24},
+                           {"InitialValue", "One\nTwo\nThree"}, {"SelectedRowIndex", 0}},
+                          {"Change"}})
+            << makeEntry({"TextField", "txtOther", {{"Left", 10}, {"Top", 50}, {"Width", 120}, {"Height", 24}}});
   return d;
 }
 
@@ -177,6 +194,107 @@ class TestLayoutHost : public QObject {
     QTest::keyClick(area, Qt::Key_B);
     QCOMPARE(area->toPlainText(), QStringLiteral("b"));
     QVERIFY(f.window.calls.contains("key a") && f.window.calls.contains("key b"));
+  }
+
+  // A handler that consumes keys is asked about every key, the shortcuts
+  // that edit without typing included, and about the edits that need no key:
+  // what it consumes changes nothing; what it lets through edits as usual.
+  void keyDownHandlerDecidesEveryEdit_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("consume");
+    QTest::addColumn<QString>("edited");
+    const QStringList edits{"Ctrl+V", "Shift+Insert", "Ctrl+Z", "Ctrl+X", "drop", "input method"};
+    const QStringList results{"kept+zz", "kept+zz", "kept", "", "zzkept+", "kept+zz"};
+    for (int i = 0; i < edits.size(); ++i) {
+      QTest::addRow("%s, consumed", qPrintable(edits[i])) << edits[i] << true << "kept+";
+      QTest::addRow("%s, let through", qPrintable(edits[i])) << edits[i] << false << results[i];
+    }
+  }
+  void keyDownHandlerDecidesEveryEdit() {
+    QFETCH(QString, edit);
+    QFETCH(bool, consume);
+    QFETCH(QString, edited);
+    Fixture f;
+    QVERIFY(f.ok);
+    f.host.control<TabPanel>("tabs")->setValue(1);
+    auto* area = f.host.control<QPlainTextEdit>("txtArea");
+    area->setPlainText("kept");
+    QTextCursor end(area->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText("+");  // an undoable append, as a log view gets them
+    area->moveCursor(QTextCursor::End);
+    area->setFocus();
+    f.window.consumeKeys = consume;
+    f.window.calls.clear();
+    testsupport::edit(area, edit, "zz");
+    QCOMPARE(area->toPlainText(), edited);
+    QVERIFY(!f.window.calls.isEmpty());  // the handler was asked
+  }
+
+  void contextMenuOffersEditsOnlyWhereTextGoesIn() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.host.control<TabPanel>("tabs")->setValue(1);
+    auto* area = f.host.control<QPlainTextEdit>("txtArea");
+    area->setPlainText("kept");
+    area->selectAll();
+    const QStringList edits{"Undo", "Redo", "Cut", "Paste", "Delete"};
+    QStringList offered = testsupport::contextMenuCommands(area);
+    QVERIFY2(offered.contains("Copy"), qPrintable(offered.join('|')));
+    for (const QString& e : edits) QVERIFY2(!offered.contains(e), qPrintable(offered.join('|')));
+    QVERIFY(!area->isReadOnly());
+    f.window.consumeKeys = false;
+    offered = testsupport::contextMenuCommands(area);
+    QVERIFY2(offered.contains("Paste") && offered.contains("Cut"), qPrintable(offered.join('|')));
+  }
+
+  // Change follows the selected row and the text: once per change, however
+  // the change is made, and not at all when nothing changes.
+  void comboChangeFollowsRowAndText() {
+    Fixture f(comboLayout());
+    QVERIFY2(f.ok, qPrintable(f.host.lastError()));
+    auto* combo = f.host.control<QComboBox>("cbo");
+    combo->setEditText("---");
+    combo->setCurrentIndex(0);  // same row, its text back
+    combo->setCurrentIndex(0);  // nothing changes
+    combo->setCurrentIndex(2);
+    QVERIFY(testsupport::pickRow(combo, 2));  // the shown row again
+    QCOMPARE(f.window.calls, (QStringList{"cbo 0 ---", "cbo 0 One", "cbo 2 Three"}));
+  }
+
+  // A typed text stands once it is entered only when it names a row: that
+  // row is chosen; any other text gives way to the chosen row's text.
+  void typedComboTextNamesARowOrGivesWay_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byReturn");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no row, Return") << "zz" << true << 1 << "Two";
+    QTest::newRow("no row, focus moves on") << "zz" << false << 1 << "Two";
+    QTest::newRow("a row, Return") << "Three" << true << 2 << "Three";
+    QTest::newRow("a row in other case, focus moves on") << "three" << false << 2 << "Three";
+  }
+  void typedComboTextNamesARowOrGivesWay() {
+    QFETCH(QString, typed);
+    QFETCH(bool, byReturn);
+    QFETCH(int, row);
+    QFETCH(QString, shown);
+    Fixture f(comboLayout());
+    QVERIFY(f.ok);
+    auto* combo = f.host.control<QComboBox>("cbo");
+    combo->setCompleter(nullptr);
+    combo->setCurrentIndex(1);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo, typed);
+    QCOMPARE(combo->currentText(), typed);
+    if (byReturn) QTest::keyClick(combo, Qt::Key_Return);
+    else f.host.control<QLineEdit>("txtOther")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(combo->currentIndex(), row);
+    QCOMPARE(combo->currentText(), shown);
+    QCOMPARE(f.window.calls.last(), QStringLiteral("cbo %1 %2").arg(row).arg(shown));
   }
 
   void signalsWithArgumentsReachHandlers() {

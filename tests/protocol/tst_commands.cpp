@@ -249,9 +249,11 @@ class TestCommands : public QObject {
     row("transfer garbage", transfer, "garbage", none, true);
     row("buffer read garbage", bufferRead, "xx", none, true);
     row("baud", baud, "-UART0 BAUD 9600", {"updateUARTPanel(BAUD,9600,)"}, false);
-    row("baud, no number", baud, "-UART0 BAUD ?", none, true);
-    row("baud beyond any int", baud, "-UART0 BAUD 4295006592", none, true);
-    row("data bits truncated", bits, "-UART0 DATA", none, true);
+    // A rate the panel cannot show reads 0, which it reports as an error.
+    row("baud, no number", baud, "-UART0 BAUD ?", {"updateUARTPanel(BAUD,0,)"}, true);
+    row("baud beyond any int", baud, "-UART0 BAUD 4295006592", {"updateUARTPanel(BAUD,0,)"}, true);
+    row("baud answered -OK", baud, "-OK", {"updateUARTPanel(BAUD,0,)"}, true);
+    row("data bits truncated", bits, "-UART0 DATA", {"updateUARTPanel(DATABITS,0,)"}, true);
     row("parity garbage", parity, "junk", none, true);
     row("bridge start garbage", start, "-OKAY", none, true);
   }

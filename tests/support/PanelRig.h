@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QTest>
 
 #include "ConnectedWindow.h"
 #include "platform/WidgetHelpers.h"
@@ -22,6 +23,14 @@ struct PanelRig : ConnectedWindow {
       g->setEnabled(true);
     adapter->setCMDVersion(cmdVersion);
     if (connect) window.setConnectedAdapter(adapter, 1);
+  }
+  // Shows the window on the given page of its tab panel, active, as the user
+  // works it; false when it does not become active.
+  bool showPage(int page) {
+    window.show();
+    window.activateWindow();
+    window.tabMain()->setValue(page);
+    return QTest::qWaitForWindowActive(&window);
   }
   // Queued commands as "text #tag", oldest first; empties the queue.
   QStringList takeTagged() {

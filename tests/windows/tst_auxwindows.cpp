@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "FakeSeams.h"
 #include "platform/Controls.h"
@@ -224,6 +225,54 @@ class TestAuxWindows : public QObject {
     dialogs.answer = "/tmp/capture.csv";
     find<QPushButton>(f, "btnCaptureFileBrowse")->click();
     QCOMPARE(path->text(), QStringLiteral("/tmp/capture.csv"));
+  }
+
+  // Chosen again while minimised, the window comes back to the screen.
+  void minimisedWindowComesBack_data() {
+    QTest::addColumn<bool>("about");
+    QTest::newRow("About") << true;
+    QTest::newRow("playback form") << false;
+  }
+  void minimisedWindowComesBack() {
+    QFETCH(bool, about);
+    auto instance = [about]() -> AuxWindow* {
+      if (about) return AboutWindow::instance();
+      return LogicPlaybackWindow::instance();
+    };
+    AuxWindow* w = instance();
+    w->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->showMinimized();
+    QTRY_VERIFY(w->isMinimized());
+    instance()->Show();
+    QCOMPARE(instance(), w);
+    QTRY_VERIFY(!w->isMinimized());
+    QVERIFY(w->isVisible());
+    if (about) closeAndDelete(w);
+  }
+
+  // Browse starts in the desktop folder, or at home when there is none.
+  void playbackBrowseStartFolder() {
+    QTemporaryDir home;
+    struct Env {
+      const char* name;
+      QByteArray was;
+      bool had;
+      Env(const char* n, const QString& value) : name(n), was(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {
+        qputenv(n, value.toLocal8Bit());
+      }
+      ~Env() {
+        if (had) qputenv(name, was);
+        else qunsetenv(name);
+      }
+    } homeEnv("HOME", home.path()), configEnv("XDG_CONFIG_HOME", home.filePath(".config"));
+    LogicPlaybackWindow* f = LogicPlaybackWindow::instance();
+    testsupport::ScriptedFileDialogs dialogs;
+    find<QPushButton>(f, "btnCaptureFileBrowse")->click();
+    QCOMPARE(dialogs.lastSuggested, home.path());
+    QVERIFY(QDir(home.path()).mkdir("Desktop"));
+    find<QPushButton>(f, "btnCaptureFileBrowse")->click();
+    QCOMPARE(dialogs.lastSuggested, home.filePath("Desktop"));
   }
 
   void playbackButtonsLeaveTheLogEmpty() {

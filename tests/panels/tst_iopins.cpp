@@ -1,0 +1,185 @@
+// The IO page's pin rows worked as a person works them: modes picked from
+// the lists, keys typed into them, frequency sliders moved.
+#include <QSlider>
+
+#include "PanelRig.h"
+#include "UserInput.h"
+#include "testmain.h"
+
+using testsupport::PanelRig;
+
+namespace {
+
+// The IO page of a connected adapter in IO mode, shown and active, with the
+// mode switch's own query taken.
+struct IORig : PanelRig {
+  IORig() {
+    window.updateTabsBasedOnMode("IO");
+    takeTagged();
+    shown = showPage(1);
+  }
+  bool shown = false;
+  bool active() const { return shown; }
+  // Shows pin n in PWM mode as a mode answer does, the command it queues taken.
+  void showPwm(int pin) {
+    *adapter->pinOpModeIO(pin) = 3;
+    window.updateIOpinMode(pin, "PWM");
+    takeTagged();
+  }
+  // A new adapter object on the same port, as a reconnect makes one.
+  void reconnect() {
+    window.updateTabsBasedOnMode("DISCONNECT");
+    takeTagged();
+    adapter = tavriHostAdapter::create(emulator.portPath(), QStringLiteral("ZR1"), 0xED33, false);
+    adapter->operationMode = QStringLiteral("IO");
+    adapter->setCMDVersion("5");
+    if (adapter->connect(window.COMPort())) window.setConnectedAdapter(adapter, 1);
+    window.updateTabsBasedOnMode("IO");
+    takeTagged();
+  }
+};
+
+}  // namespace
+
+class TestIOPins : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  // Picking a row sends its mode unless the adapter is known to use it.
+  void pickedModesAreSent_data() {
+    QTest::addColumn<int>("pin");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<qint64>("cached");
+    QTest::addColumn<QStringList>("queued");
+    QTest::newRow("DIN on IO2") << 2 << 1 << qint64(0) << QStringList{"IO2 MODE DIN #8"};
+    QTest::newRow("DOUT on IO4") << 4 << 2 << qint64(0) << QStringList{"IO4 MODE DOUT #10"};
+    QTest::newRow("PWM on IO0") << 0 << 3 << qint64(0) << QStringList{"IO0 MODE PWM #6"};
+    QTest::newRow("AOUT on IO1") << 1 << 3 << qint64(0) << QStringList{"IO1 MODE AOUT #7"};
+    QTest::newRow("AIN on IO3") << 3 << 4 << qint64(0) << QStringList{"IO3 MODE AIN #9"};
+    QTest::newRow("DOUT already used") << 4 << 2 << qint64(2) << QStringList{};
+    QTest::newRow("AIN, cache on DIN") << 3 << 4 << qint64(1) << QStringList{"IO3 MODE AIN #9"};
+  }
+  void pickedModesAreSent() {
+    QFETCH(int, pin);
+    QFETCH(int, row);
+    QFETCH(qint64, cached);
+    IORig rig;
+    *rig.adapter->pinOpModeIO(pin) = cached;
+    QVERIFY(rig.window.cboModeIO(pin)->isEnabled());
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(pin), row));
+    QCOMPARE(rig.window.cboModeIO(pin)->currentIndex(), row);
+    QTEST(rig.takeTagged(), "queued");
+  }
+
+  void dashesSendDin() {
+    IORig rig;
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(2), 2));
+    rig.takeTagged();
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(2), 0));
+    QCOMPARE(rig.takeTagged(), QStringList{"IO2 MODE DIN #8"});
+  }
+
+  // In SPI mode no pin mode goes out; the choice is still logged.
+  void noModeIsSentInSpiMode() {
+    IORig rig;
+    testsupport::LogCapture log;
+    rig.adapter->operationMode = "spi";
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(4), 2));
+    QCOMPARE(rig.takeTagged(), QStringList{});
+    QVERIFY(log.contains("[TAVRI] cboModeIO.Change: new Value = DOUT"));
+  }
+
+  // A frequency set on one pin of a pair goes to the other too while that
+  // one shows PWM; IO1 has no partner.
+  void pwmFrequencyPartners_data() {
+    QTest::addColumn<int>("pin");
+    QTest::addColumn<QList<int>>("inPwm");
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<int>("partner");
+    QTest::addColumn<int>("partnerValue");
+    QTest::newRow("IO0 to IO2") << 0 << QList<int>{2} << QStringList{"IO0 PWMFREQ 11000 #27", "IO2 PWMFREQ 11000 #29"}
+                                << 2 << 11000;
+    QTest::newRow("IO2 hidden") << 0 << QList<int>{} << QStringList{"IO0 PWMFREQ 11000 #27"} << 2 << 10000;
+    QTest::newRow("IO4 to IO3") << 4 << QList<int>{3} << QStringList{"IO4 PWMFREQ 11000 #31", "IO3 PWMFREQ 11000 #30"}
+                                << 3 << 11000;
+    QTest::newRow("IO3 hidden") << 4 << QList<int>{} << QStringList{"IO4 PWMFREQ 11000 #31"} << 3 << 10000;
+    QTest::newRow("IO1 has none") << 1 << QList<int>{0, 2} << QStringList{"IO1 PWMFREQ 11000 #28"} << 0 << 10000;
+  }
+  void pwmFrequencyPartners() {
+    QFETCH(int, pin);
+    QFETCH(QList<int>, inPwm);
+    QFETCH(int, partner);
+    QFETCH(int, partnerValue);
+    IORig rig;
+    QVERIFY(rig.active());
+    rig.showPwm(pin);
+    for (int other : inPwm) rig.showPwm(other);
+    QSlider* slider = rig.window.sldPWMFreqIO(pin);
+    QVERIFY(slider->isVisible());
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    QTEST(rig.takeTagged(), "queued");
+    QCOMPARE(rig.window.txtPWMFreqIO(pin)->text(), QStringLiteral("11000"));
+    QCOMPARE(rig.window.sldPWMFreqIO(partner)->value(), partnerValue);
+  }
+
+  // Modes are picked or stepped with the arrows, never typed, pasted or
+  // dropped; Tab and Shift+Tab move on.
+  void modeListKeys_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("queued");
+    QTest::newRow("letters") << "typing" << "DOUT" << QStringList{};
+    QTest::newRow("Ctrl+V") << "Ctrl+V" << "DOUT" << QStringList{};
+    QTest::newRow("Shift+Insert") << "Shift+Insert" << "DOUT" << QStringList{};
+    QTest::newRow("Ctrl+A, Ctrl+X") << "Ctrl+X" << "DOUT" << QStringList{};
+    QTest::newRow("Ctrl+A, Delete") << "Delete" << "DOUT" << QStringList{};
+    QTest::newRow("drop") << "drop" << "DOUT" << QStringList{};
+    QTest::newRow("input method") << "input method" << "DOUT" << QStringList{};
+    QTest::newRow("arrow down") << "Down" << "PWM" << QStringList{"IO3 MODE PWM #9"};
+    QTest::newRow("arrow up") << "Up" << "DIN" << QStringList{"IO3 MODE DIN #9"};
+  }
+  void modeListKeys() {
+    QFETCH(QString, edit);
+    IORig rig;
+    QVERIFY(rig.active());
+    QComboBox* list = rig.window.cboModeIO(3);
+    QVERIFY(testsupport::pickRow(list, 2));
+    rig.takeTagged();
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    if (edit == "Down" || edit == "Up") QTest::keyClick(list, edit == "Down" ? Qt::Key_Down : Qt::Key_Up);
+    else testsupport::edit(list, edit, "banana");
+    QTEST(list->currentText(), "shown");
+    QTEST(rig.takeTagged(), "queued");
+    QVERIFY(testsupport::contextMenuEditsNothing(list));
+    QVERIFY(testsupport::tabsLeave(list));
+  }
+
+  // After a reconnect the lists read "---"; picking the mode a pin had
+  // before sends it to the new connection.
+  void previousModeAfterAReconnect() {
+    IORig rig;
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(2), 2));
+    QCOMPARE(rig.takeTagged(), QStringList{"IO2 MODE DOUT #8"});
+    rig.reconnect();
+    QCOMPARE(rig.window.cboModeIO(2)->currentText(), QStringLiteral("---"));
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(2), 2));
+    QCOMPARE(rig.window.cboModeIO(2)->currentText(), QStringLiteral("DOUT"));
+    QCOMPARE(rig.takeTagged(), QStringList{"IO2 MODE DOUT #8"});
+  }
+
+  // A pin that reports its old mode after a reconnect shows it.
+  void reportedModeAfterAReconnectIsShown() {
+    IORig rig;
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(0), 2));
+    rig.reconnect();
+    rig.answer("IO0 MODE ?", tavriSerialCommManagerState::getIOPinMode0, "-IO0 MODE DOUT");
+    QCOMPARE(rig.window.cboModeIO(0)->currentText(), QStringLiteral("DOUT"));
+    QVERIFY(rig.window.btnSetHighIO(0)->isVisible());
+    // Shown as a mode reply shows any new row: the change goes out once more.
+    QCOMPARE(rig.takeTagged(), (QStringList{"IO0 MODE DOUT #6", "IO0 VALUE ? #22"}));
+  }
+};
+
+LUMAREX_TEST_MAIN(TestIOPins)
+#include "tst_iopins.moc"

@@ -1,0 +1,131 @@
+#pragma once
+
+// Input a person gives that QTest has no single call for: picking a combo
+// box row from its popup, dropping text, an input method's text, and the
+// context menu.
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace testsupport {
+
+// The widget that receives a control's mouse input: a text area's viewport,
+// else the control itself.
+inline QWidget* mouseTarget(QWidget* control) {
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) return area->viewport();
+  if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) return combo->lineEdit();
+  return control;
+}
+
+// Opens the combo box's list and clicks the row, as a person picks it.
+inline bool pickRow(QComboBox* combo, int row) {
+  combo->showPopup();
+  QAbstractItemView* view = combo->view();
+  if (!QTest::qWaitForWindowExposed(view->window())) return false;
+  const QRect rect = view->visualRect(view->model()->index(row, combo->modelColumn()));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+  if (view->isVisible()) {
+    // A release right after the list opened counts as the click that opened
+    // it; the second click picks.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  return !view->isVisible();
+}
+
+// Drags text onto the control and drops it there.
+inline void dropText(QWidget* control, const QString& text) {
+  QWidget* target = mouseTarget(control);
+  QMimeData mime;
+  mime.setText(text);
+  const QPoint at(4, 4);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+}
+
+// Text committed by an input method (a compose key, an on-screen keyboard).
+inline void inputMethodText(QWidget* control, const QString& text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QCoreApplication::sendEvent(control, &commit);
+}
+
+// Opens the control's context menu with a right click and returns the
+// captions of its commands (without "&" and shortcut), then closes it.
+inline QStringList contextMenuCommands(QWidget* control) {
+  QWidget* target = mouseTarget(control);
+  auto commands = std::make_shared<QStringList>();
+  QTimer::singleShot(0, [commands] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions())
+        if (!a->isSeparator()) *commands << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+      menu->close();
+    }
+  });
+  const QPoint at(4, 4);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QCoreApplication::sendEvent(target, &e);
+  QCoreApplication::processEvents();
+  return *commands;
+}
+
+// Edits the control by one route, with `text` as what comes in: "typing"
+// (the text, then Return), "Ctrl+V", "Shift+Insert", "Ctrl+X" (after
+// Ctrl+A), "Delete" (after Ctrl+A), "Ctrl+Z", "drop" or "input method".
+inline void edit(QWidget* control, const QString& route, const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  if (route == QLatin1String("typing")) {
+    QTest::keyClicks(control, text);
+    QTest::keyClick(control, Qt::Key_Return);
+  } else if (route == QLatin1String("Ctrl+V")) {
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+  } else if (route == QLatin1String("Shift+Insert")) {
+    QTest::keyClick(control, Qt::Key_Insert, Qt::ShiftModifier);
+  } else if (route == QLatin1String("Ctrl+X")) {
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(control, Qt::Key_X, Qt::ControlModifier);
+  } else if (route == QLatin1String("Delete")) {
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(control, Qt::Key_Delete);
+  } else if (route == QLatin1String("Ctrl+Z")) {
+    QTest::keyClick(control, Qt::Key_Z, Qt::ControlModifier);
+  } else if (route == QLatin1String("drop")) {
+    dropText(control, text);
+  } else {
+    inputMethodText(control, text);
+  }
+}
+
+// Whether the control's context menu offers no command that edits.
+inline bool contextMenuEditsNothing(QWidget* control) {
+  const QStringList offered = contextMenuCommands(control);
+  for (const char* e : {"Undo", "Redo", "Cut", "Paste", "Delete"})
+    if (offered.contains(QLatin1String(e))) return false;
+  return true;
+}
+
+// Whether Tab, and Shift+Tab, each take the focus away from the control.
+inline bool tabsLeave(QWidget* control) {
+  control->setFocus();
+  QTest::keyClick(control, Qt::Key_Tab);
+  const bool forward = !control->hasFocus();
+  control->setFocus();
+  QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
+  return forward && !control->hasFocus();
+}
+
+}  // namespace testsupport
