@@ -16,6 +16,14 @@ namespace win32 {
 std::unique_ptr<WinUSBDeviceList> newUsbDeviceList();
 // The host's COM ports, present or not, listed when created.
 std::unique_ptr<WindowsSerialPortList> newComPortList();
+// What the USB device list reads from SetupAPI's texts: the hexadecimal id
+// after `key` ("VID_", "PID_") in a hardware id such as
+// "USB\VID_04D8&PID_ED34&REV_0100" (0 when it has none), and the serial
+// number, the last part of an instance id such as "USB\VID_04D8&PID_ED34\ZR1"
+// (empty when Windows made that part up).
+long long hexIdAfter(const std::wstring& hardwareId, const wchar_t* key);
+std::wstring serialFromInstanceId(const std::wstring& instanceId);
+
 // Names of the COM devices present now ("COM3", ...).
 std::vector<std::string> queryComDevices();
 // Whether a serial device of that name ("COM3") exists now.

@@ -68,8 +68,37 @@ void checkLists() {
   std::printf("  COM devices present: %s\n", joined(com->QueryComDevices()).c_str());
 }
 
+// The USB list's reading of SetupAPI's texts, on texts a Windows host gives
+// (Wine lists no USB devices).
+void checkUsbTexts() {
+  struct Case {
+    const wchar_t* hardwareId;
+    long long vendor, product;
+  };
+  for (const Case& c : {Case{L"USB\\VID_04D8&PID_ED34&REV_0100", 0x04D8, 0xED34},
+                        Case{L"usb\\vid_04d8&pid_eae9", 0x04D8, 0xEAE9},
+                        Case{L"USB\\VID_04D8&PID_ED3", 0x04D8, 0xED3}, Case{L"USB\\ROOT_HUB30", 0, 0},
+                        Case{L"", 0, 0}}) {
+    const long long vendor = win32::hexIdAfter(c.hardwareId, L"VID_"), product = win32::hexIdAfter(c.hardwareId, L"PID_");
+    check(vendor == c.vendor && product == c.product, "ids from hardware id " + win32::utf8(c.hardwareId),
+          std::to_string(vendor) + ":" + std::to_string(product));
+  }
+  struct Serial {
+    const wchar_t* instanceId;
+    const char* serial;
+  };
+  for (const Serial& c : {Serial{L"USB\\VID_04D8&PID_ED34\\ZR1", "ZR1"},
+                          Serial{L"USB\\VID_04D8&PID_ED34\\5&2C3A1F0&0&2", ""}, Serial{L"USB", ""}}) {
+    const std::string serial = win32::utf8(win32::serialFromInstanceId(c.instanceId));
+    check(serial == c.serial, "serial number from instance id " + win32::utf8(c.instanceId), "\"" + serial + "\"");
+  }
+}
+
 void checkConnection(const std::string& answering, const std::string& silent, const std::string& missing,
                      const std::string& unopenable, const std::string& serial) {
+  const std::vector<std::string> present = win32::queryComDevices();
+  const auto has = [&](const std::string& name) { return std::find(present.begin(), present.end(), name) != present.end(); };
+  check(has(answering) && has(silent) && !has(missing), "COM devices present", joined(present));
   check(win32::serialDeviceExists(answering), "serial device lookup finds " + answering);
   check(!win32::serialDeviceExists(missing), "serial device lookup finds no " + missing);
   bool opened = false;
@@ -192,6 +221,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   checkLists();
+  checkUsbTexts();
   checkConnection(argv[1], argv[2], argv[3], argv[4], argv[5]);
   checkDiscovery(argv[1], argv[2], argv[3], argv[4], argv[5]);
   std::printf("%s\n", failures ? "some checks FAILED" : "all checks passed");
