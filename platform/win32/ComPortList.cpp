@@ -50,16 +50,16 @@ class ComPortList : public WindowsSerialPortList {
   std::vector<Port> ports_;
 };
 
+}  // namespace
+
+std::unique_ptr<WindowsSerialPortList> newComPortList() { return std::make_unique<ComPortList>(); }
+
 bool isComName(const std::wstring& name) {
   if (name.size() < 4 || _wcsnicmp(name.c_str(), L"COM", 3) != 0) return false;
   for (size_t i = 3; i < name.size(); ++i)
     if (name[i] < L'0' || name[i] > L'9') return false;
   return true;
 }
-
-}  // namespace
-
-std::unique_ptr<WindowsSerialPortList> newComPortList() { return std::make_unique<ComPortList>(); }
 
 std::vector<std::string> queryComDevices() {
   std::vector<std::string> names;

@@ -10,6 +10,9 @@ namespace {
 
 // A write that the device does not take within this time fails.
 constexpr DWORD writeLimitMs = 2000;
+// One read takes at most this much, so a device that never stops sending
+// cannot hold it.
+constexpr size_t readLimit = 64 * 1024;
 
 class Win32SerialConnection : public SerialConnection {
  public:
@@ -75,7 +78,8 @@ class Win32SerialConnection : public SerialConnection {
     if (handle_ == INVALID_HANDLE_VALUE) return text;
     char chunk[512];
     DWORD got = 0;
-    while (ReadFile(handle_, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    while (text.size() < readLimit && ReadFile(handle_, chunk, sizeof chunk, &got, nullptr) && got > 0)
+      text.append(chunk, got);
     return text;
   }
 
@@ -92,9 +96,10 @@ class Win32SerialConnection : public SerialConnection {
 }  // namespace
 
 bool serialDeviceExists(const std::string& name) {
-  if (name.empty()) return false;
+  const std::wstring device = wide(name);
+  if (!isComName(device)) return false;
   wchar_t target[1024];
-  return QueryDosDeviceW(wide(name).c_str(), target, DWORD(sizeof target / sizeof target[0])) != 0;
+  return QueryDosDeviceW(device.c_str(), target, DWORD(sizeof target / sizeof target[0])) != 0;
 }
 
 std::unique_ptr<SerialConnection> newSerialConnection() { return std::make_unique<Win32SerialConnection>(); }

@@ -24,9 +24,13 @@ std::unique_ptr<WindowsSerialPortList> newComPortList();
 long long hexIdAfter(const std::wstring& hardwareId, const wchar_t* key);
 std::wstring serialFromInstanceId(const std::wstring& instanceId);
 
+// Whether `name` is a COM device name: "COM" and a number, any case.
+bool isComName(const std::wstring& name);
 // Names of the COM devices present now ("COM3", ...).
 std::vector<std::string> queryComDevices();
-// Whether a serial device of that name ("COM3") exists now.
+// Whether a serial device of that name ("COM3") exists now. Only COM device
+// names count: a port name read from a friendly name must never lead to a
+// drive or another device.
 bool serialDeviceExists(const std::string& name);
 std::unique_ptr<SerialConnection> newSerialConnection();
 

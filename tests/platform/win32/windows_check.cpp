@@ -101,6 +101,9 @@ void checkConnection(const std::string& answering, const std::string& silent, co
   check(has(answering) && has(silent) && !has(missing), "COM devices present", joined(present));
   check(win32::serialDeviceExists(answering), "serial device lookup finds " + answering);
   check(!win32::serialDeviceExists(missing), "serial device lookup finds no " + missing);
+  // Known to QueryDosDevice, but not serial devices.
+  for (const char* other : {"C:", "NUL", "COM", ""})
+    check(!win32::serialDeviceExists(other), std::string("serial device lookup finds no \"") + other + "\"");
   bool opened = false;
   const std::string answer = probe(answering, &opened);
   check(opened && answer.find("ID") != std::string::npos && answer.find(serial) != std::string::npos,
