@@ -23,13 +23,16 @@ void MainWindow::hidDiscoverAdapters() {
     return;
   }
   if (!usbHidAdapters_) usbHidAdapters_.emplace();
-  windowsDiscoveryThread discovery(*platform, *usbHidAdapters_);
+  usbHidDeviceCollection& records = *usbHidAdapters_;
+  windowsDiscoveryThread discovery(*platform, [&records](const usbHidDevice& record, const std::string& serial) {
+    records.add(record, QString::fromStdString(serial));
+  });
   discovery.start();
   // The GUI thread waits for the pass and shows what it reports meanwhile.
   bool finished = false;
   do {
     finished = discovery.waitFinished(10);
-    for (const QString& text : discovery.takeMessages()) seams::MsgBox(text);
+    for (const std::string& text : discovery.takeMessages()) seams::MsgBox(QString::fromStdString(text));
   } while (!finished);
 }
 

@@ -10,35 +10,16 @@
 
 namespace {
 
-template <std::size_t N>
-void storeText(std::array<char, N>& field, const QString& text) {
-  field.fill('\0');
-  QByteArray bytes = text.toUtf8();
-  if (bytes.size() > qsizetype(N)) {
-    // Cut at a character boundary: a half character would read back as a
-    // replacement mark.
-    qsizetype cut = qsizetype(N);
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
-    bytes.truncate(cut);
-  }
-  std::copy(bytes.cbegin(), bytes.cend(), field.begin());
-}
-
-template <std::size_t N>
-QString readText(const std::array<char, N>& field) {
-  return QString::fromUtf8(field.data(), qsizetype(qstrnlen(field.data(), N)));
-}
-
 bool containsNoCase(const QString& text, const QString& part) { return text.contains(part, Qt::CaseInsensitive); }
 
 }  // namespace
 
-QString usbHidDevice::port() const { return readText(port_); }
-void usbHidDevice::setPort(const QString& text) { storeText(port_, text); }
-QString usbHidDevice::name() const { return readText(name_); }
-void usbHidDevice::setName(const QString& text) { storeText(name_, text); }
-QString usbHidDevice::serial() const { return readText(serial_); }
-void usbHidDevice::setSerial(const QString& text) { storeText(serial_, text); }
+QString usbHidDevice::port() const { return QString::fromStdString(portUtf8()); }
+void usbHidDevice::setPort(const QString& text) { setPortUtf8(text.toStdString()); }
+QString usbHidDevice::name() const { return QString::fromStdString(nameUtf8()); }
+void usbHidDevice::setName(const QString& text) { setNameUtf8(text.toStdString()); }
+QString usbHidDevice::serial() const { return QString::fromStdString(serialUtf8()); }
+void usbHidDevice::setSerial(const QString& text) { setSerialUtf8(text.toStdString()); }
 
 int usbHidDeviceCollection::indexOf(const QString& serial) const {
   for (int i = 0; i < records_.size(); ++i)

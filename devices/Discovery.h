@@ -3,38 +3,13 @@
 #include <QList>
 #include <QString>
 
-#include <array>
 #include <functional>
+
+#include "devices/DeviceRecord.h"
 
 class HidDeviceList;
 class ProcessRunner;
 class SerialPortList;
-
-// One device as discovery describes it. The three texts have fixed widths
-// (port 128 bytes, name and serial 64, UTF-8): a longer text keeps what
-// fits, a shorter one is padded with zero bytes. A value type: copies are
-// independent.
-struct usbHidDevice {
-  static constexpr int portBytes = 128;
-  static constexpr int nameBytes = 64;
-  static constexpr int serialBytes = 64;
-
-  qint64 vendorID = 0;
-  qint64 productID = 0;
-  bool hasHid = false;
-
-  QString port() const;
-  void setPort(const QString& text);
-  QString name() const;
-  void setName(const QString& text);
-  QString serial() const;
-  void setSerial(const QString& text);
-
- private:
-  std::array<char, portBytes> port_{};
-  std::array<char, nameBytes> name_{};
-  std::array<char, serialBytes> serial_{};
-};
 
 // The discovered devices, in the order they were added, each under its
 // serial number; keys compare without regard to case. Holds copies.
@@ -62,16 +37,6 @@ void readProperties(const QString& dump, usbHidDevice& record);
 // The leading hexadecimal digits of `text` as a number; 0 when there are none.
 qint64 hexValue(const QString& text);
 }  // namespace udevdump
-
-// Product ids of the adapters' firmware and bootloaders.
-namespace productids {
-constexpr qint64 zeru = 0xED34;
-constexpr qint64 i2cMirelvantBootloader = 0xEAE9;
-constexpr qint64 spiMirelvantBootloader = 0xEAEA;
-constexpr qint64 oneWireMirelvantBootloader = 0xEAEB;
-// Never listed: not an adapter this application drives.
-constexpr qint64 excluded = 0xEAFF;
-}  // namespace productids
 
 // One discovery pass over the system's serial ports: every "ttyACM" port
 // whose udev entry names the maker yields a record, matched against the

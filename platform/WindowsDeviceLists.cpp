@@ -1,8 +1,19 @@
 #include "platform/WindowsDeviceLists.h"
 
-namespace {
-WindowsDevicePlatform* current = nullptr;
-}
+#ifdef _WIN32
+#include "platform/win32/Win32DevicePlatform.h"
+#endif
 
-WindowsDevicePlatform* WindowsDevicePlatform::instance() { return current; }
-void WindowsDevicePlatform::setInstance(WindowsDevicePlatform* platform) { current = platform; }
+namespace {
+WindowsDevicePlatform*& current() {
+#ifdef _WIN32
+  static WindowsDevicePlatform* platform = &win32::devicePlatform();
+#else
+  static WindowsDevicePlatform* platform = nullptr;
+#endif
+  return platform;
+}
+}  // namespace
+
+WindowsDevicePlatform* WindowsDevicePlatform::instance() { return current(); }
+void WindowsDevicePlatform::setInstance(WindowsDevicePlatform* platform) { current() = platform; }

@@ -10,6 +10,7 @@ packages=(
   fonts-crosextra-carlito fonts-dejavu-core
   xvfb xauth x11-apps imagemagick xdotool
   udev openssl ca-certificates
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

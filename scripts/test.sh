@@ -6,4 +6,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
 cd "${LUMAREX_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
+export LUMAREX_REQUIRE_WINDOWS_CHECK=1  # setup.sh installed MinGW-w64 and Wine: never skip tst_windowshost
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -11,7 +11,7 @@
 
 using namespace testsupport;
 
-Q_DECLARE_METATYPE(WinUSBDeviceList::Device)
+Q_DECLARE_METATYPE(std::vector<WinUSBDeviceList::Device>)
 
 namespace {
 
@@ -37,7 +37,7 @@ struct FakeWindowsHost {
     QString devicePath, friendlyName;
     bool present = true;
   };
-  QList<WinUSBDeviceList::Device> usb;
+  std::vector<WinUSBDeviceList::Device> usb;
   QList<Port> ports;
   QHash<QString, QByteArray> answers;  // what a port says to "+ID ?"
   QStringList failingPorts;            // ports whose connection fails
@@ -45,37 +45,40 @@ struct FakeWindowsHost {
 
   struct Usb : WinUSBDeviceList {
     FakeWindowsHost* host;
-    QList<Device> Devices() override { return host->usb; }
+    std::vector<Device> Devices() override { return host->usb; }
   };
   struct Com : WindowsSerialPortList {
     FakeWindowsHost* host;
     int Count() override { return int(host->ports.size()); }
-    QString DevicePath(int i) override { return host->ports[i].devicePath; }
-    QString FriendlyName(int i) override { return host->ports[i].friendlyName; }
-    QStringList QueryComDevices() override {
-      QStringList names;
+    std::string DevicePath(int i) override { return host->ports[i].devicePath.toStdString(); }
+    std::string FriendlyName(int i) override { return host->ports[i].friendlyName.toStdString(); }
+    std::vector<std::string> QueryComDevices() override {
+      std::vector<std::string> names;
       for (const Port& p : host->ports) {
         const QString f = p.friendlyName;
         const qsizetype a = f.indexOf('('), b = f.indexOf(')');
-        if (p.present && a >= 0 && b > a) names << f.mid(a + 1, b - a - 1);
+        if (p.present && a >= 0 && b > a) names.push_back(f.mid(a + 1, b - a - 1).toStdString());
       }
       return names;
     }
-    bool serialDeviceExists(const QString& name) override { return QueryComDevices().contains(name); }
+    bool serialDeviceExists(const std::string& name) override {
+      const std::vector<std::string> names = QueryComDevices();
+      return std::find(names.begin(), names.end(), name) != names.end();
+    }
   };
   struct Connection : SerialConnection {
     FakeWindowsHost* host;
     QString device;
     QByteArray pending;
-    void setDevice(const QString& name) override { device = name; }
+    void setDevice(const std::string& name) override { device = QString::fromStdString(name); }
     bool connect() override { return !host->failingPorts.contains(device); }
-    bool write(const QByteArray& text) override {
-      host->probed << device + ": " + QString::fromUtf8(text);
+    bool write(const std::string& text) override {
+      host->probed << device + ": " + QString::fromStdString(text);
       pending = host->answers.value(device);
       return true;
     }
     bool flush() override { return true; }
-    QByteArray readAll() override { return std::exchange(pending, {}); }
+    std::string readAll() override { return std::exchange(pending, {}).toStdString(); }
     void close() override {}
   };
 
@@ -350,7 +353,7 @@ class TestDiscovery : public QObject {
   }
 
   void windowsPass_data() {
-    QTest::addColumn<QList<WinUSBDeviceList::Device>>("usb");
+    QTest::addColumn<std::vector<WinUSBDeviceList::Device>>("usb");
     QTest::addColumn<QStringList>("ports");    // "devicePath|friendlyName|present"
     QTest::addColumn<QStringList>("answers");  // "port|text"
     QTest::addColumn<QStringList>("records");
@@ -359,46 +362,46 @@ class TestDiscovery : public QObject {
     using D = WinUSBDeviceList::Device;
     const D zeruDev{0x04D8, 0xED34, "Zeru Host Adapter", "ZR1"};
     const QString com3 = "USB\\VID_04D8&PID_ED34\\ZR1|Zeru (COM3)|1";
-    QTest::newRow("answers its serial") << QList<D>{zeruDev} << QStringList{com3} << QStringList{"COM3|-ID ZR1"}
+    QTest::newRow("answers its serial") << std::vector<D>{zeruDev} << QStringList{com3} << QStringList{"COM3|-ID ZR1"}
                                         << QStringList{"Zeru Host Adapter|COM3|ZR1|1240|60724|-"}
                                         << QStringList{"COM3: +ID ?\r\n"} << QStringList{};
     QTest::newRow("silent port is a HID adapter")
-        << QList<D>{zeruDev} << QStringList{com3} << QStringList{}
+        << std::vector<D>{zeruDev} << QStringList{com3} << QStringList{}
         << QStringList{"Zeru Host Adapter|COM3|ZR1|1240|60724|hid"} << QStringList{"COM3: +ID ?\r\n"}
         << QStringList{};
-    QTest::newRow("another serial adds nothing") << QList<D>{zeruDev} << QStringList{com3}
+    QTest::newRow("another serial adds nothing") << std::vector<D>{zeruDev} << QStringList{com3}
                                                  << QStringList{"COM3|-ID OTHER"} << QStringList{}
                                                  << QStringList{"COM3: +ID ?\r\n"} << QStringList{};
-    QTest::newRow("other vendor never probed") << QList<D>{D{0x2341, 0xED34, "Zeru", "ZR1"}} << QStringList{com3}
+    QTest::newRow("other vendor never probed") << std::vector<D>{D{0x2341, 0xED34, "Zeru", "ZR1"}} << QStringList{com3}
                                                << QStringList{} << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("path without the product id") << QList<D>{zeruDev}
+    QTest::newRow("path without the product id") << std::vector<D>{zeruDev}
                                                  << QStringList{"USB\\VID_04D8&PID_EAEA|Zeru (COM3)|1"}
                                                  << QStringList{} << QStringList{} << QStringList{} << QStringList{};
     QTest::newRow("product id at the first character only")
-        << QList<D>{zeruDev} << QStringList{"ed34\\X|Zeru (COM3)|1"} << QStringList{} << QStringList{}
+        << std::vector<D>{zeruDev} << QStringList{"ed34\\X|Zeru (COM3)|1"} << QStringList{} << QStringList{}
         << QStringList{} << QStringList{};
-    QTest::newRow("excluded product id") << QList<D>{D{0x04D8, 0xEAFF, "Zeru", "E"}}
+    QTest::newRow("excluded product id") << std::vector<D>{D{0x04D8, 0xEAFF, "Zeru", "E"}}
                                          << QStringList{"USB\\PID_EAFF|Zeru (COM3)|1"} << QStringList{}
                                          << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("friendly name without a port") << QList<D>{zeruDev} << QStringList{"USB\\PID_ED34|Zeru COM3|1"}
+    QTest::newRow("friendly name without a port") << std::vector<D>{zeruDev} << QStringList{"USB\\PID_ED34|Zeru COM3|1"}
                                                   << QStringList{} << QStringList{} << QStringList{}
                                                   << QStringList{};
-    QTest::newRow("port not present") << QList<D>{zeruDev} << QStringList{"USB\\PID_ED34|Zeru (COM3)|0"}
+    QTest::newRow("port not present") << std::vector<D>{zeruDev} << QStringList{"USB\\PID_ED34|Zeru (COM3)|0"}
                                       << QStringList{} << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("CMSIS") << QList<D>{D{0x04D8, 0xED34, "CMSIS-DAP", "ZR1"}} << QStringList{com3}
+    QTest::newRow("CMSIS") << std::vector<D>{D{0x04D8, 0xED34, "CMSIS-DAP", "ZR1"}} << QStringList{com3}
                            << QStringList{"COM3|-ID ZR1"} << QStringList{} << QStringList{"COM3: +ID ?\r\n"}
                            << QStringList{};
-    QTest::newRow("port that cannot be opened") << QList<D>{zeruDev} << QStringList{com3 + "|fail"}
+    QTest::newRow("port that cannot be opened") << std::vector<D>{zeruDev} << QStringList{com3 + "|fail"}
                                                 << QStringList{} << QStringList{} << QStringList{}
                                                 << QStringList{"The SerialConnection could not be opened."};
     QTest::newRow("two ports, same serial, both added")
-        << QList<D>{zeruDev} << QStringList{com3, "USB\\PID_ED34|Zeru (COM4)|1"}
+        << std::vector<D>{zeruDev} << QStringList{com3, "USB\\PID_ED34|Zeru (COM4)|1"}
         << QStringList{"COM3|-ID ZR1", "COM4|-ID ZR1"}
         << QStringList{"Zeru Host Adapter|COM3|ZR1|1240|60724|-", "Zeru Host Adapter|COM4|ZR1|1240|60724|-"}
         << QStringList{"COM3: +ID ?\r\n", "COM4: +ID ?\r\n"} << QStringList{};
   }
   void windowsPass() {
-    QFETCH(QList<WinUSBDeviceList::Device>, usb);
+    QFETCH(std::vector<WinUSBDeviceList::Device>, usb);
     QFETCH(QStringList, ports);
     QFETCH(QStringList, answers);
     FakeWindowsHost host;
@@ -414,13 +417,17 @@ class TestDiscovery : public QObject {
     for (const QString& a : answers) host.answers.insert(a.section('|', 0, 0), a.section('|', 1).toUtf8());
     WindowsDevicePlatform platform = host.platform();
     usbHidDeviceCollection records;
-    windowsDiscoveryThread thread(platform, records);
-    thread.pace = nullptr;
+    windowsDiscoveryThread thread(platform, [&records](const usbHidDevice& record, const std::string& serial) {
+      records.add(record, QString::fromStdString(serial));
+    });
+    thread.readSpacing = {};
     thread.start();
     QVERIFY(thread.waitFinished(5000));
     QTEST(describe(records), "records");
     QTEST(host.probed, "probed");
-    QTEST(thread.takeMessages(), "messages");
+    QStringList messages;
+    for (const std::string& text : thread.takeMessages()) messages << QString::fromStdString(text);
+    QTEST(messages, "messages");
   }
 };
 

@@ -96,6 +96,11 @@ void AdapterEmulator::setCountingValues(bool on) {
   counting_ = on;
 }
 
+void AdapterEmulator::setSerialNumber(const QString& serial) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  serialNumber_ = serial;
+}
+
 bool AdapterEmulator::bridgeOpen() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return bridge_;
@@ -235,6 +240,7 @@ QString AdapterEmulator::normalReply(const QString& line) {
   if (up == "+FWVER") return "-FWVER " + fwVersion_;
   if (up == "+HWVER") return "-HWVER " + hwVersion_;
   if (up == "+CMDVER") return "-CMDVER " + cmdVersion_;
+  if (up == "+ID ?") return "-ID " + serialNumber_;
   if (up == "+MODE 0 ?") return "-MODE 0 " + mode_;
   if (up.startsWith("+MODE 0 ")) {
     const QString m = w.value(2).toUpper();

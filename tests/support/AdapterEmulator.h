@@ -51,6 +51,8 @@ class AdapterEmulator {
   void setI2CDevices(const QStringList& addresses, int gapMs = 0);
   // Each "IOn VALUE ?" answers the next number of a counter.
   void setCountingValues(bool on);
+  // The serial number "+ID ?" answers with ("-ID <serial>").
+  void setSerialNumber(const QString& serial);
   bool bridgeOpen() const;
   // What the I2C targets were sent, one entry per transaction or
   // write-then-read: "0xA0: 01 02" (address as started, bytes in hex).
@@ -97,6 +99,7 @@ class AdapterEmulator {
   QString cmdVersion_ = QStringLiteral("5");
   QString fwVersion_ = QStringLiteral("1.2.0");
   QString hwVersion_ = QStringLiteral("1.0");
+  QString serialNumber_ = QStringLiteral("ZR000001");
   QString mode_ = QStringLiteral("IO");
   QStringList i2cDevices_;
   int scanGapMs_ = 0;
