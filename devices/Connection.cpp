@@ -30,6 +30,8 @@ void MainWindow::connectSelectedAdapter() {
 
   COMPort().setLineChangeNotification({});
   COMPort().close();
+  // Nothing of an earlier connection may be taken for this one's replies.
+  framing_.reset();
   btnConnDisconn()->setText(QStringLiteral("Disconnect"));
   list->setEnabled(false);
   btnRefresh()->setEnabled(false);

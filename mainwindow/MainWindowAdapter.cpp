@@ -55,6 +55,8 @@ void MainWindow::disconnect(QString finalCommand) {
   if (commandThread_) commandThread_->stop();
   if (tavri_ && tavri_->activeSequence) tavri_->activeSequence->endSequence();
   commandQueue().removeAll(true);
+  // Text of this connection still held for delivery belongs to no one now.
+  framing_.reset();
   lblModeFooter()->setText(QStringLiteral("Mode: Disconnected"));
   for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) b->setEnabled(false);
   if (finalCommand.compare(QLatin1String("+BTLDR"), Qt::CaseInsensitive) != 0) updateDeviceList();

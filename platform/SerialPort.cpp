@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -49,23 +50,35 @@ bool SerialPort::isOpen() const {
   return fd_ >= 0 && !lost_;
 }
 
+QString SerialPort::openError() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return openError_;
+}
+
 bool SerialPort::open() {
   // A port whose device went away is not open: drop it and open afresh, so a
   // re-plugged adapter on the same name is reached again.
   if (lost_) close();
   std::lock_guard<std::mutex> lock(stateMutex_);
   if (fd_ >= 0) return true;
-  if (portName_.isEmpty()) return false;
-  const QString path = portName_.startsWith(QLatin1Char('/')) ? portName_
-                                                               : QStringLiteral("/dev/") + portName_;
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) {
-    ::close(fd);
+  if (portName_.isEmpty()) {
+    openError_ = QStringLiteral("no port selected");
     return false;
   }
+  const QString path = portName_.startsWith(QLatin1Char('/')) ? portName_
+                                                               : QStringLiteral("/dev/") + portName_;
+  // Keeps the system's reason, which tells a missing device from a user
+  // without access to it.
+  const auto failed = [&](int fd) {
+    openError_ = path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+    if (fd >= 0) ::close(fd);
+    return false;
+  };
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failed(fd);
+
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return failed(fd);
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
   tio.c_cflag &= ~CSIZE;
@@ -80,19 +93,13 @@ bool SerialPort::open() {
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, speedFor(baud_));
   cfsetospeed(&tio, speedFor(baud_));
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-    ::close(fd);
-    return false;
-  }
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return failed(fd);
   // A pseudo-terminal has no modem lines; failing here is expected there.
   int dtrBit = TIOCM_DTR;
   ioctl(fd, dtr_ ? TIOCMBIS : TIOCMBIC, &dtrBit);
 
   const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd < 0) {
-    ::close(fd);
-    return false;
-  }
+  if (wakeFd < 0) return failed(fd);
   {
     std::lock_guard<std::mutex> b(bufferMutex_);
     buffer_.clear();

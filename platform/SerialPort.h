@@ -60,6 +60,9 @@ class SerialPort : public QObject {
   bool open();
   void close();
   bool isOpen() const;
+  // Why the last open failed: the port and the system's own words, e.g.
+  // "/dev/ttyACM0: Permission denied".
+  QString openError() const;
 
   // Writes all of `data`; safe from any thread. False when the port is not
   // open or the write fails.
@@ -99,6 +102,7 @@ class SerialPort : public QObject {
 
   mutable std::mutex stateMutex_;  // port name, fd, watch list
   QString portName_;
+  QString openError_;
   int fd_ = -1;
   int wakeFd_ = -1;
   QList<int> watchedLines_;

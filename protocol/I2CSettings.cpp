@@ -118,6 +118,12 @@ void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, co
 
 }  // namespace
 
+void i2cScanStoppedHalfway(tavriHostAdapter&, AdapterWindow& w) {
+  w.disableI2CTargetGroups();
+  logLine("receiveSerial: Failed to scanI2CEntireBus");
+  seams::MsgBox(QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
+}
+
 ReplyHandler i2cSettingsReplyHandler(int state) {
   switch (state) {
     case st::getI2CFrequency: return clockReply;

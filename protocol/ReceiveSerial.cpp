@@ -17,6 +17,12 @@ ReplyHandler replyHandlerFor(int state) {
   return nullptr;
 }
 
+void replyStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window, const serialCommand& command) {
+  App::DebugLog(QStringLiteral("tavri.writeTimeout: reply to ") + command.cmd +
+                QStringLiteral(" stopped before its end, given up"));
+  if (command.cmdEnum == st::scanI2CEntireBus) i2cScanStoppedHalfway(adapter, window);
+}
+
 void logUnexpectedReply(const serialCommand& command, const QString& text) {
   App::DebugLog(QStringLiteral("receiveSerial: Unexpected reply to ") + command.cmd + QStringLiteral(": ") + text);
 }
@@ -42,8 +48,12 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
 
   // The head as looked at is the command this text belongs to, whether or
   // not it is taken off; the handler gets that one, not a later head.
-  const SerialCommandPtr head =
-      window.commandQueue().completeHead([&](const serialCommand& h) { return completesHead(h, text); });
+  bool completed = false;
+  const SerialCommandPtr head = window.commandQueue().completeHead(
+      [&](const serialCommand& h) { return completesHead(h, text); }, &completed);
+  // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
+  // not for ever.
+  if (head && !completed && window.commandQueue().isSent(head)) awaitRestOfReply(head);
 
   App::DebugLog(QStringLiteral("tavri.receiveSerial: rxData = ") + text);
   if (text.isEmpty()) return;

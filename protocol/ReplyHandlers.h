@@ -25,3 +25,9 @@ ReplyHandler uartReplyHandler(int state);
 // A reply of none of the forms its command expects: the controls stay as
 // they were, and this debug line is its trace.
 void logUnexpectedReply(const serialCommand& command, const QString& text);
+
+// A reply that began and then stopped before its end, given up by the write
+// time-out: the trace, and for a whole-bus scan the user is told.
+void replyStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window, const serialCommand& command);
+// The whole-bus scan's part of it: no target is picked, and the user is told.
+void i2cScanStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window);

@@ -7,6 +7,7 @@
 #include "platform/SerialPort.h"
 #include "platform/SerialPortList.h"
 #include "protocol/AdapterWindow.h"
+#include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/WriteTimeout.h"
@@ -33,18 +34,26 @@ tavriHostAdapter::tavriHostAdapter(const QString& port_, const QString& serial, 
 
 tavriHostAdapter::~tavriHostAdapter() = default;
 
+namespace {
+const QString openFailure = QStringLiteral("Unable to open serial port, please check connection");
+}  // namespace
+
 bool tavriHostAdapter::connect(SerialPort& control) {
   usb = &control;
   const QStringList ports = SerialPortList::instance().ports();
   for (qsizetype i = ports.size() - 1; i >= 0; --i) {
-    if (replytext::equals(ports[i], port)) {
-      // Switching to another port closes the one that was open.
-      if (control.isOpen() && control.portName() != ports[i]) control.close();
-      control.setPortName(ports[i]);
-      break;
-    }
+    if (!replytext::equals(ports[i], port)) continue;
+    // Switching to another port closes the one that was open.
+    if (control.isOpen() && control.portName() != ports[i]) control.close();
+    control.setPortName(ports[i]);
+    if (control.open()) return true;
+    App::DebugLog(QStringLiteral("tavri.connect: ERROR = %1 (%2)").arg(openFailure, control.openError()));
+    return false;
   }
-  return control.open();
+  // The port the control had before may be another adapter's: callers take
+  // true to mean this adapter's own port is open.
+  App::DebugLog(QStringLiteral("tavri.connect: ERROR = %1 (%2 is not listed)").arg(openFailure, port));
+  return false;
 }
 
 void tavriHostAdapter::sendSerial(const QString& text, int state) {
@@ -57,9 +66,8 @@ void tavriHostAdapter::sendSerial(const QString& text, int state) {
       window->commandQueue().add(makeCommand(text, state, false));
     return;
   }
-  const QString message = QStringLiteral("Unable to open serial port, please check connection");
-  seams::MsgBox(message);
-  App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = ") + message);
+  seams::MsgBox(openFailure);
+  App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = %1 (%2)").arg(openFailure, usb->openError()));
 }
 
 void tavriHostAdapter::setCMDVersion(const QString& v) {
@@ -96,12 +104,30 @@ void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
 
 bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPending(); }
 
+void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
+  awaitingRest_ = command;
+  writeTimeout_->schedule(command, std::chrono::milliseconds(replyStallMs), usb ? usb->receivedTotal() : 0);
+}
+
+bool tavriHostAdapter::expectsBridgeTraffic(AdapterWindow& window) {
+  return uart0BridgeOpen && window.commandQueue().size() == 0;
+}
+
 void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
   // Text that came in after the write but has not been framed yet (the GUI
   // thread was asleep when the time-out fell due) is that command's reply:
-  // keep waiting for it rather than hand it to the next command.
-  if (usb && usb->receivedTotal() > receivedMark) return;
+  // keep waiting for it rather than hand it to the next command. Not for
+  // good, though: a closed port throws unread text away, and then nothing
+  // would ever complete the command.
+  if (usb && usb->receivedTotal() > receivedMark) {
+    writeTimeout_->schedule(command, std::chrono::milliseconds(replyStallMs), usb->receivedTotal());
+    return;
+  }
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
-  if (window->commandQueue().giveUp(command)) ++timeoutsGivenUp_;
+  const bool begun = command && command == awaitingRest_;
+  if (begun) awaitingRest_.reset();
+  if (!window->commandQueue().giveUp(command)) return;
+  ++timeoutsGivenUp_;
+  if (begun) replyStoppedHalfway(*this, *window, *command);
 }

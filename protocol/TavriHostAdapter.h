@@ -26,13 +26,18 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   enum ioPinOpMode : qint64 { unassigned = 0, DIN = 1, DOUT = 2, PWM = 3, AIN = 4, AOUT = 5 };
 
   static constexpr int writeTimeoutMs = 500;
+  // A reply that has begun but stops (a whole-bus scan that never sends its
+  // closing line, text thrown away with a closed port) is given up once
+  // nothing more has come for this long.
+  static constexpr int replyStallMs = 1000;
 
   static std::shared_ptr<tavriHostAdapter> create(const QString& port, const QString& serial, qint64 pid,
                                                   bool isHid);
   ~tavriHostAdapter();
 
   // Binds the port control, selects the system port named `port` and opens
-  // it; true when the adapter's port is open.
+  // it; true when the adapter's port is open. When the system no longer
+  // lists that port, nothing is opened and the result is false.
   bool connect(SerialPort& control);
   // Opens the port if needed and queues the command.
   void sendSerial(const QString& text, int state);
@@ -65,8 +70,15 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void cancelWriteTimeout();
   bool writeTimeoutPending() const;
   // Gives up on `command` if it is still the sent head and nothing has been
-  // received since it was written. Runs on the GUI thread.
+  // received since `receivedMark`; if text came that has not been framed
+  // yet, looks again replyStallMs later. Runs on the GUI thread.
   void writeTimeout(const SerialCommandPtr& command, quint64 receivedMark);
+  // The sent head `command` has had part of its reply and waits for the
+  // rest: it is given up if nothing more comes within replyStallMs.
+  void awaitRestOfReply(const SerialCommandPtr& command);
+  // Received text now is bridge traffic, not a reply: the bridge runs and no
+  // command is queued.
+  bool expectsBridgeTraffic(AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
 
   // Device, operating-mode and IO-pin commands.
@@ -154,6 +166,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   QString hwVersion = QStringLiteral("unknown");
   std::unique_ptr<WriteTimeout> writeTimeout_;
   int timeoutsGivenUp_ = 0;
+  // The command whose reply has begun and whose rest is awaited.
+  SerialCommandPtr awaitingRest_;
 };
 
 using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

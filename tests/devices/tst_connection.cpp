@@ -331,6 +331,131 @@ class TestConnection : public QObject {
     QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
   }
 
+  // Text read for the old connection and waiting for its delivery when
+  // Reset ends it never reaches the next connection.
+  void noTextOfAnOldConnectionReachesTheNext() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    const qint64 before = qint64(w.COMPort().receivedTotal());
+    rig.emulator.send("-IO0 VALUE LOW\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return qint64(w.COMPort().receivedTotal()) >= before + 16; }));
+    // Looked at twice and read; the delivery waits for the 20 ms timer.
+    w.COMPort_DataAvailable(&w.COMPort());
+    QVERIFY(w.pollTimer()->isActive());
+    w.btnReset()->click();
+    QCOMPARE(rig.finalCommandSeen, QStringLiteral("+RESET"));
+    rig.log.clear();
+    QVERIFY(rig.connect());
+    QCOMPARE(w.txtFWVersion()->text(), QStringLiteral(" 1.2.0"));
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("VALUE LOW"), qPrintable(e));
+  }
+
+  // The reply is in the port's buffer, not yet framed, when Disconnect
+  // closes the port: the command is given up all the same and the
+  // disconnect completes.
+  void disconnectWhileTheReplyIsUnread() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    rig.emulator.holdReply("+LED");
+    w.sldrRed()->setValue(10);
+    QVERIFY(QTest::qWaitFor([&] { return rig.emulator.replyHeld(); }));
+    const quint64 before = w.COMPort().receivedTotal();
+    rig.emulator.releaseHeldReply();
+    // Without running the event loop: the framing has not seen it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (w.COMPort().receivedTotal() < before + 5 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QCOMPARE(w.COMPort().receivedTotal(), before + 5);
+    w.btnConnDisconn()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.disconnectedState(), 10000);
+  }
+
+  // A whole-bus scan answers one line and then nothing: it ends, the query
+  // behind it goes out, and Disconnect completes.
+  void scanThatStopsHalfway() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    // Stands for the progress window the first scan line opens.
+    w.i2CScanResultsWindow = new I2CScanResultsWindow;
+    rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    rig.emulator.stopScanAfter(1);
+    w.tavri()->scanI2C(QString());
+    w.tavri()->getIOpinValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.emulator.commands().contains("IO0 VALUE ?"), 10000);
+    QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
+    QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan stopped before it was complete. Please scan again."});
+    QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to scanI2CEntireBus"));
+    // Stalls again, and Disconnect by button still completes.
+    w.tavri()->scanI2C(QString());
+    QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
+    QVERIFY(w.commandQueue().size() > 0);
+    w.btnConnDisconn()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.disconnectedState(), 10000);
+    delete w.i2CScanResultsWindow.data();
+  }
+
+  // Two adapters: after B was connected, A's row is picked although A has
+  // gone from the system's ports. Connect opens nothing, and B hears
+  // nothing.
+  void connectNeverOpensAnotherAdaptersPort() {
+    ConnectRig rig;
+    AdapterEmulator other;
+    const QString portB = rig.dir.path() + "/ttyACM8";
+    QVERIFY(QFile::link(other.portPath(), portB));
+    rig.plug(portB, "ZR2");
+    MainWindow& w = rig.window;
+    w.updateDeviceList();
+    int rowA = -1, rowB = -1;
+    for (int i = 0; i < w.tavriHostAdapters().size(); ++i)
+      (w.tavriHostAdapters().at(i)->port == portB ? rowB : rowA) = i;
+    QVERIFY(rowA >= 0 && rowB >= 0);
+    w.cboHostAdapterList()->setCurrentIndex(rowB);
+    QVERIFY(rig.connect());
+    w.btnConnDisconn()->click();
+    QVERIFY(rig.disconnectedState());
+    const int heardByB = int(other.commands().size());
+    rig.ports.names_.removeAll(rig.port);  // A unplugged; the list is not rebuilt yet
+    w.cboHostAdapterList()->setCurrentIndex(rowA);
+    rig.log.clear();
+    w.btnConnDisconn()->click();
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QVERIFY(!w.COMPort().isOpen());
+    QVERIFY(!w.commandThread()->isRunning());
+    QTest::qWait(200);
+    QCOMPARE(int(other.commands().size()), heardByB);
+    QCOMPARE(w.txtFWVersion()->text(), QString());
+    QVERIFY(rig.log.contains("[TAVRI] tavri.connect: ERROR = Unable to open serial port, please check connection (" +
+                             rig.port + " is not listed)"));
+    w.btnConnDisconn()->click();
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
+  }
+
+  // The system's reason is in the debug line when the port does not open.
+  void openFailureNamesTheReason() {
+    ConnectRig rig;
+    QFile::remove(rig.port);
+    rig.window.btnConnDisconn()->click();
+    QVERIFY(rig.log.contains("[TAVRI] tavri.connect: ERROR = Unable to open serial port, please check connection (" +
+                             rig.port + ": No such file or directory)"));
+    QVERIFY(rig.boxes.shown.isEmpty());
+  }
+
+  // The udev rule shipped with the application gives the logged-in user
+  // the adapter's port and keeps ModemManager off it.
+  void udevRuleCoversTheAdapter() {
+    const QString path = QFINDTESTDATA("../../udev/70-tavri-zeru.rules");
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString rules = QString::fromUtf8(file.readAll());
+    for (const QString& needed : {QStringLiteral("ATTRS{idVendor}==\"04d8\""), QStringLiteral("ATTRS{idProduct}==\"ed34\""),
+                                  QStringLiteral("TAG+=\"uaccess\""), QStringLiteral("ENV{ID_MM_DEVICE_IGNORE}=\"1\""),
+                                  QStringLiteral("SUBSYSTEM==\"tty\"")})
+      QVERIFY2(rules.contains(needed), qPrintable(needed));
+  }
+
   void deviceButtonsWithoutAdapterDoNothing() {
     ConnectRig rig;
     for (QPushButton* b : {rig.window.btnReset(), rig.window.btnBtldr()}) {

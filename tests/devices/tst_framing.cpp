@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "AdapterEmulator.h"
@@ -155,6 +156,99 @@ class TestFraming : public QObject {
     QTRY_VERIFY(!rig.window.pollTimer.isActive());
     QCOMPARE(rig.window.framing.lookAheadLength(), 0);
     QVERIFY(deliveries(log).isEmpty());
+  }
+
+  // A target that talks through the bridge without ever pausing 20 ms: its
+  // text is delivered while it talks, every byte once and in order (no
+  // UTF-8 character cut in two), and the framing never sleeps the GUI
+  // thread more than about 100 ms between two turns of its event loop.
+  void continuousStream_data() {
+    QTest::addColumn<int>("bytesPerTick");
+    QTest::newRow("about 115200 baud") << 115;
+    QTest::newRow("about 1 MB/s") << 10000;
+  }
+  void continuousStream() {
+    QFETCH(int, bytesPerTick);
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.adapter->uart0BridgeOpen = true;
+    const QString rx = QStringLiteral("updateUARTPanel(RXDATA,1,");
+    QString received;
+    int deliveriesWhileStreaming = 0;
+    rig.window.onCall = [&](const QString& call) {
+      if (!call.startsWith(rx)) return;
+      received += call.mid(rx.size()).chopped(1);
+      if (rig.emulator.streaming()) ++deliveriesWhileStreaming;
+    };
+    // Sleep asked for since the event loop last had a turn.
+    int sleptSinceTurn = 0, longestSleep = 0;
+    rig.window.framing.sleep = [&](int ms) {
+      QThread::msleep(static_cast<unsigned long>(ms));
+      sleptSinceTurn += ms;
+      longestSleep = std::max(longestSleep, sleptSinceTurn);
+    };
+    QTimer turn;
+    turn.setInterval(5);
+    QObject::connect(&turn, &QTimer::timeout, [&] { sleptSinceTurn = 0; });
+    turn.start();
+    // Two-, three- and four-byte characters, cut anywhere by the ticks.
+    const QByteArray pattern = QString::fromUtf8("stream \xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E 0123456789 ").toUtf8();
+    rig.emulator.startStream(pattern, bytesPerTick, 10, 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.emulator.streaming(), 20000);
+    const QString sent = QString::fromUtf8(rig.emulator.streamed());
+    QTRY_VERIFY_WITH_TIMEOUT(received.size() >= sent.size(), 20000);
+    QTest::qWait(100);
+    QCOMPARE(received.size(), sent.size());
+    QVERIFY(received == sent);
+    QVERIFY2(deliveriesWhileStreaming >= 2, qPrintable(QString::number(deliveriesWhileStreaming)));
+    QVERIFY2(longestSleep <= 100, qPrintable(QString::number(longestSleep)));
+  }
+
+  // Where a forced delivery ends: after the last line ending, else after the
+  // last whole character; a CR at the end may still get its LF.
+  void forcedCut_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("after the last line end") << QByteArray("a\r\nbc\nde") << 6;
+    QTest::newRow("CR at the end waits") << QByteArray("ab\r") << 2;
+    QTest::newRow("CR with its LF") << QByteArray("ab\r\n") << 4;
+    QTest::newRow("CR then text") << QByteArray("a\rb") << 2;
+    QTest::newRow("whole characters") << QByteArray("ab\xC3\xA9") << 4;
+    QTest::newRow("half a two-byte character") << QByteArray("ab\xC3") << 2;
+    QTest::newRow("two of four bytes") << QByteArray("ab\xF0\x9D") << 2;
+    QTest::newRow("nothing whole yet") << QByteArray("\xE2\x82") << 0;
+    QTest::newRow("lone CR") << QByteArray("\r") << 0;
+  }
+  void forcedCut() {
+    QFETCH(QByteArray, bytes);
+    QTEST(int(ReceiveFraming::forcedCut(bytes)), "cut");
+  }
+
+  // While the bridge runs, the target's text reaches the traffic view as it
+  // came, every line break kept; a reply to a command keeps its one-line
+  // form.
+  void bridgeTextKeepsItsLineBreaks_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR LF") << QByteArray("line1\r\nline2\r\n") << "line1\r\nline2\r\n";
+    QTest::newRow("LF and CR") << QByteArray("a\nb\rc") << "a\nb\rc";
+    QTest::newRow("leading break") << QByteArray("\r\nx") << "\r\nx";
+  }
+  void bridgeTextKeepsItsLineBreaks() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
+    QTRY_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    rig.window.calls.clear();
+    rig.emulator.send(bytes);
+    QTRY_COMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1," + shown + ")"});
+    // The stop's answer is a reply, framed as one line.
+    rig.adapter->stopUARTBridgeThen("NONE");
+    QTRY_VERIFY(!rig.adapter->uart0BridgeOpen);
+    QCOMPARE(deliveries(log).last(), QStringLiteral("-OK"));
   }
 
   void growingTextCancelsTheWriteTimeOut() {

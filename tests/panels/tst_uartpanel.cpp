@@ -372,6 +372,19 @@ class TestUartPanel : public QObject {
     QVERIFY(!rig.emulator.bridgeOpen());
     sender.stop();
   }
+
+  // The target's own line breaks show in the traffic view as they came.
+  void bridgeKeepsTheTargetsLineBreaks() {
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    serialThread sender(w.commandQueue());
+    sender.start(rig.adapter);
+    w.btnUARTStartStop()->click();
+    QTRY_VERIFY(rig.adapter->uart0BridgeOpen && w.commandQueue().size() == 0);
+    rig.emulator.send("line1\r\nline2\r\n");
+    QTRY_COMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("line1\nline2\n"));
+    sender.stop();
+  }
 };
 
 LUMAREX_TEST_MAIN(TestUartPanel)

@@ -69,8 +69,9 @@ class TestSender : public QObject {
     a->sendSerial("+LED 1 2 3", st::setLED);
     QCOMPARE(window.queue.size(), 0);
     QCOMPARE(boxes.shown, QStringList{"Unable to open serial port, please check connection"});
-    QVERIFY(log.contains(
-        "[TAVRI] tavri.sendSerial: ERROR = Unable to open serial port, please check connection"));
+    // The system's own reason follows the message.
+    QVERIFY(log.contains("[TAVRI] tavri.sendSerial: ERROR = Unable to open serial port, please check connection "
+                         "(/nonexistent/ttyACM9: No such file or directory)"));
   }
 
   void connectPicksTheLastMatchingPortAndReopenIsHarmless() {

@@ -51,6 +51,8 @@ AdapterEmulator::AdapterEmulator() {
 }
 
 AdapterEmulator::~AdapterEmulator() {
+  stopStream();
+  releaseHeldReply();
   quit_ = true;
   const quint64 one = 1;
   [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
@@ -142,6 +144,74 @@ void AdapterEmulator::unplug() {
   slave_ = -1;
 }
 
+void AdapterEmulator::startStream(const QByteArray& pattern, int bytesPerTick, int tickMs, int durationMs) {
+  stopStream();
+  if (pattern.isEmpty() || bytesPerTick <= 0) return;
+  streamStop_ = false;
+  streaming_ = true;
+  streamThread_ = std::thread([this, pattern, bytesPerTick, tickMs, durationMs] {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(durationMs);
+    qsizetype at = 0;
+    for (int tick = 0; !streamStop_ && !quit_; ++tick) {
+      // Ticks follow the clock, not the time each write took.
+      const auto due = start + std::chrono::milliseconds(qint64(tick) * tickMs);
+      if (due >= end) break;
+      std::this_thread::sleep_until(due);
+      QByteArray piece;
+      piece.reserve(bytesPerTick);
+      while (piece.size() < bytesPerTick) {
+        const qsizetype n = std::min<qsizetype>(bytesPerTick - piece.size(), pattern.size() - at);
+        piece.append(pattern.constData() + at, n);
+        at = (at + n) % pattern.size();
+      }
+      writeAll(piece);
+      std::lock_guard<std::mutex> lock(mutex_);
+      streamed_.append(piece);
+    }
+    streaming_ = false;
+  });
+}
+
+void AdapterEmulator::stopStream() {
+  streamStop_ = true;
+  if (streamThread_.joinable()) streamThread_.join();
+  streaming_ = false;
+}
+
+bool AdapterEmulator::streaming() const { return streaming_; }
+
+QByteArray AdapterEmulator::streamed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return streamed_;
+}
+
+void AdapterEmulator::holdReply(const QString& prefix) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdPrefix_ = prefix;
+  holding_ = false;
+  released_ = false;
+}
+
+bool AdapterEmulator::replyHeld() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return holding_;
+}
+
+void AdapterEmulator::releaseHeldReply() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+  }
+  holdChanged_.notify_all();
+}
+
+void AdapterEmulator::stopScanAfter(int lines) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scanStopAfter_ = lines;
+}
+
 void AdapterEmulator::writeAll(const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -202,6 +272,15 @@ void AdapterEmulator::handleLine(const QString& line) {
     commands_.append(line);
   }
   received_.notify_all();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!holdPrefix_.isEmpty() && line.startsWith(holdPrefix_, Qt::CaseInsensitive)) {
+      holdPrefix_.clear();
+      holding_ = true;
+      holdChanged_.wait(lock, [&] { return released_ || quit_; });
+      holding_ = false;
+    }
+  }
   Rule rule;
   const bool ruled = takeRule(line, &rule);
   if (ruled && rule.kind == Rule::Silent) return;
@@ -212,18 +291,23 @@ void AdapterEmulator::handleLine(const QString& line) {
     QStringList devices;
     int gap;
     bool pulled;
+    int stopAfter;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       devices = i2cDevices_;
       gap = scanGapMs_;
       pulled = pullUps_;
+      stopAfter = scanStopAfter_;
     }
     if (!pulled) return answer(QStringLiteral("-NG"), rule);
     if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+    int lines = 0;
     for (const QString& d : devices) {
+      if (stopAfter >= 0 && lines++ >= stopAfter) return;
       writeAll(QStringLiteral("-I2C0 SCAN %1 OK\r\n").arg(d).toUtf8());
       if (gap > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap));
     }
+    if (stopAfter >= 0 && lines >= stopAfter) return;
     writeAll("-I2C0 SCAN OK\r\n");
     return;
   }

@@ -73,6 +73,26 @@ class AdapterEmulator {
   // Closes the far side: the application sees its port go away.
   void unplug();
 
+  // A target talking through the bridge without pause: `pattern` over and
+  // over, `bytesPerTick` bytes every `tickMs` for `durationMs`, from a thread
+  // of its own. Pieces are cut by byte count, inside UTF-8 characters too.
+  void startStream(const QByteArray& pattern, int bytesPerTick, int tickMs, int durationMs);
+  // Ends a running stream early and waits for its thread.
+  void stopStream();
+  bool streaming() const;
+  // Every byte the stream has written so far.
+  QByteArray streamed() const;
+
+  // The reply to the next command starting with `prefix` waits until
+  // releaseHeldReply(); replyHeld() tells when it is being held.
+  void holdReply(const QString& prefix);
+  bool replyHeld() const;
+  void releaseHeldReply();
+
+  // A whole-bus scan answers only its first `lines` device lines and then
+  // nothing more (-1: the whole scan).
+  void stopScanAfter(int lines);
+
  private:
   void run();
   void handleLine(const QString& line);
@@ -122,6 +142,17 @@ class AdapterEmulator {
   QString i2cTarget_;
   QByteArray i2cPending_;
   QStringList i2cWrites_;
+
+  // Stream, held reply and stopping scan.
+  std::thread streamThread_;
+  std::atomic<bool> streamStop_{false};
+  std::atomic<bool> streaming_{false};
+  QByteArray streamed_;
+  QString holdPrefix_;
+  bool holding_ = false;
+  bool released_ = false;
+  mutable std::condition_variable holdChanged_;
+  int scanStopAfter_ = -1;
 };
 
 }  // namespace testsupport
