@@ -197,24 +197,25 @@ QList<int> SerialPort::lineChangeNotification() const {
 void SerialPort::postDataAvailable() {
   // One notice in flight is enough: the handler reads everything buffered.
   if (notifyPending_.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        notifyPending_ = false;
-        Q_EMIT DataAvailable();
-      },
-      Qt::QueuedConnection);
+  // Posted by name, so the notice is made and handed over inside Qt alone: a
+  // functor would be written on this thread and read on the GUI thread,
+  // ordered by Qt's own locks that a ThreadSanitizer build cannot see.
+  QMetaObject::invokeMethod(this, "deliverDataAvailable", Qt::QueuedConnection);
+}
+
+void SerialPort::deliverDataAvailable() {
+  notifyPending_ = false;
+  Q_EMIT DataAvailable();
 }
 
 void SerialPort::portLost() {
   lost_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        const QList<int> lines = lineChangeNotification();
-        if (!lines.isEmpty()) Q_EMIT LineStateChanged(lines);
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "deliverPortLost", Qt::QueuedConnection);
+}
+
+void SerialPort::deliverPortLost() {
+  const QList<int> lines = lineChangeNotification();
+  if (!lines.isEmpty()) Q_EMIT LineStateChanged(lines);
 }
 
 void SerialPort::readLoop(int fd, int wakeFd) {

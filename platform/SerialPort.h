@@ -90,6 +90,9 @@ class SerialPort : public QObject {
  private:
   void readLoop(int fd, int wakeFd);
   void postDataAvailable();
+  // Run on the GUI thread for the notices the reader thread posts.
+  Q_INVOKABLE void deliverDataAvailable();
+  Q_INVOKABLE void deliverPortLost();
   void portLost();
 
   qint64 baud_ = 115200;

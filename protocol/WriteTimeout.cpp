@@ -20,7 +20,7 @@ void WriteTimeout::schedule(const SerialCommandPtr& command, std::chrono::millis
   if (QThread::currentThread() == thread())
     arm(generation);
   else
-    QMetaObject::invokeMethod(this, [this, generation] { arm(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "armPending", Qt::QueuedConnection);
 }
 
 void WriteTimeout::cancel() {
@@ -36,6 +36,16 @@ void WriteTimeout::cancel() {
 bool WriteTimeout::isPending() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return pending_.has_value();
+}
+
+void WriteTimeout::armPending() {
+  quint64 generation;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pending_) return;
+    generation = pending_->generation;
+  }
+  arm(generation);
 }
 
 void WriteTimeout::arm(quint64 generation) {

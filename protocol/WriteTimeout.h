@@ -35,6 +35,11 @@ class WriteTimeout : public QObject {
 
  private:
   void arm(quint64 generation);
+  // arm() for whatever write is pending now, posted from another thread: by
+  // name and without arguments, so the hand-over is Qt's alone (see
+  // SerialPort::postDataAvailable). A post that finds a newer write pending
+  // arms that one, at its own deadline.
+  Q_INVOKABLE void armPending();
   void fire();
 
   struct Pending {

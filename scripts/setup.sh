@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-serialport-dev libhidapi-dev libgl-dev
   libbenchmark-dev
+  clang libclang-rt-14-dev llvm
   fonts-crosextra-carlito fonts-dejavu-core
   xvfb xauth x11-apps imagemagick xdotool
   udev openssl ca-certificates

@@ -211,8 +211,11 @@ class TestMainWindowOpen : public QObject {
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.gpbUartBridge()->isEnabled());
     QVERIFY(!App::isExit);
-    // A second press finds the bridge stopped and quits at once.
+    // A second press finds the bridge stopped and quits at once, sending
+    // nothing more.
     QVERIFY(!w.uartBridgeRunning());
+    QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
+    QCOMPARE(rig.window.commandQueue().size(), 1);
   }
 
   void exitAfterUnplugWhileBridgingStillQuits() {

@@ -499,11 +499,14 @@ class TestSpiPanel : public QObject {
   void exportCancelledOrUnwritable() {
     PanelRig rig;
     testsupport::ScriptedFileDialogs dialogs;
+    testsupport::TemporaryDesktop desktop;
     testsupport::RecordingMessageBoxes& boxes = rig.boxes;
     QTemporaryDir dir;
     rig.window.txtSPITransactionLog()->setPlainText("Time: T\nCS: SS0\nTX (MOSI): 01\nRX (MISO): 02\n\n");
     dialogs.answer.clear();
     rig.window.btnSPISaveLog()->click();
+    QCOMPARE(dialogs.lastSuggested, desktop.path() + "/SPILog");
+    QCOMPARE(desktop.files(), QStringList{});
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
     QCOMPARE(boxes.shown, QStringList{});
     dialogs.answer = dir.filePath("no/such/folder/spi.txt");

@@ -330,6 +330,7 @@ class TestUartPanel : public QObject {
     QFETCH(QString, name);
     PanelRig rig;
     testsupport::ScriptedFileDialogs dialogs;
+    testsupport::TemporaryDesktop desktop;
     QTemporaryDir dir;
     MainWindow& w = rig.window;
     const QString traffic = "hello\nwörld, \"quoted\"\nno end";
@@ -337,9 +338,10 @@ class TestUartPanel : public QObject {
     dialogs.answer = name.isEmpty() ? QString() : dir.filePath(name);
     w.btnUARTSaveLog()->click();
     QCOMPARE(dialogs.lastTitle, QStringLiteral("Save UART Transaction Log As..."));
-    QVERIFY(dialogs.lastSuggested.endsWith("UartLog"));
+    QCOMPARE(dialogs.lastSuggested, desktop.path() + "/UartLog");
     QCOMPARE(dialogs.lastFilters, (QStringList{"Text File (*.txt)", "CSV File (*.csv)"}));
     if (name.isEmpty()) {
+      QCOMPARE(desktop.files(), QStringList{});
       QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
     } else {
       QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});

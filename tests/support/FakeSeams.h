@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <deque>
 #include <vector>
 
@@ -61,6 +63,31 @@ class ScriptedFileDialogs : public seams::FileDialogs {
   QString answerFilter;
   QString lastTitle, lastSuggested;
   QStringList lastFilters;
+};
+
+// A home folder of the test's own with an empty Desktop folder in it, so a
+// test can see what was written where a save dialog pointed by default.
+// Installed (through HOME) for its lifetime.
+class TemporaryDesktop {
+ public:
+  TemporaryDesktop() : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME")) {
+    QDir(home_.path()).mkpath(QStringLiteral("Desktop"));
+    qputenv("HOME", QFile::encodeName(home_.path()));
+    qunsetenv("XDG_CONFIG_HOME");  // no user-dirs.dirs moves the desktop elsewhere
+  }
+  ~TemporaryDesktop() {
+    qputenv("HOME", oldHome_);
+    if (oldConfig_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig_);
+  }
+  QString path() const { return QDir(home_.path()).filePath(QStringLiteral("Desktop")); }
+  QStringList files() const {
+    return QDir(path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+ private:
+  QTemporaryDir home_;
+  QByteArray oldHome_, oldConfig_;
 };
 
 class RecordingUrlOpener : public seams::UrlOpener {

@@ -27,9 +27,13 @@ class TestAuxWindows : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(guard.isNull());
   }
+  int defaultPeriod_ = 0;  // as the application starts, before tests shorten it
 
  private Q_SLOTS:
-  void initTestCase() { SplashWindow::setPeriod(30); }
+  void initTestCase() {
+    defaultPeriod_ = SplashWindow::period();
+    SplashWindow::setPeriod(30);
+  }
 
   void everyWindowIsOneCreationBatch() {
     for (const LayoutDescription& d : {SplashWindow::layoutDescription(2500), AboutWindow::layoutDescription(),
@@ -51,7 +55,13 @@ class TestAuxWindows : public QObject {
   }
 
   void splashPeriodIs2500ByDesign() {
-    const LayoutDescription d = SplashWindow::layoutDescription(2500);
+    QCOMPARE(defaultPeriod_, 2500);
+    SplashWindow::setPeriod(defaultPeriod_);
+    SplashWindow* s = SplashWindow::instance();
+    SplashWindow::setPeriod(30);
+    QCOMPARE(find<Timer>(s, "tmrSplash")->interval(), 2500);
+    closeAndDelete(s);
+    const LayoutDescription d = SplashWindow::layoutDescription(defaultPeriod_);
     QStringList names;
     for (const ControlEntry& e : d.entries) names << e.name;
     QCOMPARE(names, (QStringList{"canvasLogo", "lblVersion", "tmrSplash", "lblLegal"}));

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs the checks CI runs, each a step of its own:
+#   tests  the test suite (scripts/test.sh)
+#   asan   a build with AddressSanitizer and UndefinedBehaviorSanitizer
+#          (Clang, build-asan/): every test and the protocol benchmark's
+#          short form
+#   tsan   a build with ThreadSanitizer (Clang, build-tsan/): the tests of
+#          the code that runs threads of its own
+#   fuzz   every libFuzzer target of tests/fuzz (built in build-asan/) from
+#          its seed corpus for $LUMAREX_FUZZ_SECONDS seconds (default 20)
+# Usage: scripts/check.sh [step...]   (default: all four, in that order)
+# Any failure or sanitizer finding fails its step; the last line says how
+# many steps passed and failed, and the exit status is non-zero on any.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(tests asan tsan fuzz)
+fuzz_seconds="${LUMAREX_FUZZ_SECONDS:-20}"
+
+# The tests of the code with threads of its own: the sender, the serial
+# port's reader, the framing and the dispatcher fed from them. (The window
+# tests also run Qt's network thread for the update check, whose inner
+# workings ThreadSanitizer cannot follow into an uninstrumented Qt.)
+tsan_tests=(tst_sender tst_serialport tst_serialqueue tst_framing tst_dispatcher tst_commands)
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+
+build() {  # build dir, sanitizers, fuzz on/off, targets...
+  local dir="$1" sanitize="$2" fuzz="$3"
+  shift 3
+  LUMAREX_BUILD_DIR="$root/$dir" LUMAREX_TARGETS="$*" "$root/scripts/build.sh" \
+    -DCMAKE_CXX_COMPILER=clang++ "-DLUMAREX_SANITIZE=$sanitize" "-DLUMAREX_FUZZ=$fuzz"
+}
+
+step_tests() { "$root/scripts/test.sh"; }
+
+step_asan() {
+  build build-asan "address;undefined" ON || return 1
+  (cd "$root/build-asan" && ctest --output-on-failure -j "$(nproc)") || return 1
+  "$root/build-asan/bench/bench_protocol" 20
+}
+
+step_tsan() {
+  build build-tsan thread OFF "${tsan_tests[@]}" || return 1
+  local pattern
+  pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+  (cd "$root/build-tsan" && ctest --output-on-failure -j "$(nproc)" -R "$pattern")
+}
+
+step_fuzz() {
+  build build-asan "address;undefined" ON fuzz_targets || return 1
+  local out="$root/build-asan/fuzz" pids=() names=() status=0
+  mkdir -p "$out"
+  for bin in "$root"/build-asan/tests/fuzz/fuzz_*; do
+    [ -f "$bin" ] && [ -x "$bin" ] || continue
+    local name="${bin##*/fuzz_}"
+    # New inputs go to a scratch corpus; the committed seeds stay as they are.
+    mkdir -p "$out/$name"
+    "$bin" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$out/$name-" "$out/$name" "$root/tests/fuzz/corpus/$name" > "$out/$name.log" 2>&1 &
+    pids+=($!)
+    names+=("$name")
+  done
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "fuzz ${names[$i]}: $(grep -m1 -o 'Done [0-9]* runs' "$out/${names[$i]}.log"), no finding"
+    else
+      echo "fuzz ${names[$i]}: FINDING (input saved beside $out/${names[$i]}.log)"
+      tail -n 60 "$out/${names[$i]}.log"
+      status=1
+    fi
+  done
+  return $status
+}
+
+passed=0 failed=0 failures=()
+for s in "${steps[@]}"; do
+  if ! declare -F "step_$s" > /dev/null; then
+    echo "unknown step: $s (steps: tests asan tsan fuzz)" >&2
+    exit 2
+  fi
+  echo "=== $s"
+  start=$SECONDS
+  if "step_$s"; then
+    passed=$((passed + 1))
+    echo "=== $s passed ($((SECONDS - start)) s)"
+  else
+    failed=$((failed + 1))
+    failures+=("$s")
+    echo "=== $s FAILED ($((SECONDS - start)) s)"
+  fi
+done
+[ $failed -eq 0 ] || echo "failed: ${failures[*]}"
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]

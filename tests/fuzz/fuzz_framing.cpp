@@ -1,0 +1,82 @@
+// Receive framing: any bytes, in pieces, with the framing's looks and timer
+// ticks in any order and more text arriving during its pauses. Whatever
+// comes, the framing must end with everything read and delivered once the
+// line goes quiet.
+//
+// Input: a list of steps, each a control byte (low two bits: 0 a piece of
+// text arrives now, 1 a piece arrives during the next pause, 2 the port
+// reports data, 3 the poll timer fires; the upper six bits give a piece's
+// length less one) followed by the piece's bytes.
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdlib>
+
+#include "AdapterEmulator.h"
+#include "FakeAdapterWindow.h"
+#include "fuzzsupport.h"
+
+namespace {
+
+struct Rig {
+  testsupport::AdapterEmulator emulator;
+  testsupport::FixedSerialPortList ports{{emulator.portPath()}};
+  testsupport::FakeAdapterWindow window;
+  AdapterPtr adapter = tavriHostAdapter::create(emulator.portPath(), QStringLiteral("SER1"), 0xED34, false);
+  quint64 sent = 0;
+  QByteArray duringPause;
+
+  Rig() {
+    // The steps drive the framing, not the event loop.
+    QObject::disconnect(&window.port, &SerialPort::DataAvailable, nullptr, nullptr);
+    if (!adapter->connect(window.port)) std::abort();
+    window.adapter = adapter;
+    window.framing.sleep = [this](int) {
+      send(duringPause);
+      duringPause.clear();
+    };
+  }
+  void send(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    emulator.send(bytes);
+    sent += quint64(bytes.size());
+    QElapsedTimer t;
+    t.start();
+    while (window.port.receivedTotal() < sent) {
+      if (t.elapsed() > 10000) std::abort();  // the port lost bytes
+      QThread::yieldCurrentThread();
+    }
+  }
+  bool quiet() const {
+    return window.port.bytesAvailable() == 0 && window.framing.resp().isEmpty() &&
+           window.framing.lookAheadLength() == 0;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzsupport::ensureApp();
+  static Rig* rig = new Rig;
+  ReceiveFraming& framing = rig->window.framing;
+  fuzzsupport::Input in(data, size);
+  while (!in.empty()) {
+    const quint8 step = in.byte();
+    switch (step & 3) {
+      case 0: rig->send(in.take((step >> 2) + 1)); break;
+      case 1: rig->duringPause += in.take((step >> 2) + 1); break;
+      case 2: framing.COMPort_DataAvailable(); break;
+      case 3: framing.pollTimer_Action(); break;
+    }
+  }
+  rig->send(rig->duringPause);
+  rig->duringPause.clear();
+  // The line is quiet now: a look and a tick or two deliver what is left.
+  for (int i = 0; i < 4 && !rig->quiet(); ++i) {
+    framing.COMPort_DataAvailable();
+    framing.pollTimer_Action();
+  }
+  if (!rig->quiet()) std::abort();
+  rig->window.queue.removeAll(true);
+  return 0;
+}
