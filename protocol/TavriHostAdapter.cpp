@@ -7,6 +7,7 @@
 #include "platform/SerialPort.h"
 #include "platform/SerialPortList.h"
 #include "protocol/AdapterWindow.h"
+#include "protocol/CommandSequence.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/WriteTimeout.h"
@@ -103,5 +104,13 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   if (usb && usb->receivedTotal() > receivedMark) return;
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
-  if (window->commandQueue().giveUp(command)) ++timeoutsGivenUp_;
+  if (!window->commandQueue().giveUp(command)) return;
+  ++timeoutsGivenUp_;
+  // The sequence waiting for this reply would wait for ever and hold back
+  // every later exchange: it ends here.
+  const std::shared_ptr<commandSequence> sequence = activeSequence;
+  if (command->sequence && sequence && sequence->outstandingCommand() == command) {
+    sequence->commandGivenUp();
+    if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
+  }
 }
