@@ -321,7 +321,7 @@ class TestI2CReplies : public QObject {
       Listbox* list = win.lstDevices();
       if (action == "doubleClick1") {
         list->setSelectedRowIndex(1);
-        Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
+        Q_EMIT list->itemDoubleClicked(1);
       } else if (action == "target0") {
         list->setSelectedRowIndex(0);
         win.btnTargetDevice()->click();
@@ -333,7 +333,7 @@ class TestI2CReplies : public QObject {
         QTest::keyClick(&win, Qt::Key_Escape);
       } else if (action == "tryEverything") {
         list->setSelectedRowIndex(0);
-        Q_EMIT list->itemDoubleClicked(list->topLevelItem(0), 0);
+        Q_EMIT list->itemDoubleClicked(0);
         targetEnabled = win.btnTargetDevice()->isEnabled();
         stillOpen = win.isVisible();
         QVERIFY(win.btnClose()->isEnabled());
@@ -373,7 +373,7 @@ class TestI2CReplies : public QObject {
     I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
       ++shown;
       win.lstDevices()->setSelectedRowIndex(0);
-      Q_EMIT win.lstDevices()->itemDoubleClicked(win.lstDevices()->topLevelItem(0), 0);
+      Q_EMIT win.lstDevices()->itemDoubleClicked(0);
       QTest::keyClick(&win, Qt::Key_Escape);
       stillOpen = win.isVisible() && !win.btnTargetDevice()->isEnabled();
     };
@@ -416,6 +416,46 @@ class TestI2CReplies : public QObject {
     QTRY_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
     QVERIFY(!f.w.i2CScanResultsWindow);
+  }
+
+  // On the shown page, each read reply's row becomes the selected row and is
+  // in view as soon as it is added, long after the list has filled its
+  // height; the user can still pick an older row with the mouse and keys.
+  void newestRowSelectedAndInView() {
+    Fixture f;
+    f.w.resize(640, 700);
+    f.w.show();
+    f.w.openSetUpI2cLog();  // the five columns the window's opening gives the log
+    f.w.tabMain()->setValue(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x50"));
+    Listbox* log = f.w.lstI2CTransactionLog();
+    for (int i = 0; i < 300; ++i) {
+      f.w.commandQueue().add(makeCommand(QStringLiteral("I2C0 REQ 0xA0 1"), tavriSerialCommManagerState::requestBytesI2C));
+      f.reply(QStringLiteral("-I2C0 RXD 0x%1").arg(i % 256, 2, 16, QLatin1Char('0')));
+      QCOMPARE(log->RowCount(), i + 1);
+      QCOMPARE(log->SelectedRowIndex(), i);
+      const QRect newest = log->visualRect(log->model()->index(i, log->columnCount() - 1));
+      QVERIFY2(log->viewport()->rect().contains(newest), qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7").arg(i).arg(newest.x()).arg(newest.y()).arg(newest.width()).arg(newest.height()).arg(log->viewport()->width()).arg(log->viewport()->height())));
+    }
+    QCOMPARE(log->CellTextAt(299, 4), QStringLiteral(" 0x2b"));
+    QTest::qWait(0);
+    const int top = log->firstVisibleRow();
+    QVERIFY(top > 0);
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(log->model()->index(top, 0)).center());
+    QCOMPARE(log->SelectedRowIndex(), top);
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_Up);
+    QCOMPARE(log->SelectedRowIndex(), top - 1);
+    QVERIFY(log->viewport()->rect().contains(log->visualRect(log->model()->index(top - 1, 0))));
+    QTest::keyClick(log, Qt::Key_End);
+    QCOMPARE(log->SelectedRowIndex(), 299);
+    f.w.btnI2CClearLog()->click();
+    QCOMPARE(log->RowCount(), 0);
+    QCOMPARE(log->SelectedRowIndex(), -1);
+    f.w.addI2CTransactionLogRow("0x51", "R", "1", " 0x03");
+    QCOMPARE(log->SelectedRowIndex(), 0);
+    QCOMPARE(log->firstVisibleRow(), 0);
   }
 
   void clearLog() {
