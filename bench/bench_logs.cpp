@@ -42,6 +42,7 @@ struct Costs {
   qint64 last = 0;        // ...and over the last `span`
   qint64 paintFirst = 0;  // ns the window then spent on the events (painting) after them
   qint64 paintLast = 0;
+  qint64 appending = 0;   // ns spent appending, all appends
   qint64 total = 0;
 };
 
@@ -56,6 +57,7 @@ Costs measure(int count, int span, Append append) {
     const qint64 appended = clock.nsecsElapsed();
     QCoreApplication::processEvents();  // the window paints what changed
     const qint64 painted = clock.nsecsElapsed();
+    c.appending += appended - start;
     if (i < span) {
       c.first += appended - start;
       c.paintFirst += painted - appended;
@@ -71,9 +73,9 @@ Costs measure(int count, int span, Append append) {
 
 void print(const char* what, const Costs& c, int span) {
   std::printf("%s: per append %.3f ms over the first %d, %.3f ms over the last %d, ratio %.2f; "
-              "then painting %.3f and %.3f ms; total %.0f ms\n",
+              "then painting %.3f and %.3f ms; appending alone %.0f ms, total with painting %.0f ms\n",
               what, ms(c.first) / span, span, ms(c.last) / span, span, c.first ? double(c.last) / c.first : 0.0,
-              ms(c.paintFirst) / span, ms(c.paintLast) / span, ms(c.total));
+              ms(c.paintFirst) / span, ms(c.paintLast) / span, ms(c.appending), ms(c.total));
 }
 
 }  // namespace
