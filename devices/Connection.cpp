@@ -90,10 +90,7 @@ void MainWindow::disconnectTimer_Action(Timer* timer) {
 void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) {
   seams::MsgBox(QStringLiteral("Device disconnected from USB Unexpectedly!"));
   if (const AdapterPtr adapter = tavri_) adapter->disconnect(QString(), *this);
-  if (i2CScanResultsWindow) {
-    i2CScanResultsWindow->close();
-    i2CScanResultsWindow = nullptr;
-  }
+  forgetI2CScanProgressWindow();
   (sender ? *sender : COMPort()).setLineChangeNotification({});
 }
 

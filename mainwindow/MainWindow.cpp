@@ -10,6 +10,7 @@
 #include "mainwindow/MainMenuBar.h"
 #include "mainwindow/MainWindowLayout.h"
 #include "mainwindow/enhanceTextField.h"
+#include "panels/i2c/I2CScanResultsWindow.h"
 
 namespace {
 QPointer<MainWindow> theMainWindow;
@@ -57,6 +58,7 @@ MainWindow::MainWindow(bool open) {
 
 MainWindow::~MainWindow() {
   joinSenderThread();
+  delete i2CScanResultsWindow.data();  // a recorded progress window is kept until released
   if (AdapterWindow::mainWindow() == this) AdapterWindow::setMainWindow(nullptr);
 }
 

@@ -485,9 +485,12 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // ---- end of firmware and software updates --------------------------------
   // ---- I2C workbench ------------------------------------------------------
  public:
-  // The progress window of a running whole-bus scan, or null. The unplug
-  // handler closes a recorded window and clears this.
+  // The progress window of a running whole-bus scan, or null. A window the
+  // user closed stays on record (it is kept, not deleted, while recorded),
+  // so the scan's later replies open no second one; the scan's end and the
+  // unplug handler close and release it through forgetI2CScanProgressWindow.
   QPointer<I2CScanResultsWindow> i2CScanResultsWindow;
+  void forgetI2CScanProgressWindow();
   // Clamps the target address field, names the scan button after it and
   // locks the read, write and register groups while it is empty.
   void isEnabledI2CReadWriteFuncs();

@@ -1,6 +1,7 @@
 #include "mainwindow/guiUtilities.h"
 
 #include "platform/KeyCodes.h"
+#include "protocol/ReplyText.h"
 
 #include <QLatin1StringView>
 #include <QStringView>
@@ -101,17 +102,17 @@ std::optional<quint64> integerPart(const DecimalNumber& n) {
   return value;
 }
 
-// Radix digits from `from` up to the first character that is none; 0 when
-// the value needs more than 64 bits.
-quint64 readRadixDigits(QStringView s, qsizetype from, int radix, int bitsPerDigit) {
+// Radix digits from `from` up to the first character that is none; too
+// large when the value needs more than 64 bits.
+guiUtilities::NumberReading readRadixDigits(QStringView s, qsizetype from, int radix, int bitsPerDigit) {
   quint64 value = 0;
   for (qsizetype i = from; i < s.size(); ++i) {
     const int digit = radixDigit(s[i], radix);
     if (digit < 0) break;
-    if ((value >> (64 - bitsPerDigit)) != 0) return 0;
+    if ((value >> (64 - bitsPerDigit)) != 0) return {0, true};
     value = (value << bitsPerDigit) | static_cast<quint64>(digit);
   }
-  return value;
+  return {value, false};
 }
 
 bool isEditingKey(char16_t code) {
@@ -147,13 +148,18 @@ QString guiUtilities::applyMinMaxLimits(const QString& text, quint32 minimum, qu
 
   quint64 clamped = value;
   const qint64 asSigned = static_cast<qint64>(value);
-  if (asSigned < qint64(minimum) || asSigned > qint64(maximum)) {
+  // A number too large to hold reads 0, but is above any maximum.
+  if (readMixedBaseNumber(trimmed).tooLarge) {
+    clamped = maximum;
+  } else if (asSigned < qint64(minimum) || asSigned > qint64(maximum)) {
     clamped = value < minimum ? minimum : maximum;
   }
   return generatePaddedNumericString(clamped, base, width);
 }
 
-quint64 guiUtilities::convertMixedBaseStrToInt(const QString& text) const {
+quint64 guiUtilities::convertMixedBaseStrToInt(const QString& text) const { return readMixedBaseNumber(text).value; }
+
+guiUtilities::NumberReading guiUtilities::readMixedBaseNumber(const QString& text) const {
   const QStringView s(text);
   qsizetype start = 0;
   while (start < s.size() && s[start] == u' ') ++start;
@@ -168,16 +174,16 @@ quint64 guiUtilities::convertMixedBaseStrToInt(const QString& text) const {
   }
 
   const DecimalNumber n = scanDecimal(s, start);
-  if (n.end < 0) return 0;
+  if (n.end < 0) return {};
   const std::optional<quint64> magnitude = integerPart(n);
-  if (!magnitude) return 0;
-  return n.negative ? quint64(0) - *magnitude : *magnitude;
+  if (!magnitude) return {0, true};
+  return {n.negative ? quint64(0) - *magnitude : *magnitude, false};
 }
 
 quint64 guiUtilities::determineByteCountFromStr(const QString& text) const {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return 0;
-  return static_cast<quint64>(trimmed.count(u' ')) + 1;
+  // Counted as the write and the transfer split their lists, so that a
+  // caption never names other bytes than go out.
+  return static_cast<quint64>(replytext::byteItems(text).size());
 }
 
 guiUtilities::numericBases guiUtilities::determineNumericBaseFromStr(const QString& text) const {

@@ -28,8 +28,17 @@ class guiUtilities {
   // whose size is 2^64 or more (either sign), reads 0.
   virtual quint64 convertMixedBaseStrToInt(const QString& text) const;
 
-  // The number of blank-separated items of a byte list (blanks plus one
-  // once the ends are trimmed; 0 for nothing but white space).
+  // What convertMixedBaseStrToInt reads, and whether the number was too
+  // large to hold: a size of 2^64 or more, either sign. Such a number reads
+  // 0 there; callers that clamp take it as above any maximum instead.
+  struct NumberReading {
+    quint64 value = 0;
+    bool tooLarge = false;
+  };
+  NumberReading readMixedBaseNumber(const QString& text) const;
+
+  // The number of items of a byte list: any run of blanks, tabs and line
+  // breaks separates two, and white space at either end adds none.
   virtual quint64 determineByteCountFromStr(const QString& text) const;
 
   // hexadecimal if the text holds "0x" anywhere, else binary if it holds

@@ -95,38 +95,6 @@ void Canvas::mousePressEvent(QMouseEvent* e) {
   QWidget::mousePressEvent(e);
 }
 
-Listbox::Listbox(QWidget* parent) : QTreeWidget(parent) {
-  setRootIsDecorated(false);
-  setUniformRowHeights(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-}
-
-int Listbox::AddRow(const QStringList& cells) {
-  auto* item = new QTreeWidgetItem(cells);
-  addTopLevelItem(item);
-  return topLevelItemCount() - 1;
-}
-
-QString Listbox::CellTextAt(int row, int column) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->text(column) : QString();
-}
-
-int Listbox::SelectedRowIndex() const {
-  const auto items = selectedItems();
-  return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
-}
-
-void Listbox::setSelectedRowIndex(int row) {
-  QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) {
-    clearSelection();
-    return;
-  }
-  setCurrentItem(item);
-  scrollToItem(item);
-}
-
 Timer::Timer(QObject* parent) : QTimer(parent) {
   connect(this, &QTimer::timeout, this, [this] {
     if (mode_ == ModeSingle) mode_ = ModeOff;  // a single-shot timer switches itself off

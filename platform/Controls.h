@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 #include <QWidget>
 
 #include "platform/EventHooks.h"
@@ -63,17 +63,70 @@ class Canvas : public QWidget, public EventHookTarget {
 };
 
 // A list box: rows of one or more columns.
-class Listbox : public QTreeWidget {
+class ListboxModel;
+class QHeaderView;
+
+// A list of rows of text cells under an optional heading row. Rows all have
+// one height, so appending, selecting and scrolling to a row cost the same
+// however many rows the list holds (a log can grow to 100,000 rows).
+class Listbox : public QAbstractItemView {
   Q_OBJECT
  public:
   explicit Listbox(QWidget* parent = nullptr);
   // Adds a row with the given cells and returns its index.
   int AddRow(const QStringList& cells);
-  int RowCount() const { return topLevelItemCount(); }
+  int RowCount() const;
   QString CellTextAt(int row, int column) const;
   int SelectedRowIndex() const;
+  // Selects the row and scrolls it into view; -1 clears the selection.
   void setSelectedRowIndex(int row);
-  void RemoveAllRows() { clear(); }
+  void RemoveAllRows();
+
+  int columnCount() const;
+  void setColumnCount(int count);
+  int columnWidth(int column) const;
+  void setColumnWidth(int column, int width);
+  QHeaderView* header() const { return header_; }
+  bool isHeaderHidden() const;
+  void setHeaderHidden(bool hidden);
+  void setHeaderLabels(const QStringList& labels);
+  QString headerText(int column) const;
+  int rowHeight() const;
+  // The first row in view.
+  int firstVisibleRow() const;
+
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+
+ Q_SIGNALS:
+  void itemSelectionChanged();
+  void itemDoubleClicked(int row);
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex&) const override { return false; }
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void paintEvent(QPaintEvent* event) override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
+
+ protected Q_SLOTS:
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+
+ private:
+  // Rows that fit the viewport whole (at least one).
+  int fullyVisibleRows() const;
+  void updateScrollRanges();
+
+  ListboxModel* model_;
+  QHeaderView* header_;
+  mutable int rowHeight_ = 0;
+  bool inGeometryUpdate_ = false;
 };
 
 // Child-of-window interface of the non-visual controls: they remember their

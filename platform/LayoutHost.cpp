@@ -697,11 +697,11 @@ bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& ev
   }
   if (auto* lb = qobject_cast<Listbox*>(ctrl)) {
     if (event == QLatin1String("Change")) {
-      connect(lb, &QTreeWidget::itemSelectionChanged, this, noArgs);
+      connect(lb, &Listbox::itemSelectionChanged, this, noArgs);
       return true;
     }
     if (event == QLatin1String("DoubleClick")) {
-      connect(lb, &QTreeWidget::itemDoubleClicked, this, noArgs);
+      connect(lb, &Listbox::itemDoubleClicked, this, noArgs);
       return true;
     }
   }

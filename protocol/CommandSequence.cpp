@@ -67,3 +67,19 @@ void commandSequence::setFlagProcessed(int index) {
 void commandSequence::setFlagSent(int index) {
   if (index >= 0 && index < static_cast<int>(commandFlags.size())) commandFlags[index] |= flagSent;
 }
+
+SerialCommandPtr commandSequence::outstandingCommand() const {
+  if (isComplete() || sentIndex < 1 || sentIndex > static_cast<int>(commands.size())) return nullptr;
+  return commands[sentIndex - 1];
+}
+
+bool commandSequence::inProgress() const {
+  const SerialCommandPtr command = outstandingCommand();
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  return command && window && window->commandQueue().contains(command);
+}
+
+void commandSequence::commandGivenUp() {
+  App::DebugLog(name + QStringLiteral(": no reply, sequence ended"));
+  endSequence();
+}

@@ -29,6 +29,17 @@ class commandSequence {
   void setFlagProcessed(int index);
   void setFlagSent(int index);
 
+  // The command handed on last while its reply is awaited; null once the
+  // sequence has ended or before it has begun.
+  SerialCommandPtr outstandingCommand() const;
+  // Running and its outstanding command still in the window's queue, so its
+  // reply can still come. A sequence whose command was dropped, given up or
+  // flushed waits for nothing any more.
+  bool inProgress() const;
+  // The reply to the outstanding command was given up: the sequence ends.
+  // Subclasses add what the user is told.
+  virtual void commandGivenUp();
+
   std::vector<quint8> commandFlags;
   std::vector<SerialCommandPtr> commands;
   QString name;

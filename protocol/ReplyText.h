@@ -70,8 +70,9 @@ inline bool isFailureOrValueReply(const QString& text, const QString& command, i
   return equals(text, QStringLiteral("-NG")) || (isValueReply(text, command) && !from(text, valueAt).isEmpty());
 }
 
-// The items of a typed or reported byte list. Runs of blanks (and line
-// breaks) separate items: doubled or trailing blanks are no bytes.
+// The items of a typed or reported byte list, the one reading of every byte
+// list: any run of blanks, tabs and line breaks separates two items, and
+// white space at either end adds none.
 inline QStringList byteItems(const QString& text) {
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
   return text.split(blanks, Qt::SkipEmptyParts);

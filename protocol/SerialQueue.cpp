@@ -1,5 +1,7 @@
 #include "protocol/SerialQueue.h"
 
+#include <algorithm>
+
 #include "app/App.h"
 
 bool serialQueue::add(const SerialCommandPtr& command) {
@@ -55,6 +57,11 @@ void serialQueue::setWaitForResponse(bool value) {
 bool serialQueue::isSent(const SerialCommandPtr& command) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return command && command->sent;
+}
+
+bool serialQueue::contains(const SerialCommandPtr& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return command && std::find(commandArray_.begin(), commandArray_.end(), command) != commandArray_.end();
 }
 
 SerialCommandPtr serialQueue::takeForSending() {

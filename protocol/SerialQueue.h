@@ -38,6 +38,9 @@ class serialQueue {
 
   // Whether a queued command has been taken by the sender.
   bool isSent(const SerialCommandPtr& command) const;
+  // Whether the command is still in the queue: waiting, or sent and
+  // awaiting its reply (not answered, dropped, given up or flushed).
+  bool contains(const SerialCommandPtr& command) const;
 
   // Sender step: if the head has not been sent, marks it sent and either
   // raises the wait flag (a command) or clears it and takes the head off

@@ -7,6 +7,7 @@
 #include "platform/SerialPort.h"
 #include "platform/SerialPortList.h"
 #include "protocol/AdapterWindow.h"
+#include "protocol/CommandSequence.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"
@@ -129,5 +130,12 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   if (begun) awaitingRest_.reset();
   if (!window->commandQueue().giveUp(command)) return;
   ++timeoutsGivenUp_;
+  // The sequence waiting for this reply would wait for ever and hold back
+  // every later exchange: it ends here.
+  const std::shared_ptr<commandSequence> sequence = activeSequence;
+  if (command->sequence && sequence && sequence->outstandingCommand() == command) {
+    sequence->commandGivenUp();
+    if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
+  }
   if (begun) replyStoppedHalfway(*this, *window, *command);
 }

@@ -23,7 +23,7 @@ qint64 addressValue(const QString& text) {
 
 std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAdapter& adapter, qint64 address,
                                                                      const QString& payload, bool repeatedStart) {
-  if (adapter.activeSequence && !adapter.activeSequence->isComplete()) {
+  if (adapter.activeSequence && adapter.activeSequence->inProgress()) {
     App::DebugLog(QStringLiteral("writeBytesI2C: refused, the previous exchange is still running"));
     seams::MsgBox(QStringLiteral("Please wait until the previous write has finished."));
     return nullptr;
@@ -33,7 +33,9 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
   if (items.isEmpty()) return nullptr;
   auto sequence = std::make_shared<writeBytesI2CSequence>(QStringLiteral("writeBytesI2C"));
   adapter.activeSequence = sequence;
-  sequence->setParams(hexAddress(address), payload, items.size());
+  // The row shows the bytes as they went out, not the white space typed
+  // around them.
+  sequence->setParams(hexAddress(address), items.join(QLatin1Char(' ')), items.size());
   sequence->addCommand(makeCommand(QStringLiteral("BUF0 CLEAR"), st::clearBuffer));
   sequence->addCommand(makeCommand(QStringLiteral("BUF0 WRITE 0 ") + items.join(QLatin1Char(' ')), st::writeBuffer));
   sequence->addCommand(makeCommand(QStringLiteral("I2C0 START ") + hexAddress(address), st::startI2C));
@@ -70,6 +72,12 @@ void writeBytesI2CSequence::handleResponse(const QString& response) {
   }
   sendNextCommand();
   if (isComplete() && !completed_) complete();
+}
+
+void writeBytesI2CSequence::commandGivenUp() {
+  commandSequence::commandGivenUp();
+  failed_ = true;
+  if (!completed_) complete();
 }
 
 void writeBytesI2CSequence::complete() {

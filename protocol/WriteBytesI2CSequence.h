@@ -17,14 +17,16 @@ class writeBytesI2CSequence : public commandSequence {
 
   // Builds the five commands for the 8-bit `address` and the typed byte
   // list, makes it the adapter's running sequence and begins it. Null, with
-  // nothing sent, when the list holds no byte, or when the adapter is still
-  // busy with another sequence (a second write is refused, not started over
-  // the first).
+  // nothing sent, when the list holds no byte, or while another sequence is
+  // still waiting for a reply (a second write is refused, not started over
+  // the first). One whose reply was given up no longer counts.
   static std::shared_ptr<writeBytesI2CSequence> start(tavriHostAdapter& adapter, qint64 address,
                                                       const QString& payload, bool repeatedStart);
 
   void beginSequence() override;
   void handleResponse(const QString& response) override;
+  // The write failed: the page says so, and no row is logged.
+  void commandGivenUp() override;
   void setParams(const QString& address, const QString& payload, qint64 count);
 
   QString outputResults;

@@ -1,5 +1,7 @@
 // The top of the I2C page: the mode button, the bus clock and pull-ups, the
 // target address with its check, and the bus scan.
+#include <limits>
+
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
@@ -12,24 +14,37 @@ bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(
 
 // The target field's value. Text that starts with "0x" is hexadecimal; any
 // other text is decimal, read up to where a "0x" stands (so "50x" reads 5).
-// "0b" is no prefix here: its 0 is a digit and the b ends the number.
+// "0b" is no prefix here: its 0 is a digit and the b ends the number. Only a
+// decimal text with a minus sign is below 0; a number too large to hold, or
+// one beyond the signed range, reads as the largest value, so the clamps
+// take it as too large rather than as the address 0.
 qint64 addressFieldValue(const QString& text, const guiUtilities& helper) {
   qsizetype start = 0;
   while (start < text.size() && text[start] == u' ') ++start;
   const qsizetype hexAt = text.indexOf(QLatin1String("0x"), 0, Qt::CaseInsensitive);
-  if (hexAt >= 0 && hexAt == start) return qint64(helper.convertMixedBaseStrToInt(text));
-  QString decimal = hexAt >= 0 ? text.left(hexAt) : text;
-  const qsizetype binaryAt = decimal.indexOf(QLatin1String("0b"), 0, Qt::CaseInsensitive);
-  if (binaryAt >= 0) decimal = decimal.left(binaryAt + 1);
-  return qint64(helper.convertMixedBaseStrToInt(decimal));
+  const bool hex = hexAt >= 0 && hexAt == start;
+  QString number = text;
+  if (!hex) {
+    number = hexAt >= 0 ? text.left(hexAt) : text;
+    const qsizetype binaryAt = number.indexOf(QLatin1String("0b"), 0, Qt::CaseInsensitive);
+    if (binaryAt >= 0) number = number.left(binaryAt + 1);
+  }
+  const guiUtilities::NumberReading reading = helper.readMixedBaseNumber(number);
+  constexpr qint64 largest = std::numeric_limits<qint64>::max();
+  if (reading.tooLarge) return largest;
+  const bool negative = !hex && start < number.size() && number[start] == u'-';
+  if (negative) return qint64(reading.value);
+  return reading.value > quint64(largest) ? largest : qint64(reading.value);
 }
 
 }  // namespace
 
 quint64 MainWindow::i2cTargetAddress() {
-  // A negative value can only come from pasted text never applied; it names
-  // no device, so it goes out as 0 rather than as a wrapped 64-bit number.
-  const qint64 value = qMax<qint64>(0, addressFieldValue(txtI2CTargetDeviceAddress()->text(), numericHelper()));
+  // Values outside 0 to 255 can only come from pasted text never applied;
+  // they go out as the field's check would clamp them, never as a wrapped
+  // number or as the general-call address for a number too large to hold.
+  const qint64 value =
+      qBound(qint64(0), addressFieldValue(txtI2CTargetDeviceAddress()->text(), numericHelper()), qint64(255));
   return rdoAddress7bit()->isChecked() ? quint64(value) << 1 : quint64(value);
 }
 

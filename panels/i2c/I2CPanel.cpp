@@ -68,6 +68,8 @@ void MainWindow::updateI2CScanning() {
   // Later replies of the same scan find the window shown by the first.
   if (i2CScanResultsWindow) return;
   auto* progress = new I2CScanResultsWindow();
+  // Closed through its frame it must stay recorded until the scan ends.
+  progress->setAttribute(Qt::WA_DeleteOnClose, false);
   i2CScanResultsWindow = progress;
   progress->lstDevices()->AddRow({QStringLiteral("Scanning...")});
   centreOnMainWindow(progress);
@@ -75,12 +77,17 @@ void MainWindow::updateI2CScanning() {
   progress->showModalForTarget();
 }
 
+void MainWindow::forgetI2CScanProgressWindow() {
+  I2CScanResultsWindow* progress = i2CScanResultsWindow;
+  i2CScanResultsWindow = nullptr;
+  if (!progress) return;
+  progress->lstDevices()->RemoveAllRows();
+  progress->close();  // ends its modal display, if that is still running
+  progress->deleteLater();
+}
+
 void MainWindow::updateI2CScanComplete() {
-  if (I2CScanResultsWindow* progress = i2CScanResultsWindow) {
-    progress->lstDevices()->RemoveAllRows();
-    progress->close();
-    i2CScanResultsWindow = nullptr;
-  }
+  forgetI2CScanProgressWindow();
   auto* results = new I2CScanResultsWindow();
   results->focusAfterClose = btnI2CScan();
   const std::shared_ptr<tavriHostAdapter> adapter = tavri_;

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Seams.h"
+#include "protocol/ReplyText.h"
 #include "protocol/WriteBytesI2CSequence.h"
 
 namespace {
@@ -13,19 +14,11 @@ using Base = guiUtilities::numericBases;
 
 QString hexAddressText(quint64 address) { return QStringLiteral("0x") + QString::number(address, 16).toUpper(); }
 
-// A write item's byte value. The numeric helper reads a number too long for
-// 64 bits as 0, which would go out as the byte 00; such an item reads as the
-// largest value instead, so it is refused as out of range.
-quint64 writeItemValue(const QString& item, const guiUtilities& helper) {
-  const quint64 value = helper.convertMixedBaseStrToInt(item);
-  if (value != 0 || !item.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return value;
-  for (qsizetype i = 2; i < item.size(); ++i) {
-    const char16_t c = item[i].unicode();
-    const bool hexDigit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    if (!hexDigit) break;
-    if (c != u'0') return std::numeric_limits<quint64>::max();
-  }
-  return 0;
+// A value as the numeric helper reads it, a number too large to hold taken
+// as the largest value rather than as the 0 it reads.
+quint64 saturatedValue(const QString& text, const guiUtilities& helper) {
+  const guiUtilities::NumberReading reading = helper.readMixedBaseNumber(text);
+  return reading.tooLarge ? std::numeric_limits<quint64>::max() : reading.value;
 }
 
 }  // namespace
@@ -65,7 +58,10 @@ void MainWindow::txtI2CWriteBytes_TextChange(QPlainTextEdit*) {
 void MainWindow::btnI2CWriteBytes_Action(QPushButton*) {
   const QString text = txtI2CWriteBytes()->toPlainText();
   if (txtI2CTargetDeviceAddress()->text().isEmpty() || text.isEmpty() || !tavri_) return;
-  const QStringList items = text.split(QLatin1Char(' '));
+  // The bytes sent are the bytes the caption counts: white space around and
+  // between the items adds none. A list of no byte is no write.
+  const QStringList items = replytext::byteItems(text);
+  if (items.isEmpty()) return;
   const quint64 address = i2cTargetAddress();
   const bool repeatedStart = chkI2CSendRepeatedStart()->isChecked();
   if (tavri_->cmdVersionNumber() <= 0) {
@@ -75,7 +71,7 @@ void MainWindow::btnI2CWriteBytes_Action(QPushButton*) {
   QString data;
   for (QString item : items) {
     if (!item.contains(QLatin1String("0x"), Qt::CaseInsensitive)) item.prepend(QStringLiteral("0x"));
-    const quint64 value = writeItemValue(item, numericHelper());
+    const quint64 value = saturatedValue(item, numericHelper());
     if (value > 255) {
       seams::MsgBox(QStringLiteral("Out of byte range (0-FF): ") + item + QStringLiteral(" (") +
                     QString::number(value) + QStringLiteral(")"));
@@ -117,7 +113,7 @@ void MainWindow::btnI2CReadRegister_Action(QPushButton*) {
   const QString count = txtI2CReadRegBytesToRead()->text();
   // A register the field's clamp has not seen yet is held to 16 bits, as
   // applying it would; its high byte must still fit one byte.
-  const quint64 value = qMin<quint64>(helper.convertMixedBaseStrToInt(reg), 0xFFFF);
+  const quint64 value = qMin<quint64>(saturatedValue(reg, helper), 0xFFFF);
   const Base base = helper.determineNumericBaseFromStr(reg);
   const bool wide = (base == Base::hexadecimal && reg.size() > 4) || (base == Base::binary && reg.size() > 10) ||
                     (base == Base::decimal && value > 255);

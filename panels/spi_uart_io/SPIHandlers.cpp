@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindow.h"
 #include "panels/spi_uart_io/LogExport.h"
 #include "platform/Seams.h"
+#include "protocol/ReplyText.h"
 #include "protocol/SPIClock.h"
 
 namespace st = tavriSerialCommManagerState;
@@ -33,11 +34,12 @@ quint64 tokenValue(const QString& token) {
   return value;
 }
 
-// The bytes of a transfer text: split at blanks, or at commas when there is
-// no blank; empty parts dropped; "0x" put in front where missing.
+// The bytes of a transfer text: the items of the byte list, or the one
+// item split at its commas; empty parts dropped; "0x" put in front where
+// missing.
 QStringList transferTokens(const QString& text) {
-  QStringList parts = text.split(QLatin1Char(' '));
-  if (parts.size() == 1) parts = text.split(QLatin1Char(','));
+  QStringList parts = replytext::byteItems(text);
+  if (parts.size() == 1) parts = parts.first().split(QLatin1Char(','));
   QStringList tokens;
   for (const QString& p : parts) {
     if (p.isEmpty()) continue;

@@ -11,6 +11,7 @@
 #include "AdapterEmulator.h"
 #include "DiscoveryRig.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
+#include "protocol/WriteBytesI2CSequence.h"
 
 using namespace testsupport;
 
@@ -207,6 +208,24 @@ class TestConnection : public QObject {
     QVERIFY(rig.window.disconnectTimer()->isActive());
     QTRY_VERIFY(rig.disconnectedState());
     QVERIFY(!rig.window.disconnectTimer()->isActive());
+  }
+
+  // A version query whose reply is lost ends the exchange once the reply is
+  // given up: it does not hold back the exchanges that come later.
+  void lostVersionReplyBlocksNoLaterExchange() {
+    ConnectRig rig;
+    AdapterEmulator::Rule silentOnce{AdapterEmulator::Rule::Silent};
+    silentOnce.times = 1;
+    rig.emulator.setRule("+CMDVER", silentOnce);
+    rig.window.btnConnDisconn()->click();
+    QTRY_VERIFY(rig.emulator.commands().contains("+CMDVER"));
+    const std::shared_ptr<tavriHostAdapter> adapter = rig.window.tavri();
+    QVERIFY(adapter);
+    QTRY_COMPARE_WITH_TIMEOUT(adapter->writeTimeoutsGivenUp(), 1, 10000);
+    QVERIFY(!adapter->activeSequence || adapter->activeSequence->isComplete());
+    QVERIFY(writeBytesI2CSequence::start(*adapter, 0xA0, "12", false));
+    QVERIFY(emulatorReceived(rig.emulator, "BUF0 CLEAR"));
+    QVERIFY(!rig.boxes.shown.contains("Please wait until the previous write has finished."));
   }
 
   // While the bridge runs, an action stops it first and goes on when the

@@ -21,8 +21,9 @@ class TestGuiUtilities : public QObject {
   void readsMixedBaseText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint64>("expected");
-    auto row = [](const char* tag, const QString& text, quint64 expected) {
-      QTest::newRow(tag) << text << expected;
+    QTest::addColumn<bool>("tooLarge");  // a number the reader cannot hold
+    auto row = [](const char* tag, const QString& text, quint64 expected, bool tooLarge = false) {
+      QTest::newRow(tag) << text << expected << tooLarge;
     };
     row("hex", "0x1F", 31);
     row("hex upper-case marker", "0X1F", 31);
@@ -64,36 +65,40 @@ class TestGuiUtilities : public QObject {
     row("tab is no blank", "\t42", 0);
     row("beyond double precision kept exact", "9007199254740993", 9007199254740993ULL);
     row("largest value", "18446744073709551615", kMax);
-    row("2^64", "18446744073709551616", 0);
-    row("twenty nines", "99999999999999999999", 0);
+    row("2^64", "18446744073709551616", 0, true);
+    row("twenty nines", "99999999999999999999", 0, true);
     row("largest negative that wraps", "-18446744073709551615", 1);
-    row("minus 2^64", "-18446744073709551616", 0);
-    row("huge positive exponent", "1e400", 0);
-    row("huge negative", "-1e400", 0);
-    row("negative beyond 2^64", "-1e30", 0);
+    row("minus 2^64", "-18446744073709551616", 0, true);
+    row("huge positive exponent", "1e400", 0, true);
+    row("huge negative", "-1e400", 0, true);
+    row("negative beyond 2^64", "-1e30", 0, true);
     row("tiny", "1e-400", 0);
     row("zero with huge exponent", "0e99999999999999", 0);
-    row("exponent overflowing 64 bits", "1e99999999999999999999", 0);
+    row("exponent overflowing 64 bits", "1e99999999999999999999", 0, true);
     row("negative exponent overflowing 64 bits", "1e-99999999999999999999", 0);
-    row("large fraction", "1.5e300", 0);
+    row("large fraction", "1.5e300", 0, true);
     row("inf", "inf", 0);
     row("minus inf", "-inf", 0);
     row("infinity", "infinity", 0);
     row("nan", "nan", 0);
     row("hex float", "0x1p3", 1);
     row("64-bit hex", "0xFFFFFFFFFFFFFFFF", kMax);
-    row("17 hex digits", "0x" + QString(17, u'F'), 0);
-    row("2^64 in hex", "0x1" + QString(16, u'0'), 0);
+    row("17 hex digits", "0x" + QString(17, u'F'), 0, true);
+    row("2^64 in hex", "0x1" + QString(16, u'0'), 0, true);
     row("leading zeros do not count as bits", "0x" + QString(20, u'0') + "1F", 31);
     row("64 binary digits", "0b" + QString(64, u'1'), kMax);
-    row("65 binary digits", "0b" + QString(65, u'1'), 0);
+    row("65 binary digits", "0b" + QString(65, u'1'), 0, true);
     row("non-ASCII digit", QStringLiteral("\u0663"), 0);
     row("full-width digits", QStringLiteral("\uFF11\uFF12"), 0);
   }
   void readsMixedBaseText() {
     QFETCH(QString, text);
     QFETCH(quint64, expected);
+    QFETCH(bool, tooLarge);
     QCOMPARE(g.convertMixedBaseStrToInt(text), expected);
+    const guiUtilities::NumberReading reading = g.readMixedBaseNumber(text);
+    QCOMPARE(reading.value, expected);
+    QCOMPARE(reading.tooLarge, tooLarge);
   }
 
   void tellsTheBase_data() {
@@ -138,13 +143,14 @@ class TestGuiUtilities : public QObject {
     QTest::addColumn<quint64>("expected");
     QTest::newRow("three items") << "01 02 03" << quint64(3);
     QTest::newRow("blanks at both ends") << "  01 02 03  " << quint64(3);
-    QTest::newRow("two blanks enclose an empty item") << "01  02" << quint64(3);
+    QTest::newRow("a run of blanks is one separator") << "01  02" << quint64(2);
     QTest::newRow("empty") << "" << quint64(0);
     QTest::newRow("blanks only") << "    " << quint64(0);
     QTest::newRow("comma does not separate") << "0x01,0x02" << quint64(1);
     QTest::newRow("tab and line break trimmed") << "\t01 02\n" << quint64(2);
-    QTest::newRow("tab inside does not separate") << "01\t02" << quint64(1);
-    QTest::newRow("line break inside does not separate") << "01\n02" << quint64(1);
+    QTest::newRow("tab separates") << "01\t02" << quint64(2);
+    QTest::newRow("line break separates") << "01\n02" << quint64(2);
+    QTest::newRow("mixed run of white space") << " 01 \r\n\t 02\n\n03 " << quint64(3);
     QTest::newRow("one item") << "AA" << quint64(1);
   }
   void countsByteListItems() {
@@ -217,13 +223,16 @@ class TestGuiUtilities : public QObject {
     row("minimum keeps every hex digit", "0x1", 300, 1000000, "0x12C");
     row("five hex digits in range unchanged", "0x1E240", 300, 1000000, "0x1E240");
     row("decimal above maximum", "2000000", 300, 1000000, "1000000");
-    row("decimal 2^64 reads 0", "18446744073709551616", 300, 1000000, "300");
+    row("decimal 2^64 is too large", "18446744073709551616", 300, 1000000, "1000000");
+    row("twenty-three nines are too large", "99999999999999999999999", 0, 255, "255");
     row("top of the range", "4294967295", 0, 4294967295u, "4294967295");
     row("inf", "inf", 300, 1000000, "");
     row("nan", "nan", 0, 255, "");
-    row("huge exponent reads 0", "1e400", 300, 1000000, "300");
-    row("negative beyond 2^64 reads 0", "-1e30", 1, 255, "1");
-    row("17 hex digits read 0", "0x" + QString(17, u'F'), 1, 255, "0x0001");
+    row("huge exponent is too large", "1e400", 300, 1000000, "1000000");
+    row("negative beyond 2^64 gives maximum", "-1e30", 1, 255, "255");
+    row("17 hex digits are too large", "0x" + QString(17, u'F'), 1, 255, "0x00FF");
+    row("too large for 64 bits, register field", "0x1FFFFFFFFFFFFFFFFF", 0, 65535, "0xFFFF");
+    row("65 binary digits are too large", "0b" + QString(65, u'1'), 0, 255, "0b0000000011111111");
     row("trailing junk after hex", "0x10 junk", 100, 3400, "0x0064");
     row("minimum above maximum, value below both", "0", 10, 1, "10");
     row("minimum above maximum, value between", "5", 10, 1, "10");

@@ -143,7 +143,7 @@ class TestMainWindowOpen : public QObject {
     QCOMPARE(log->columnCount(), 5);
     QVERIFY(!log->isHeaderHidden());
     QStringList headings;
-    for (int i = 0; i < 5; ++i) headings << log->headerItem()->text(i);
+    for (int i = 0; i < 5; ++i) headings << log->headerText(i);
     QCOMPARE(headings, (QStringList{"Time", "Addr", "R/W", "Len", "Data"}));
     QCOMPARE((QList<int>{log->columnWidth(0), log->columnWidth(1), log->columnWidth(2), log->columnWidth(3)}),
              (QList<int>{150, 44, 40, 40}));

@@ -210,7 +210,8 @@ class TestI2CCommands : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::newRow("empty") << "" << "Write 0 Byte";
     QTest::newRow("one") << "12" << "Write 1 Byte";
-    QTest::newRow("two blanks make an empty item") << "12  34" << "Write 3 Bytes";
+    QTest::newRow("two blanks are one separator") << "12  34" << "Write 2 Bytes";
+    QTest::newRow("lines and tabs") << "12\n34\t56\n" << "Write 3 Bytes";
     QTest::newRow("trailing blank not counted") << "12 34 " << "Write 2 Bytes";
   }
   void writeCaption() {
@@ -231,8 +232,11 @@ class TestI2CCommands : public QObject {
     QTest::newRow("repeated start") << "12 34" << true << QStringList{"I2C0 WHR 0xA0 0 0 2 1234"} << "";
     QTest::newRow("mixed forms") << "0xff 1" << false << QStringList{"I2C0 WHR 0xA0 1 0 2 FF01"} << "";
     QTest::newRow("upper-case prefix") << "0XFF" << false << QStringList{"I2C0 WHR 0xA0 1 0 1 FF"} << "";
-    QTest::newRow("doubled blank") << "12  34" << false << QStringList{"I2C0 WHR 0xA0 1 0 3 120034"} << "";
-    QTest::newRow("trailing blank") << "12 34 " << false << QStringList{"I2C0 WHR 0xA0 1 0 3 123400"} << "";
+    QTest::newRow("doubled blank") << "12  34" << false << QStringList{"I2C0 WHR 0xA0 1 0 2 1234"} << "";
+    QTest::newRow("trailing blank") << "12 34 " << false << QStringList{"I2C0 WHR 0xA0 1 0 2 1234"} << "";
+    QTest::newRow("leading blank, lines and tabs") << " 12\n34\t56\r\n" << false
+                                                   << QStringList{"I2C0 WHR 0xA0 1 0 3 123456"} << "";
+    QTest::newRow("blanks only") << "  \n " << false << QStringList{} << "";
     QTest::newRow("out of range") << "100" << false << QStringList{} << "Out of byte range (0-FF): 0x100 (256)";
     QTest::newRow("first bad item named") << "12 1FF 34 2FF" << false << QStringList{}
                                           << "Out of byte range (0-FF): 0x1FF (511)";
@@ -348,6 +352,58 @@ class TestI2CCommands : public QObject {
     f.w.txtI2CReadRegisterAddress()->setText(reg);
     f.w.txtI2CReadRegBytesToRead()->setText(count);
     f.w.btnI2CReadRegister_Action(f.w.btnI2CReadRegister());
+    QCOMPARE(f.queued(), queued);
+  }
+
+  // An entry too large for 64 bits is clamped like any other too-large
+  // entry, typed and applied with Return; the target then goes out as the
+  // field shows it, never as the general-call address 0.
+  void entriesTooLargeFor64Bits_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("queued");  // after pressing the field's button
+    QTest::newRow("target, hex") << "target" << "0x1FFFFFFFFFFFFFFFFF" << "0xFF" << QStringList{"I2C0 REQ 0x1FE 1"};
+    QTest::newRow("target, decimal") << "target" << "99999999999999999999999" << "255"
+                                     << QStringList{"I2C0 REQ 0x1FE 1"};
+    QTest::newRow("register, hex") << "register" << "0x1FFFFFFFFFFFFFFFFF" << "0xFFFF"
+                                   << QStringList{"I2C0 WHR 0xA0 0 1 2 FFFF"};
+    QTest::newRow("register, decimal") << "register" << "99999999999999999999999" << "65535"
+                                       << QStringList{"I2C0 WHR 0xA0 0 1 2 FFFF"};
+    QTest::newRow("bytes to read") << "count" << "99999999999999999999999" << "255"
+                                   << QStringList{"I2C0 REQ 0xA0 255"};
+    QTest::newRow("register byte count") << "registerCount" << "0x1FFFFFFFFFFFFFFFFF" << "0x00FF"
+                                         << QStringList{"I2C0 WHR 0xA0 0 0x00FF 1 00"};
+  }
+  void entriesTooLargeFor64Bits() {
+    QFETCH(QString, field);
+    QFETCH(QString, entry);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, queued);
+    Fixture f;
+    f.target(QStringLiteral("0x50"), true);
+    f.w.updateI2CPanel(QStringLiteral("SCAN"), 1);  // a confirmed target opens the groups
+    const QHash<QString, enhanceTextField*> fields{{"target", f.w.txtI2CTargetDeviceAddress()},
+                                                   {"register", f.w.txtI2CReadRegisterAddress()},
+                                                   {"count", f.w.txtI2CBytesToRead()},
+                                                   {"registerCount", f.w.txtI2CReadRegBytesToRead()}};
+    const QHash<QString, QPushButton*> buttons{{"target", f.w.btnI2CReadBytes()},
+                                               {"register", f.w.btnI2CReadRegister()},
+                                               {"count", f.w.btnI2CReadBytes()},
+                                               {"registerCount", f.w.btnI2CReadRegister()}};
+    enhanceTextField* edit = fields.value(field);
+    edit->clear();
+    QTest::keyClicks(edit, entry);
+    QCOMPARE(edit->text(), entry);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), shown);
+    if (field == "target") QCOMPARE(f.w.btnI2CScan()->text(), "Scan Bus For Device at " + shown);
+    if (field == "register") QCOMPARE(f.w.btnI2CReadRegister()->text(), "Read Register " + shown);
+    if (QPushButton* button = buttons.value(field)) {
+      f.queued();
+      QVERIFY(button->isEnabled());
+      button->click();
+    }
     QCOMPARE(f.queued(), queued);
   }
 

@@ -8,6 +8,7 @@
 
 #include "ConnectedWindow.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
+#include "protocol/SerialThread.h"
 #include "testmain.h"
 
 namespace {
@@ -78,6 +79,25 @@ struct Fixture {
   void reply(const QString& text) {
     w.commandQueue().takeForSending();
     adapter->receiveSerial(text, w);
+  }
+};
+
+// The same window with the sender running against the emulator on the
+// given command set, and the target 0x50 (7-bit form) confirmed.
+struct LiveFixture : Fixture {
+  serialThread sender{w.commandQueue()};
+  explicit LiveFixture(const QString& version) {
+    adapter->setCMDVersion(version);
+    rig.emulator.setCommandSetVersion(version);
+    w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x50"));
+    w.rdoAddress7bit()->setChecked(true);
+    w.updateI2CPanel(QStringLiteral("SCAN"), 1);
+    sender.start(adapter);
+  }
+  ~LiveFixture() { sender.stop(); }
+  void write(const QString& text) {
+    w.txtI2CWriteBytes()->setPlainText(text);
+    w.btnI2CWriteBytes()->click();
   }
 };
 
@@ -177,6 +197,53 @@ class TestI2CReplies : public QObject {
     QCOMPARE(f.rig.boxes.shown, QStringList{"No Bytes Received!"});
   }
 
+  // On either command set the bytes that reach the target are the bytes the
+  // caption counts and the log row shows: blanks, tabs and line breaks
+  // around and between items add none.
+  void writtenBytesAreTheBytesCounted_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("received");  // what the target got, as the emulator reads the items
+    QTest::addColumn<QString>("row");
+    // The buffer takes the items as typed, so it reads unprefixed ones as decimal.
+    QTest::newRow("buffered") << "0" << "0xA0: 0C 22 38" << "0x50|W|3|12 34 56";
+    QTest::newRow("one-line write") << "5" << "0xA0: 12 34 56" << "0x50|W|3|123456";
+  }
+  void writtenBytesAreTheBytesCounted() {
+    QFETCH(QString, version);
+    QFETCH(QString, received);
+    QFETCH(QString, row);
+    LiveFixture f(version);
+    f.write(QStringLiteral(" 12  34\n56\t"));
+    QCOMPARE(f.w.btnI2CWriteBytes()->text(), QStringLiteral("Write 3 Bytes"));
+    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{received});
+    QCOMPARE(logRows(f.w), QStringList{row});
+    QVERIFY(f.rig.boxes.shown.isEmpty());
+  }
+
+  // A buffered write whose reply never comes is refused a second start only
+  // while it is really waiting; once the reply is given up the user is told
+  // the write failed, and the next Write starts afresh.
+  void lostReplyEndsTheBufferedWrite() {
+    LiveFixture f(QStringLiteral("0"));
+    testsupport::AdapterEmulator::Rule silentOnce{testsupport::AdapterEmulator::Rule::Silent};
+    silentOnce.times = 1;
+    f.rig.emulator.setRule(QStringLiteral("I2C0 START"), silentOnce);
+    f.write(QStringLiteral("12 34"));
+    f.w.btnI2CWriteBytes()->click();  // still in progress
+    QCOMPARE(f.rig.boxes.shown, QStringList{"Please wait until the previous write has finished."});
+    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 2, 10000);
+    QCOMPARE(f.rig.boxes.shown[1], QStringLiteral("Failed to write bytes!"));
+    QVERIFY(!f.adapter->activeSequence);
+    QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 0);
+    f.w.btnI2CWriteBytes()->click();
+    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    QCOMPARE(f.rig.boxes.shown.size(), 2);
+    QCOMPARE(f.rig.emulator.commands().count(QStringLiteral("BUF0 CLEAR")), 2);
+    QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
+    QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
+  }
+
   // A whole-bus scan over several replies: one progress window, then the
   // results, from which the stand-in user targets the first device.
   void wholeBusScanPicksATarget() {
@@ -254,7 +321,7 @@ class TestI2CReplies : public QObject {
       Listbox* list = win.lstDevices();
       if (action == "doubleClick1") {
         list->setSelectedRowIndex(1);
-        Q_EMIT list->itemDoubleClicked(list->topLevelItem(1), 0);
+        Q_EMIT list->itemDoubleClicked(1);
       } else if (action == "target0") {
         list->setSelectedRowIndex(0);
         win.btnTargetDevice()->click();
@@ -266,7 +333,7 @@ class TestI2CReplies : public QObject {
         QTest::keyClick(&win, Qt::Key_Escape);
       } else if (action == "tryEverything") {
         list->setSelectedRowIndex(0);
-        Q_EMIT list->itemDoubleClicked(list->topLevelItem(0), 0);
+        Q_EMIT list->itemDoubleClicked(0);
         targetEnabled = win.btnTargetDevice()->isEnabled();
         stillOpen = win.isVisible();
         QVERIFY(win.btnClose()->isEnabled());
@@ -297,13 +364,16 @@ class TestI2CReplies : public QObject {
   }
 
   // The progress window cannot be closed with Escape, and a pick in it
-  // counts for nothing.
+  // counts for nothing. Closed through its frame, it stays on record until
+  // the scan's end, so the scan's later replies open no second one.
   void progressWindowTakesNoPick() {
     Fixture f;
     bool stillOpen = false;
+    int shown = 0;
     I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
+      ++shown;
       win.lstDevices()->setSelectedRowIndex(0);
-      Q_EMIT win.lstDevices()->itemDoubleClicked(win.lstDevices()->topLevelItem(0), 0);
+      Q_EMIT win.lstDevices()->itemDoubleClicked(0);
       QTest::keyClick(&win, Qt::Key_Escape);
       stillOpen = win.isVisible() && !win.btnTargetDevice()->isEnabled();
     };
@@ -311,12 +381,81 @@ class TestI2CReplies : public QObject {
     QVERIFY(stillOpen);
     QVERIFY(f.w.i2CScanResultsWindow);
     QCOMPARE(f.w.i2CScanResultsWindow->selectedTarget, QString());
-    f.w.i2CScanResultsWindow->close();  // the user's close box: the record stays
+    QVERIFY(f.w.i2CScanResultsWindow->close());  // the user's close box
     QTest::qWait(0);
-    f.adapter->scanDeviceList = QStringList{};
-    I2CScanResultsWindow::modalHook = [](I2CScanResultsWindow& win) { win.btnClose()->click(); };
-    f.w.updateI2CPanel(QStringLiteral("SCANCOMPLETE"), 1);  // clears the stale record
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(f.w.i2CScanResultsWindow);  // the record stays
+    QVERIFY(!f.w.i2CScanResultsWindow->isVisible());
+    f.w.updateI2CPanel(QStringLiteral("SCANNING"), 0);  // a later reply of the same scan
+    QCOMPARE(shown, 1);
+    f.adapter->scanDeviceList = QStringList{"0xA0"};
+    QStringList results;
+    I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
+      results = rowsOf(win);
+      win.btnClose()->click();
+    };
+    f.w.updateI2CPanel(QStringLiteral("SCANCOMPLETE"), 1);  // clears the record
     QVERIFY(!f.w.i2CScanResultsWindow);
+    QCOMPARE(results, QStringList{"0x50"});
+  }
+
+  // Through the emulator: the user closes the progress window as soon as it
+  // shows; the scan's later device lines open no other, and its results come.
+  void closedProgressWindowStaysOnePerScan() {
+    LiveFixture f(QStringLiteral("5"));
+    f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 300);
+    QList<QStringList> shown;
+    I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
+      shown << rowsOf(win);
+      if (!win.scanComplete) win.close();  // through the frame
+      else win.btnClose()->click();
+    };
+    f.w.txtI2CTargetDeviceAddress()->setText(QString());
+    f.w.btnI2CScan()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 10000);
+    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    QCOMPARE(shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
+    QVERIFY(!f.w.i2CScanResultsWindow);
+  }
+
+  // On the shown page, each read reply's row becomes the selected row and is
+  // in view as soon as it is added, long after the list has filled its
+  // height; the user can still pick an older row with the mouse and keys.
+  void newestRowSelectedAndInView() {
+    Fixture f;
+    f.w.resize(640, 700);
+    f.w.show();
+    f.w.openSetUpI2cLog();  // the five columns the window's opening gives the log
+    f.w.tabMain()->setValue(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x50"));
+    Listbox* log = f.w.lstI2CTransactionLog();
+    for (int i = 0; i < 300; ++i) {
+      f.w.commandQueue().add(makeCommand(QStringLiteral("I2C0 REQ 0xA0 1"), tavriSerialCommManagerState::requestBytesI2C));
+      f.reply(QStringLiteral("-I2C0 RXD 0x%1").arg(i % 256, 2, 16, QLatin1Char('0')));
+      QCOMPARE(log->RowCount(), i + 1);
+      QCOMPARE(log->SelectedRowIndex(), i);
+      const QRect newest = log->visualRect(log->model()->index(i, log->columnCount() - 1));
+      QVERIFY2(log->viewport()->rect().contains(newest), qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7").arg(i).arg(newest.x()).arg(newest.y()).arg(newest.width()).arg(newest.height()).arg(log->viewport()->width()).arg(log->viewport()->height())));
+    }
+    QCOMPARE(log->CellTextAt(299, 4), QStringLiteral(" 0x2b"));
+    QTest::qWait(0);
+    const int top = log->firstVisibleRow();
+    QVERIFY(top > 0);
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(log->model()->index(top, 0)).center());
+    QCOMPARE(log->SelectedRowIndex(), top);
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_Up);
+    QCOMPARE(log->SelectedRowIndex(), top - 1);
+    QVERIFY(log->viewport()->rect().contains(log->visualRect(log->model()->index(top - 1, 0))));
+    QTest::keyClick(log, Qt::Key_End);
+    QCOMPARE(log->SelectedRowIndex(), 299);
+    f.w.btnI2CClearLog()->click();
+    QCOMPARE(log->RowCount(), 0);
+    QCOMPARE(log->SelectedRowIndex(), -1);
+    f.w.addI2CTransactionLogRow("0x51", "R", "1", " 0x03");
+    QCOMPARE(log->SelectedRowIndex(), 0);
+    QCOMPARE(log->firstVisibleRow(), 0);
   }
 
   void clearLog() {

@@ -253,6 +253,16 @@ class TestSpiPanel : public QObject {
                                     << QStringList{"SPI0 BEGIN #58", "IO0 VALUE LOW #56", "BUF0 CLEAR #44",
                                                    "BUF0 WRITE 0 0X1F #45", "SPI0 TXRX BUF0 1 #54",
                                                    "IO0 VALUE HIGH #57", "SPI0 END #59", "BUF0 READ 1 #60"};
+    QTest::newRow("two lines") << "5" << 0 << 0 << "01 02 03 04\n05 06 07 08"
+                               << QStringList{"SPI0 BEGIN #58", "SPI0 WHR 0 8 0102030405060708 #55", "SPI0 END #59"};
+    QTest::newRow("lines and tabs, buffered")
+        << "0" << 0 << 0 << "\t01 02\n\n03\t04\n"
+        << QStringList{"SPI0 BEGIN #58",       "IO0 VALUE LOW #56",  "BUF0 CLEAR #44",
+                       "BUF0 WRITE 0 0x01 0x02 0x03 0x04 #45", "SPI0 TXRX BUF0 4 #54", "IO0 VALUE HIGH #57",
+                       "SPI0 END #59",         "BUF0 READ 4 #60"};
+    QTest::newRow("commas between line breaks") << "5" << 0 << 0 << "\n01,02,03\n"
+                                                << QStringList{"SPI0 BEGIN #58", "SPI0 WHR 0 3 010203 #55",
+                                                               "SPI0 END #59"};
     QTest::newRow("empty") << "5" << 0 << 0 << "" << QStringList{};
   }
   void transferCommands() {
@@ -473,6 +483,41 @@ class TestSpiPanel : public QObject {
     const QStringList log = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
     QCOMPARE(log.mid(1), (QStringList{"CS: SS0", "TX (MOSI): 9F 00", "RX (MISO): " + received, "", ""}));
     sender.stop();
+  }
+
+  // A transfer typed over several lines reaches the adapter as the bytes
+  // typed, and its record keeps the sent bytes on the one TX line, which the
+  // export writes whole.
+  void multiLineTransferRecord_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("one-line write-read") << "5" << "SPI0 WHR 0 8 0102030405060708";
+    QTest::newRow("buffered") << "0" << "BUF0 WRITE 0 0x01 0x02 0x03 0x04 0x05 0x06 0x07 0x08";
+  }
+  void multiLineTransferRecord() {
+    QFETCH(QString, version);
+    QFETCH(QString, sent);
+    PanelRig rig(version);
+    rig.emulator.setCommandSetVersion(version);
+    serialThread sender(rig.window.commandQueue());
+    sender.start(rig.adapter);
+    rig.window.txtSPITransfer()->setPlainText("01 02 03 04\n05 06 07 08");
+    rig.window.btnSPITransfer()->click();
+    QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    sender.stop();
+    QVERIFY(rig.emulator.commands().contains(sent));
+    QVERIFY(!rig.emulator.commands().contains("05 06 07 08"));
+    const QStringList log = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
+    QCOMPARE(log.size(), 6);  // one five-line record and the end
+    QCOMPARE(log[2], QStringLiteral("TX (MOSI): 01 02 03 04 05 06 07 08"));
+    testsupport::ScriptedFileDialogs dialogs;
+    QTemporaryDir dir;
+    dialogs.answer = dir.filePath("spi.csv");
+    rig.window.btnSPISaveLog()->click();
+    const QStringList lines = readFile(dialogs.answer).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], log[0].mid(6) + ",  SS0,  01 02 03 04 05 06 07 08,  " + log[3].mid(11));
   }
 
   void exportLines_data() {
