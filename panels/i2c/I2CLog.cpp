@@ -1,7 +1,6 @@
 // The I2C transaction log's buttons: Clear and the export to a text file.
 #include <QDir>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
@@ -26,9 +25,8 @@ bool MainWindow::writeI2CLog(const QString& path) {
 }
 
 void MainWindow::btnI2CSaveLog_Action(QPushButton*) {
-  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   const QString path = seams::fileDialogs().saveFile(
-      QStringLiteral("Save I2C Transaction Log As..."), QDir(desktop).filePath(QStringLiteral("I2CLog")),
+      QStringLiteral("Save I2C Transaction Log As..."), QDir(seams::startFolder()).filePath(QStringLiteral("I2CLog")),
       {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)")});
   if (path.isEmpty()) return;
   if (writeI2CLog(path)) return;

@@ -499,6 +499,16 @@ class TestI2CReplies : public QObject {
     QCOMPARE(written[0], written[1]);  // the type chosen changes nothing
     QCOMPARE(dialogs.lastTitle, QStringLiteral("Save I2C Transaction Log As..."));
     QCOMPARE(QFileInfo(dialogs.lastSuggested).fileName(), QStringLiteral("I2CLog"));
+    {
+      // The dialog starts on the desktop where there is one, else at home.
+      testsupport::TemporaryDesktop desktop;
+      dialogs.answer.clear();
+      f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
+      QCOMPARE(dialogs.lastSuggested, QDir(desktop.path()).filePath(QStringLiteral("I2CLog")));
+      QVERIFY(QDir(desktop.path()).removeRecursively());
+      f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
+      QCOMPARE(dialogs.lastSuggested, QDir(QDir::homePath()).filePath(QStringLiteral("I2CLog")));
+    }
     QCOMPARE(dialogs.lastFilters, (QStringList{"Text File (*.txt)", "CSV File (*.csv)"}));
     QVERIFY(written[0].endsWith('\n'));
     const QStringList fileLines = QString::fromUtf8(written[0]).split('\n');
