@@ -263,26 +263,15 @@ class TestAuxWindows : public QObject {
 
   // Browse starts in the desktop folder, or at home when there is none.
   void playbackBrowseStartFolder() {
-    QTemporaryDir home;
-    struct Env {
-      const char* name;
-      QByteArray was;
-      bool had;
-      Env(const char* n, const QString& value) : name(n), was(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {
-        qputenv(n, value.toLocal8Bit());
-      }
-      ~Env() {
-        if (had) qputenv(name, was);
-        else qunsetenv(name);
-      }
-    } homeEnv("HOME", home.path()), configEnv("XDG_CONFIG_HOME", home.filePath(".config"));
+    testsupport::TemporaryDesktop desktop;
+    QVERIFY(QDir(desktop.path()).removeRecursively());
     LogicPlaybackWindow* f = LogicPlaybackWindow::instance();
     testsupport::ScriptedFileDialogs dialogs;
     find<QPushButton>(f, "btnCaptureFileBrowse")->click();
-    QCOMPARE(dialogs.lastSuggested, home.path());
-    QVERIFY(QDir(home.path()).mkdir("Desktop"));
+    QCOMPARE(dialogs.lastSuggested, QDir::homePath());
+    QVERIFY(QDir().mkpath(desktop.path()));
     find<QPushButton>(f, "btnCaptureFileBrowse")->click();
-    QCOMPARE(dialogs.lastSuggested, home.filePath("Desktop"));
+    QCOMPARE(dialogs.lastSuggested, desktop.path());
   }
 
   void playbackButtonsLeaveTheLogEmpty() {
