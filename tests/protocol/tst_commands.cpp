@@ -296,7 +296,7 @@ class TestCommands : public QObject {
 
   void scanDeliveredInPieces() {
     Rig rig;
-    rig.emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"}, 60);
+    rig.emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"}, 250);
     rig.adapter->scanI2C(QString());
     QVERIFY(rig.settle());
     QCOMPARE(rig.window.calls.last(), QString("updateI2CPanel(SCANCOMPLETE,1)"));

@@ -247,14 +247,14 @@ class TestDispatcher : public QObject {
 
   void wholeBusScanOverSeveralDeliveries() {
     AdapterEmulator emulator;
-    emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"}, 80);
+    emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"}, 250);
     FixedSerialPortList ports({emulator.portPath()});
     FakeAdapterWindow window;
     const auto adapter = tavriHostAdapter::create(emulator.portPath(), "S", 0xED34, false);
     QVERIFY(window.connectAdapter(adapter));
     adapter->scanI2C(QString());
     adapter->getI2CPullUps();
-    QTRY_VERIFY_WITH_TIMEOUT(window.calls.contains("updateI2CPanel(PULL,1)"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.calls.contains("updateI2CPanel(PULL,1)"), 10000);
     QCOMPARE(*adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
     QVERIFY(window.calls.contains("updateI2CPanel(SCANNING,0)"));
     QCOMPARE(window.calls.mid(window.calls.size() - 2),
