@@ -20,6 +20,15 @@
 
 namespace testsupport {
 
+// Makes the widget's window the active one, as a click on its frame does,
+// and waits until it is. (The offscreen platform leaves a closed popup menu
+// the active window.)
+inline bool activate(QWidget* widget) {
+  QWidget* window = widget->window();
+  window->activateWindow();
+  return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+}
+
 // The widget that receives a control's mouse input: a text area's viewport,
 // else the control itself.
 inline QWidget* mouseTarget(QWidget* control) {
@@ -80,6 +89,7 @@ inline QStringList contextMenuCommands(QWidget* control) {
   QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
   QCoreApplication::sendEvent(target, &e);
   QCoreApplication::processEvents();
+  if (control->isVisible()) activate(control);
   return *commands;
 }
 
@@ -118,14 +128,44 @@ inline bool contextMenuEditsNothing(QWidget* control) {
   return true;
 }
 
-// Whether Tab, and Shift+Tab, each take the focus away from the control.
-inline bool tabsLeave(QWidget* control) {
-  control->setFocus();
-  QTest::keyClick(control, Qt::Key_Tab);
-  const bool forward = !control->hasFocus();
-  control->setFocus();
-  QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
-  return forward && !control->hasFocus();
+// The control the keyboard reaches from `control` with Tab (or, backwards,
+// with Shift+Tab): the nearest one along the window's focus chain that takes
+// the focus by Tab, is shown and enabled, and is not a part standing in for
+// another (a combo box's text field).
+inline QWidget* nextByTab(QWidget* control, bool forward) {
+  QWidget* window = control->window();
+  for (QWidget* w = forward ? control->nextInFocusChain() : control->previousInFocusChain(); w && w != control;
+       w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(window) && w->isEnabled() &&
+        !control->isAncestorOf(w))
+      return w;
+  }
+  return nullptr;
+}
+
+// Gives the control the focus, in its active window, and checks that Tab
+// takes the focus on to the next control and Shift+Tab back to the previous
+// one. Empty when both do, else what went wrong.
+inline QString tabsLeave(QWidget* control) {
+  if (!activate(control)) return QStringLiteral("the window does not become active");
+  for (const bool forward : {true, false}) {
+    const char* key = forward ? "Tab" : "Shift+Tab";
+    QWidget* expected = nextByTab(control, forward);
+    if (!expected) return QStringLiteral("no control to reach with %1").arg(QLatin1String(key));
+    control->setFocus(Qt::OtherFocusReason);
+    if (!control->hasFocus()) return QStringLiteral("the control does not take the focus");
+    if (forward) QTest::keyClick(control, Qt::Key_Tab);
+    else QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* landed = QApplication::focusWidget();
+    auto name = [](const QWidget* w) {
+      if (!w) return QStringLiteral("nothing");
+      const qint64 element = w->property("Index").toLongLong();
+      return element >= 0 ? QStringLiteral("%1(%2)").arg(w->objectName()).arg(element) : w->objectName();
+    };
+    if (landed != expected)
+      return QStringLiteral("%1 took the focus to %2, not to %3").arg(QLatin1String(key), name(landed), name(expected));
+  }
+  return {};
 }
 
 }  // namespace testsupport
