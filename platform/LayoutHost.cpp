@@ -459,7 +459,10 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
     else if (n == "Italic") font.italic = get<bool>(v);
     else if (n == "Underline") font.underline = get<bool>(v);
     else if (n == "Tooltip") w->setToolTip(get<QString>(v));
-    else if (n == "TabStop") { if (!get<bool>(v)) w->setFocusPolicy(Qt::NoFocus); }
+    else if (n == "TabStop") {
+      // Off: Tab passes the control by, a click still gives it the keyboard.
+      if (!get<bool>(v)) w->setFocusPolicy((w->focusPolicy() & Qt::ClickFocus) ? Qt::ClickFocus : Qt::NoFocus);
+    }
     else if (n == "TextColor") {
       const QColor c = QColor::fromRgb(get<blob::Color>(v).argb & 0xFFFFFF);
       setEnabledColor(w, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, c);

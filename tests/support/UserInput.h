@@ -13,8 +13,11 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -64,6 +67,39 @@ inline void dropText(QWidget* control, const QString& text) {
   QCoreApplication::sendEvent(target, &move);
   QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &drop);
+}
+
+// Double-clicks the word at `at` in the text area and drags it with the
+// mouse onto `target`, in the same window: a press on the selected word and a
+// move start the drag; the platform then runs it in a loop of its own, from
+// which the moves over the target and the release are given. False when no
+// drag ran.
+inline bool dragWordOnto(QPlainTextEdit* area, QPoint at, QWidget* target) {
+  QWidget* viewport = area->viewport();
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+  // A press soon after a double click would be a triple click.
+  QTest::qWait(2 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  QWindow* window = target->window()->windowHandle();
+  const QPoint over = target->mapTo(target->window(), target->rect().center());
+  bool dragging = false;
+  QTimer moves, release;
+  moves.setSingleShot(true);
+  release.setSingleShot(true);
+  QObject::connect(&moves, &QTimer::timeout, [&] {
+    dragging = true;
+    QTest::mouseMove(window, over - QPoint(4, 0));
+    QTest::mouseMove(window, over);
+    release.start(0);
+  });
+  QObject::connect(&release, &QTimer::timeout, [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, over); });
+  moves.start(0);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseMove(viewport, at + QPoint(QGuiApplication::styleHints()->startDragDistance() + 8, 0));
+  const bool ran = dragging;
+  moves.stop();
+  release.stop();
+  if (!ran) QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  return ran;
 }
 
 // Text committed by an input method (a compose key, an on-screen keyboard).
