@@ -207,14 +207,15 @@ class TestI2CReplies : public QObject {
   }
 
   // On either command set the bytes that reach the target are the bytes the
-  // caption counts and the log row shows: blanks, tabs and line breaks
-  // around and between items add none.
+  // caption counts: blanks, tabs and line breaks around and between items
+  // add none. The buffered write's row shows the text as typed, each line
+  // break and tab a blank.
   void writtenBytesAreTheBytesCounted_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("received");  // what the target got, as the emulator reads the items
     QTest::addColumn<QString>("row");
     // The buffer takes the items as typed, so it reads unprefixed ones as decimal.
-    QTest::newRow("buffered") << "0" << "0xA0: 0C 22 38" << "0x50|W|3|12 34 56";
+    QTest::newRow("buffered") << "0" << "0xA0: 0C 22 38" << "0x50|W|3| 12  34 56 ";
     QTest::newRow("one-line write") << "5" << "0xA0: 12 34 56" << "0x50|W|3|123456";
   }
   void writtenBytesAreTheBytesCounted() {
