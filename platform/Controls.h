@@ -107,11 +107,15 @@ class Listbox : public QTableView {
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   QRegion visualRegionForSelection(const QItemSelection& selection) const override;
   void paintEvent(QPaintEvent* event) override;
+  void updateGeometries() override;
   void changeEvent(QEvent* event) override;
 
  private:
   int rowPixels() const;
+  // Rows that fit the view whole (at least one).
+  int fullyVisibleRows() const;
   void fitRowHeight();
+  void fitScrollRange();
 
   ListboxModel* model_;
 };

@@ -151,11 +151,31 @@ QModelIndex Listbox::indexAt(const QPoint& point) const {
   return model_->index(row, column);
 }
 
+int Listbox::fullyVisibleRows() const { return qMax(1, viewport()->height() / rowPixels()); }
+
+// The list scrolls by whole rows: its first row in view is always whole, and
+// at its end the last rows that fit whole show from the top.
+void Listbox::fitScrollRange() {
+  const int h = rowPixels();
+  const int fit = fullyVisibleRows();
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, qMax(0, RowCount() - fit) * h);
+  bar->setSingleStep(h);
+  bar->setPageStep(fit * h);
+}
+
+void Listbox::updateGeometries() {
+  // The table's own range ends a part row short of ours.
+  const int value = verticalScrollBar()->value();
+  QTableView::updateGeometries();
+  fitScrollRange();
+  verticalScrollBar()->setValue(value);
+}
+
 void Listbox::scrollTo(const QModelIndex& index, ScrollHint hint) {
   if (!index.isValid()) return;
   const int h = rowPixels();
-  // Rows that fit the view whole; the list scrolls by whole rows.
-  const int fit = qMax(1, viewport()->height() / h);
+  const int fit = fullyVisibleRows();
   const int row = index.row();
   const int first = firstVisibleRow();
   int top = first;
@@ -176,10 +196,8 @@ void Listbox::scrollTo(const QModelIndex& index, ScrollHint hint) {
   }
   // A row added and shown at once lies past the range the table has set so
   // far; the range follows the row count first.
-  QScrollBar* bar = verticalScrollBar();
-  bar->setSingleStep(h);
-  bar->setRange(0, qMax(0, RowCount() * h - viewport()->height()));
-  bar->setValue(qMax(0, top) * h);
+  fitScrollRange();
+  verticalScrollBar()->setValue(qMax(0, top) * h);
 }
 
 QModelIndex Listbox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
