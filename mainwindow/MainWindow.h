@@ -490,7 +490,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // so the scan's later replies open no second one; the scan's end and the
   // unplug handler close and release it through forgetI2CScanProgressWindow.
   QPointer<I2CScanResultsWindow> i2CScanResultsWindow;
-  void forgetI2CScanProgressWindow();
+  void forgetI2CScanProgressWindow() override;
   // Clamps the target address field, names the scan button after it and
   // locks the read, write and register groups while it is empty.
   void isEnabledI2CReadWriteFuncs();

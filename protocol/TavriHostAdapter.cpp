@@ -98,7 +98,8 @@ void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
 }
 
 void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
-  writeTimeout_->schedule(command, std::chrono::milliseconds(writeTimeoutMs), receivedMark);
+  const bool scan = command && command->cmdEnum == st::scanI2CEntireBus;
+  writeTimeout_->schedule(command, std::chrono::milliseconds(scan ? stallLimitMs : writeTimeoutMs), receivedMark);
 }
 
 void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
@@ -107,8 +108,10 @@ bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPen
 
 void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
   awaitingRest_ = command;
-  writeTimeout_->schedule(command, std::chrono::milliseconds(replyStallMs), usb ? usb->receivedTotal() : 0);
+  writeTimeout_->schedule(command, std::chrono::milliseconds(stallLimitMs), usb ? usb->receivedTotal() : 0);
 }
+
+void tavriHostAdapter::portClosed() { writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs)); }
 
 bool tavriHostAdapter::expectsBridgeTraffic(AdapterWindow& window) {
   return uart0BridgeOpen && window.commandQueue().size() == 0;
@@ -121,14 +124,18 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   // good, though: a closed port throws unread text away, and then nothing
   // would ever complete the command.
   if (usb && usb->receivedTotal() > receivedMark) {
-    writeTimeout_->schedule(command, std::chrono::milliseconds(replyStallMs), usb->receivedTotal());
+    writeTimeout_->schedule(command, std::chrono::milliseconds(unframedTextWaitMs), usb->receivedTotal());
     return;
   }
+  giveUp(command);
+}
+
+bool tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   AdapterWindow* window = AdapterWindow::mainWindow();
-  if (!window) return;
+  if (!window) return false;
   const bool begun = command && command == awaitingRest_;
   if (begun) awaitingRest_.reset();
-  if (!window->commandQueue().giveUp(command)) return;
+  if (!window->commandQueue().giveUp(command)) return false;
   ++timeoutsGivenUp_;
   // The sequence waiting for this reply would wait for ever and hold back
   // every later exchange: it ends here.
@@ -138,4 +145,5 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   if (begun) replyStoppedHalfway(*this, *window, *command);
+  return true;
 }

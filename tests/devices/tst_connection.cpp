@@ -88,6 +88,16 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     window.txtUartBaudRate()->setEnabled(false);
     return true;
   }
+  // `text` arrives unasked for; the framing has looked at it twice and read
+  // it, and its delivery waits for the 20 ms timer.
+  bool textWaitingForDelivery(const QByteArray& text) {
+    const quint64 before = window.COMPort().receivedTotal();
+    emulator.send(text);
+    if (!QTest::qWaitFor([&] { return window.COMPort().receivedTotal() >= before + quint64(text.size()); }))
+      return false;
+    window.COMPort_DataAvailable(&window.COMPort());
+    return window.pollTimer()->isActive();
+  }
   bool disconnectedState() {
     return window.btnConnDisconn()->text() == "Connect" && window.txtFWVersion()->text().isEmpty() &&
            window.txtHWVersion()->text().isEmpty() && window.txtCMDVersion()->text().isEmpty() &&
@@ -356,17 +366,28 @@ class TestConnection : public QObject {
     ConnectRig rig;
     QVERIFY(rig.connect());
     MainWindow& w = rig.window;
-    const qint64 before = qint64(w.COMPort().receivedTotal());
-    rig.emulator.send("-IO0 VALUE LOW\r\n");
-    QVERIFY(QTest::qWaitFor([&] { return qint64(w.COMPort().receivedTotal()) >= before + 16; }));
-    // Looked at twice and read; the delivery waits for the 20 ms timer.
-    w.COMPort_DataAvailable(&w.COMPort());
-    QVERIFY(w.pollTimer()->isActive());
+    QVERIFY(rig.textWaitingForDelivery("-IO0 VALUE LOW\r\n"));
     w.btnReset()->click();
     QCOMPARE(rig.finalCommandSeen, QStringLiteral("+RESET"));
     rig.log.clear();
     QVERIFY(rig.connect());
     QCOMPARE(w.txtFWVersion()->text(), QStringLiteral(" 1.2.0"));
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("VALUE LOW"), qPrintable(e));
+  }
+
+  // Text read and waiting for the framing's timer when the connection ends
+  // belongs to no one: the window's framing is idle after the disconnect
+  // (its timer off, nothing held) and nothing is dispatched.
+  void disconnectDropsTextWaitingForDelivery() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    QVERIFY(rig.textWaitingForDelivery("-IO0 VALUE LOW\r\n"));
+    w.btnConnDisconn()->click();
+    QVERIFY(rig.disconnectedState());
+    QVERIFY(!w.pollTimer()->isActive());
+    rig.log.clear();
+    QTest::qWait(5 * ReceiveFraming::stepMs);
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("VALUE LOW"), qPrintable(e));
   }
 
@@ -391,8 +412,9 @@ class TestConnection : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.disconnectedState(), 10000);
   }
 
-  // A whole-bus scan answers one line and then nothing: it ends, the query
-  // behind it goes out, and Disconnect completes.
+  // A whole-bus scan answers one line and then nothing: it ends once the
+  // scan's wait runs out (shortened here), the query behind it goes out, and
+  // Disconnect completes without waiting out the scan's whole limit.
   void scanThatStopsHalfway() {
     ConnectRig rig;
     QVERIFY(rig.connect());
@@ -401,13 +423,18 @@ class TestConnection : public QObject {
     w.i2CScanResultsWindow = new I2CScanResultsWindow;
     rig.emulator.setI2CDevices({"0xA0", "0xA2"});
     rig.emulator.stopScanAfter(1);
+    w.tavri()->stallLimitMs = 600;
     w.tavri()->scanI2C(QString());
     w.tavri()->getIOpinValue(0);
     QTRY_VERIFY_WITH_TIMEOUT(rig.emulator.commands().contains("IO0 VALUE ?"), 10000);
     QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan stopped before it was complete. Please scan again."});
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to scanI2CEntireBus"));
-    // Stalls again, and Disconnect by button still completes.
+    QVERIFY(!w.i2CScanResultsWindow);
+    // Stalls again, under the full limit, and Disconnect by button still
+    // completes: with the port closed no line can come any more.
+    w.i2CScanResultsWindow = new I2CScanResultsWindow;
+    w.tavri()->stallLimitMs = tavriHostAdapter::scanStallMs;
     w.tavri()->scanI2C(QString());
     QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QVERIFY(w.commandQueue().size() > 0);

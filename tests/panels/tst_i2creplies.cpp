@@ -1,7 +1,11 @@
 // What the adapter's answers to I2C commands change on the page: the clock
 // and pull-up controls, the scan windows and the target they pick, and the
 // transaction log with its export.
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -95,6 +99,15 @@ struct LiveFixture : Fixture {
     sender.start(adapter);
   }
   ~LiveFixture() { sender.stop(); }
+  // A whole-bus scan, started as the user does on the shown I2C page.
+  bool scanWithTheMouse() {
+    w.txtI2CTargetDeviceAddress()->setText(QString());
+    w.show();
+    w.tabMain()->setValue(3);
+    if (!QTest::qWaitForWindowExposed(&w)) return false;
+    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
+    return true;
+  }
   void write(const QString& text) {
     w.txtI2CWriteBytes()->setPlainText(text);
     w.btnI2CWriteBytes()->click();
@@ -115,6 +128,40 @@ QStringList rowsOf(I2CScanResultsWindow& win) {
   for (int r = 0; r < win.lstDevices()->RowCount(); ++r) rows << win.lstDevices()->CellTextAt(r, 0);
   return rows;
 }
+
+// Stands in for the user at the scan windows as they really show, modally:
+// notes the rows of each when it first appears and clicks Close on it with
+// the mouse once Close is enabled. A window still up after `patienceMs`
+// with Close disabled is shut through its frame, and noted as stuck.
+struct ScanWindowUser {
+  QTimer look;
+  QList<QStringList> shown;
+  QHash<I2CScanResultsWindow*, QElapsedTimer> seen;
+  int stuck = 0;
+  int modalWhileShown = 0;
+
+  explicit ScanWindowUser(int patienceMs) {
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [this, patienceMs] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* win = qobject_cast<I2CScanResultsWindow*>(top);
+        if (!win || !win->isVisible()) continue;
+        if (!seen.contains(win)) {
+          seen[win].start();
+          shown << rowsOf(*win);
+          if (QApplication::activeModalWidget() == win) ++modalWhileShown;
+        }
+        if (win->btnClose()->isEnabled()) {
+          QTest::mouseClick(win->btnClose(), Qt::LeftButton);
+        } else if (seen[win].elapsed() > patienceMs) {
+          ++stuck;
+          win->close();
+        }
+      }
+    });
+    look.start();
+  }
+};
 
 }  // namespace
 
@@ -456,6 +503,75 @@ class TestI2CReplies : public QObject {
     f.w.addI2CTransactionLogRow("0x51", "R", "1", " 0x03");
     QCOMPARE(log->SelectedRowIndex(), 0);
     QCOMPARE(log->firstVisibleRow(), 0);
+  }
+
+  // A scan whose lines come seconds apart (weak pull-ups, a slow bus) is
+  // healthy: it runs to its end, its progress window gives way to the
+  // results, and nobody is told it stopped.
+  void slowScanRunsToItsEnd() {
+    LiveFixture f(QStringLiteral("5"));
+    f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 1500);
+    ScanWindowUser user(15000);
+    QVERIFY(f.scanWithTheMouse());
+    QTRY_COMPARE_WITH_TIMEOUT(user.shown.size(), 2, 30000);
+    QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
+    QCOMPARE(user.modalWhileShown, 2);
+    QCOMPARE(user.stuck, 0);
+    QCOMPARE(f.rig.boxes.shown, QStringList{});
+    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+  }
+
+  // A scan that stops halfway is given up once no line has come for the
+  // scan's limit (shortened here): its progress window closes as at an
+  // unplug, the user is told, and the main window takes the mouse again:
+  // the next scan shows a progress window of its own and its results.
+  void stoppedScanLeavesTheWindowUsable() {
+    LiveFixture f(QStringLiteral("5"));
+    f.adapter->stallLimitMs = 600;
+    f.rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    f.rig.emulator.stopScanAfter(1);
+    ScanWindowUser user(8000);
+    QVERIFY(f.scanWithTheMouse());
+    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 1, 20000);
+    QCOMPARE(f.rig.boxes.shown[0], QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!f.w.i2CScanResultsWindow);
+    QCOMPARE(user.stuck, 0);
+    QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});
+    QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
+    f.rig.emulator.stopScanAfter(-1);
+    f.rig.emulator.setI2CDevices({"0xA0", "0xA2"}, 300);  // lines apart: a progress window shows
+    f.adapter->stallLimitMs = tavriHostAdapter::scanStallMs;
+    QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(user.shown.size(), 3, 20000);
+    QCOMPARE(user.shown.mid(1), (QList<QStringList>{{"Scanning..."}, {"0x50", "0x51"}}));
+    QCOMPARE(user.stuck, 0);
+    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    QCOMPARE(f.rig.boxes.shown.size(), 1);
+  }
+
+  // The adapter was still scanning when the scan was given up: its last
+  // lines come after the next command went out, ahead of that command's
+  // reply. They are no reply of it; the clock query gets its own.
+  void lateScanLinesAreNoOtherReply() {
+    testsupport::LogCapture log;
+    LiveFixture f(QStringLiteral("5"));
+    f.adapter->stallLimitMs = 600;
+    f.rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    f.rig.emulator.pauseScanAfter(1);
+    ScanWindowUser user(8000);
+    f.w.txtI2CTargetDeviceAddress()->setText(QString());
+    f.w.txtI2CClockFreqKHz()->setText(QStringLiteral("123"));
+    f.w.btnI2CScan()->click();
+    f.adapter->getI2CFrequencyKHz();  // goes out once the scan is given up
+    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 1, 20000);
+    QTRY_VERIFY(log.contains("[TAVRI] tavri.sendSerial: command = I2C0 CLK ?"));
+    f.rig.emulator.releaseHeldReply();  // the rest of the scan, then the clock
+    QTRY_COMPARE_WITH_TIMEOUT(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"), 10000);
+    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
+    QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});
+    QCOMPARE(f.adapter->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
   }
 
   void clearLog() {

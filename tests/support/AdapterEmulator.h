@@ -92,6 +92,10 @@ class AdapterEmulator {
   // A whole-bus scan answers only its first `lines` device lines and then
   // nothing more (-1: the whole scan).
   void stopScanAfter(int lines);
+  // A whole-bus scan answers its first `lines` device lines, then waits for
+  // releaseHeldReply() before the rest (-1: no wait). Commands that come
+  // meanwhile are answered after the scan, as the adapter would.
+  void pauseScanAfter(int lines);
 
  private:
   void run();
@@ -153,6 +157,7 @@ class AdapterEmulator {
   bool released_ = false;
   mutable std::condition_variable holdChanged_;
   int scanStopAfter_ = -1;
+  int scanPauseAfter_ = -1;
 };
 
 }  // namespace testsupport
