@@ -391,6 +391,23 @@ class TestConnection : public QObject {
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("VALUE LOW"), qPrintable(e));
   }
 
+  // Text that came before a command was written (here unasked for, as the
+  // late rest of a command given up would be) is no reply of it: the pin
+  // shows the value the adapter answered to the query.
+  void textBeforeTheWriteIsNoReply() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    rig.emulator.setCountingValues(true);
+    QVERIFY(rig.textWaitingForDelivery("-IO1 VALUE 77\r\n"));
+    w.tavri()->getIOpinValue(1);
+    QVERIFY(emulatorReceived(rig.emulator, "IO1 VALUE ?"));  // before the delivery
+    QTRY_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
+    QTRY_COMPARE(w.commandQueue().size(), 0);
+    QTest::qWait(5 * ReceiveFraming::stepMs);
+    QCOMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
+  }
+
   // The reply is in the port's buffer, not yet framed, when Disconnect
   // closes the port: the command is given up all the same and the
   // disconnect completes.
