@@ -101,6 +101,11 @@ quint32 crc32Update(quint32 crc, const QByteArray& data) {
   return crc;
 }
 
+bool isAsciiHexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
 QCryptographicHash::Algorithm hashOf(Checksum::Algorithm algorithm) {
   switch (algorithm) {
     case Checksum::Md5: return QCryptographicHash::Md5;
@@ -119,8 +124,9 @@ std::optional<Checksum> parseChecksum(const QString& text) {
     named = hex.left(colon).trimmed().toLower().remove(QLatin1Char('-'));
     hex = hex.mid(colon + 1).trimmed();
   }
+  // ASCII only: other scripts' digits are digits too, but no hex decoder reads them.
   for (const QChar c : hex)
-    if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))) return std::nullopt;
+    if (!isAsciiHexDigit(c)) return std::nullopt;
   static const QList<std::tuple<QString, int, Checksum::Algorithm>> forms = {
       {QStringLiteral("crc32"), 8, Checksum::Crc32},    {QStringLiteral("md5"), 32, Checksum::Md5},
       {QStringLiteral("sha1"), 40, Checksum::Sha1},     {QStringLiteral("sha256"), 64, Checksum::Sha256},

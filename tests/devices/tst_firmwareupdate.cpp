@@ -149,6 +149,11 @@ class TestFirmwareUpdate : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("checksum of unknown form") << QByteArray("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\",\"checksum\":\"xyz\"}");
     QTest::newRow("plain http") << QByteArray("{\"version\":\"9.0.0\",\"url\":\"http://x/a.fig\",\"checksum\":\"cbf43926\"}");
+    // Digits, but not hexadecimal ones: no digest can be read from them.
+    QTest::newRow("SHA-256 length in Arabic-Indic digits")
+        << QString("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\",\"checksum\":\"%1\"}")
+               .arg(QString(64, QChar(0x0663)))
+               .toUtf8();
   }
   void unverifiableFirmwareIsNotOffered() {
     QFETCH(QByteArray, body);
