@@ -166,18 +166,11 @@ void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, 
   const updates::FirmwareDownload download = std::move(*firmwareDownload_);
   firmwareDownload_.reset();
   if (!isOkStatus(status)) {
-    log(QStringLiteral("download answered with status ") + QString::number(status));
+    log(QStringLiteral("download failed with status ") + QString::number(status));
     seams::MsgBox(kUpdateFailed);
     return;
   }
   installDownloadedFirmware(download);
-}
-
-void MainWindow::tavriCDN_DownloadTooLarge(URLConnection*, QString url, QString file) {
-  if (!firmwareDownload_ || firmwareDownload_->stagingFile != file) return;
-  firmwareDownload_.reset();  // its staging folder goes with it
-  log(QStringLiteral("%1 is larger than %2 bytes; discarded").arg(url).arg(kMaxFirmwareBytes));
-  seams::MsgBox(kUpdateFailed);
 }
 
 void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {

@@ -1,6 +1,7 @@
 // Firmware update of a connected Zeru: manifest from a local HTTPS server,
 // reboot into the bootloader, temporary folders as mounted volumes.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -17,6 +18,11 @@ namespace {
 const QString kFailed = "Firmware Update Failed! Please disconnect and reconnect the Zeru adapter from USB and retry.";
 const QString kManifestPath = "/fw/zeru/latest/latest.json";
 const QByteArray kFirmware(5000, '\x5a');
+// Three times what a small disk below takes.
+const QByteArray kLargeFirmware(48 * 1024, '\x5b');
+constexpr qint64 kSmallDisk = 16 * 1024;
+
+QString sha256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
 }  // namespace
 
 class TestFirmwareUpdate : public QObject {
@@ -25,7 +31,7 @@ class TestFirmwareUpdate : public QObject {
   TestHttpsServer* server_ = nullptr;
 
   QByteArray manifest(const QString& version, const QString& checksum = QString(), const QString& file = "/fw/app.fig") {
-    const QString sum = checksum.isNull() ? QString(QCryptographicHash::hash(kFirmware, QCryptographicHash::Sha256).toHex()) : checksum;
+    const QString sum = checksum.isNull() ? sha256(kFirmware) : checksum;
     return QString("{\"version\":\"%1\",\"url\":\"%2\",\"checksum\":\"%3\"}")
         .arg(version, server_->url(file).toString(), sum)
         .toUtf8();
@@ -74,6 +80,7 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY2(local_.start(&error), qPrintable(error));
     server_ = local_.server.get();
     server_->answer("/fw/app.fig", 200, kFirmware);
+    server_->answer("/fw/large.fig", 200, kLargeFirmware);
   }
 
   void newerFirmwareIsWrittenOntoTheBootloaderVolume() {
@@ -251,8 +258,7 @@ class TestFirmwareUpdate : public QObject {
     TestHttpsServer::Answer answer{200, huge};
     answer.unannounced = !announced;
     server_->answer("/fw/huge.fig", answer);
-    server_->answer(kManifestPath, 200,
-                    manifest("1.2.4", QCryptographicHash::hash(huge, QCryptographicHash::Sha256).toHex(), "/fw/huge.fig"));
+    server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(huge), "/fw/huge.fig"));
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 30000);
@@ -276,6 +282,30 @@ class TestFirmwareUpdate : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(outside.filePath("tavri-app-latest.fig")));
+  }
+
+  // The folder the download is staged in running out of space is a failed
+  // update the user hears of, not a silent one; the log names the reason and
+  // the staged part goes.
+  void fullStagingFolderFailsTheUpdate() {
+    const testsupport::TempDisk staging(kSmallDisk);
+    if (!staging.isValid()) QSKIP(qPrintable(staging.errorString()));
+    server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(kLargeFirmware), "/fw/large.fig"));
+    testsupport::LogCapture log;
+    Rig rig(local_.certs.ca());
+    rig.bootloader = rig.volumes.mountBootloader(rig.infoText);  // not on the small disk
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(staging.path()));
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    if (tmpdir.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpdir);
+    QVERIFY(!QDir(staging.path()).isEmpty());  // staged there
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QCOMPARE(log.entries().filter("No space left on device").size(), 1);
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QVERIFY(QDir(staging.path()).isEmpty());
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
   void volumeThatStaysMeansFailure() {
