@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "app/App.h"
+#include "platform/FileWrite.h"
 #include "platform/Volumes.h"
 
 namespace updates {
@@ -259,6 +260,29 @@ QString findBootloaderFolder(const QString& model) {
   return QString();
 }
 
+namespace {
+
+// Replaces what the regular file `fd` holds with what `source` yields, and
+// has it on the disk. Empty on success, else the reason.
+QString copyInto(Fd fd, QIODevice& source) {
+  if (::ftruncate(fd.get(), 0) != 0) return lastError();
+  QFile out;
+  // Unbuffered: a full disk shows at the write that meets it, with its reason.
+  if (!out.open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    return out.errorString();
+  fd.release();
+  constexpr qint64 pieceBytes = 64 * 1024;
+  while (!source.atEnd()) {
+    const QByteArray piece = source.read(pieceBytes);
+    if (piece.isEmpty()) return QStringLiteral("reading the firmware: ") + source.errorString();
+    if (const QString failed = files::writeAll(out, piece); !failed.isEmpty()) return failed;
+  }
+  if (::fsync(out.handle()) != 0) return lastError();
+  return QString();
+}
+
+}  // namespace
+
 QString writeFirmwareFile(const QString& folder, QIODevice& source) {
   const QString subpath = bootloaderSubpath(volumes::system().userName());
   if (subpath.isEmpty()) return QStringLiteral("no usable user name");
@@ -273,19 +297,16 @@ QString writeFirmwareFile(const QString& folder, QIODevice& source) {
     // A second name would let the write land in a file elsewhere.
     if (::fstat(fd.get(), &st) != 0 || st.st_nlink != 1)
       return kFirmwareFileName + QStringLiteral(" has another name besides this one");
-    if (::ftruncate(fd.get(), 0) != 0) return lastError();
-    QFile out;
-    if (!out.open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return out.errorString();
-    fd.release();
-    constexpr qint64 pieceBytes = 64 * 1024;
-    while (!source.atEnd()) {
-      const QByteArray piece = source.read(pieceBytes);
-      if (piece.isEmpty()) return QStringLiteral("reading the firmware: ") + source.errorString();
-      if (out.write(piece) != piece.size()) return out.errorString();
-    }
-    if (!out.flush()) return out.errorString();
-    if (::fsync(out.handle()) != 0) return lastError();
-    return QString();
+    const QString failed = copyInto(std::move(fd), source);
+    if (failed.isEmpty()) return QString();
+    // The bootloader must not take part of a file. Only the file written
+    // here goes, whatever may have taken its name meanwhile.
+    struct stat now {};
+    if (::fstatat(dir.get(), QFile::encodeName(kFirmwareFileName).constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+        ::unlinkat(dir.get(), QFile::encodeName(kFirmwareFileName).constData(), 0) != 0)
+      return failed + QStringLiteral("; the partial file stays: ") + lastError();
+    return failed;
   }
   return QStringLiteral("the volume is no longer mounted");
 }

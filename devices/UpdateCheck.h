@@ -78,7 +78,9 @@ bool bootloaderMounted();
 // Writes what `source` yields as the firmware file into `folder`, a folder
 // found by findBootloaderFolder whose volume must still be mounted. The
 // file is created or opened without following a link and must be a regular
-// file with no other name. Empty on success, else the reason.
+// file with no other name; a write that fails removes it, so that no part
+// of a firmware stays. Empty on success, else the reason (the system's own
+// where the system gave one).
 QString writeFirmwareFile(const QString& folder, QIODevice& source);
 
 // A firmware download in flight: it lands in a private staging folder and

@@ -49,6 +49,8 @@ class TestFirmwareUpdate : public QObject {
     QString bootloader;
     QByteArray written;
     bool bootloaderTakesFile = true;
+    // Bytes the bootloader volume holds; 0 for as much as its disk.
+    qint64 bootloaderCapacity = 0;
     // Runs once the bootloader volume has appeared, with its folder.
     std::function<void(const QString&)> onBootloaderMounted;
 
@@ -61,7 +63,7 @@ class TestFirmwareUpdate : public QObject {
       cw.window.guiSleep = [this](int ms) {
         sleeps << ms;
         if (ms == 200 && bootloader.isEmpty()) {
-          bootloader = volumes.mountBootloader(infoText);
+          bootloader = volumes.mountBootloader(infoText, bootloaderCapacity);
           if (onBootloaderMounted) onBootloaderMounted(bootloader);
         }
         const QString fig = bootloader + "/tavri-app-latest.fig";
@@ -282,6 +284,23 @@ class TestFirmwareUpdate : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(outside.filePath("tavri-app-latest.fig")));
+  }
+
+  // A bootloader volume too small for the firmware keeps none of it: the
+  // bootloader must not take half a file. The log names the system's reason.
+  void firmwareThatDoesNotFitLeavesNothingOnTheVolume() {
+    if (const testsupport::TempDisk probe(kSmallDisk); !probe.isValid()) QSKIP(qPrintable(probe.errorString()));
+    server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(kLargeFirmware), "/fw/large.fig"));
+    testsupport::LogCapture log;
+    Rig rig(local_.certs.ca());
+    rig.bootloaderCapacity = kSmallDisk;
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(QFile::exists(rig.bootloader + "/INFO.TXT"));
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QCOMPARE(log.entries().filter("writing the firmware into").filter("No space left on device").size(), 1);
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
   // The folder the download is staged in running out of space is a failed
