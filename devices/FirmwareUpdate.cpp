@@ -148,6 +148,7 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
   }
   download.stagingFile = download.staging->filePath(updates::kFirmwareFileName);
   download.bootloaderFolder = folder;
+  download.model = row->model;
   download.checksum = *checksum;
   QString error;
   if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
@@ -185,8 +186,9 @@ void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& down
     seams::MsgBox(kChecksumMismatch);
     return;
   }
-  const QString refused = staged.seek(0) ? updates::writeFirmwareFile(download.bootloaderFolder, staged)
-                                         : staged.errorString();
+  const QString refused = staged.seek(0)
+                              ? updates::writeFirmwareFile(download.bootloaderFolder, download.model, staged)
+                              : staged.errorString();
   if (!refused.isEmpty()) {
     log(QStringLiteral("writing the firmware into ") + download.bootloaderFolder + QStringLiteral(" failed: ") + refused);
     seams::MsgBox(kUpdateFailed);

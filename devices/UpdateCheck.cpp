@@ -242,25 +242,24 @@ std::vector<BootloaderFolder> bootloaderFolders() {
 
 }  // namespace
 
-QString findBootloaderFolder(const QString& model) {
+namespace {
+
+// Whether the INFO.TXT in `dir`, the folder at `path`, names `model`. One
+// that is there but cannot be read names nothing, and the log says why.
+bool infoNames(const Fd& dir, const QString& path, const QString& model) {
   // INFO.TXT is a few lines; anything much larger is not the bootloader's.
   constexpr qint64 maxInfoBytes = 64 * 1024;
-  for (const BootloaderFolder& folder : bootloaderFolders()) {
-    Fd fd = openRegularFile(folder.fd, QStringLiteral("INFO.TXT"), O_RDONLY);
-    if (!fd) {
-      if (errno != ENOENT)
-        App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + folder.path + QStringLiteral("/INFO.TXT: ") +
-                      lastError());
-      continue;
-    }
-    QFile info;
-    if (info.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) fd.release();
-    if (QString::fromUtf8(info.read(maxInfoBytes)).contains(model, Qt::CaseInsensitive)) return folder.path;
+  Fd fd = openRegularFile(dir, QStringLiteral("INFO.TXT"), O_RDONLY);
+  if (!fd) {
+    if (errno != ENOENT)
+      App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + path + QStringLiteral("/INFO.TXT: ") +
+                    lastError());
+    return false;
   }
-  return QString();
+  QFile info;
+  if (info.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) fd.release();
+  return QString::fromUtf8(info.read(maxInfoBytes)).contains(model, Qt::CaseInsensitive);
 }
-
-namespace {
 
 // Replaces what the regular file `fd` holds with what `source` yields, and
 // has it on the disk. Empty on success, else the reason.
@@ -283,13 +282,22 @@ QString copyInto(Fd fd, QIODevice& source) {
 
 }  // namespace
 
-QString writeFirmwareFile(const QString& folder, QIODevice& source) {
+QString findBootloaderFolder(const QString& model) {
+  for (const BootloaderFolder& folder : bootloaderFolders())
+    if (infoNames(folder.fd, folder.path, model)) return folder.path;
+  return QString();
+}
+
+QString writeFirmwareFile(const QString& folder, const QString& model, QIODevice& source) {
   const QString subpath = bootloaderSubpath(volumes::system().userName());
   if (subpath.isEmpty()) return QStringLiteral("no usable user name");
   for (const QString& root : volumes::system().mountedRoots()) {
     if (QDir(root).filePath(subpath) != folder) continue;
     const Fd dir = openFolderNoFollow(root, subpath);
     if (!dir) return QStringLiteral("not a folder of the volume");
+    // Another volume may stand there since the download began: the file goes
+    // only to a bootloader that is still the adapter's.
+    if (!infoNames(dir, folder, model)) return QStringLiteral("its INFO.TXT no longer names ") + model;
     Fd fd = openRegularFile(dir, kFirmwareFileName, O_WRONLY | O_CREAT);
     if (!fd) return kFirmwareFileName + QStringLiteral(": not a regular file of the volume (") + lastError() +
                     QStringLiteral(")");

@@ -327,6 +327,34 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
+  // The volume found before the download is looked at again just before the
+  // write: one whose INFO.TXT no longer names the adapter's model gets nothing.
+  void volumeThatChangedDuringTheDownloadGetsNothing_data() {
+    QTest::addColumn<QString>("infoText");  // null: INFO.TXT removed
+    QTest::newRow("names another model") << "Model: QVX101";
+    QTest::newRow("INFO.TXT gone") << QString();
+  }
+  void volumeThatChangedDuringTheDownloadGetsNothing() {
+    QFETCH(QString, infoText);
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(!rig.bootloader.isEmpty());
+    QVERIFY(rig.cw.boxes.shown.isEmpty());  // the download is under way
+    QFile info(rig.bootloader + "/INFO.TXT");
+    if (infoText.isNull()) {
+      QVERIFY(info.remove());
+    } else {
+      QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      info.write(infoText.toUtf8());
+      info.close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
   void volumeThatStaysMeansFailure() {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
