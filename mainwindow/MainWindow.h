@@ -233,7 +233,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   Q_INVOKABLE void DevicePinout_Paint(Canvas* sender, QPainter* g);
   Q_INVOKABLE void pollTimer_Action(Timer* sender);
   Q_INVOKABLE void tavriCDN_FileReceived(URLConnection* sender, QString url, int status, QString file);
-  Q_INVOKABLE void tavriCDN_DownloadTooLarge(URLConnection* sender, QString url, QString file);
   Q_INVOKABLE void disconnectTimer_Action(Timer* sender);
 
   // IO page pin rows.
