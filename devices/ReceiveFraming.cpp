@@ -123,7 +123,10 @@ void ReceiveFraming::COMPort_DataAvailable() {
     if (length != lookAheadLength_) {
       grew(length);
       if (actOnGrowth(length)) return;
-      if (Clock::now() - start + std::chrono::milliseconds(stepMs) > std::chrono::milliseconds(forceAfterMs))
+      // Bridge traffic is looked at again from the timer rather than after a
+      // sleep: a target that talks without end must not hold the window.
+      if (bridgeTraffic() ||
+          Clock::now() - start + std::chrono::milliseconds(stepMs) > std::chrono::milliseconds(forceAfterMs))
         return window_.pollTimerStartSingleShot();  // looks again from there
       sleep(stepMs);
       continue;

@@ -38,8 +38,9 @@ class AdapterWindow;
 // breaks). Such a tail waits for what follows, and is delivered alone only
 // once the line has been quiet for heldTailMs.
 //
-// The GUI thread sleeps at most forceAfterMs in one event before it goes
-// back to its event loop and looks again from the timer.
+// Waiting for a reply, the GUI thread sleeps at most forceAfterMs in one
+// event before it goes back to its event loop and looks again from the
+// timer; bridge traffic it does not sleep for at all.
 class ReceiveFraming {
  public:
   static constexpr int stepMs = 20;

@@ -11,6 +11,7 @@
 #include "platform/URLConnection.h"
 #include "mainwindow/enhanceTextField.h"
 #include "platform/SerialPort.h"
+#include "platform/TextArea.h"
 #include "mainwindow/guiUtilities.h"
 #include "devices/Discovery.h"
 #include "devices/ReceiveFraming.h"
@@ -200,7 +201,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   LUMAREX_CONTROL(QPushButton, btnUARTClearLog)
   LUMAREX_CONTROL(QPushButton, btnUARTSaveLog)
   LUMAREX_CONTROL(QGroupBox, gpbUartBridge)
-  LUMAREX_CONTROL(QPlainTextEdit, txtUartTraffic)
+  LUMAREX_CONTROL(TextArea, txtUartTraffic)
   LUMAREX_CONTROL(QPushButton, btnUARTSend)
   LUMAREX_CONTROL(QLineEdit, txtUartTransmit)
   LUMAREX_CONTROL(QRadioButton, rdoUartLineEndingNone)

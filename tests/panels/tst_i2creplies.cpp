@@ -2,6 +2,7 @@
 // and pull-up controls, the scan windows and the target they pick, and the
 // transaction log with its export.
 #include <QApplication>
+#include <functional>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
@@ -139,6 +140,9 @@ struct ScanWindowUser {
   QHash<I2CScanResultsWindow*, QElapsedTimer> seen;
   int stuck = 0;
   int modalWhileShown = 0;
+  // Runs when a progress window first shows (the test's code waits meanwhile
+  // behind the window's modal loop).
+  std::function<void()> onProgress;
 
   explicit ScanWindowUser(int patienceMs) {
     look.setInterval(20);
@@ -150,6 +154,7 @@ struct ScanWindowUser {
           seen[win].start();
           shown << rowsOf(*win);
           if (QApplication::activeModalWidget() == win) ++modalWhileShown;
+          if (!win->btnClose()->isEnabled() && onProgress) onProgress();
         }
         if (win->btnClose()->isEnabled()) {
           QTest::mouseClick(win->btnClose(), Qt::LeftButton);
@@ -540,7 +545,8 @@ class TestI2CReplies : public QObject {
     QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});
     QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
     f.rig.emulator.stopScanAfter(-1);
-    f.rig.emulator.setI2CDevices({"0xA0", "0xA2"}, 300);  // lines apart: a progress window shows
+    f.rig.emulator.pauseScanAfter(1);  // the rest once the progress window shows
+    user.onProgress = [&] { f.rig.emulator.releaseHeldReply(); };
     f.adapter->stallLimitMs = tavriHostAdapter::scanStallMs;
     QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(user.shown.size(), 3, 20000);

@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -396,6 +398,39 @@ class TestUartPanel : public QObject {
     QVERIFY(rig.open());
     rig.emulator.send("line1\r\nline2\r\n");
     QTRY_COMPARE(rig.window.txtUartTraffic()->toPlainText(), QStringLiteral("line1\nline2\n"));
+  }
+
+  // A target that prints lines far longer than the view holds in one piece:
+  // Save Log and copying give the text exactly as it came, line breaks
+  // only where the target made them, characters whole.
+  void longLinesSaveAndCopyWhole() {
+    PanelRig rig;
+    testsupport::ScriptedFileDialogs dialogs;
+    QTemporaryDir dir;
+    MainWindow& w = rig.window;
+    QString line;
+    while (line.size() < 3 * TextArea::blockChars)
+      line += QString::fromUtf8("g\xC3\xA9n\xC3\xA9ral \xF0\x9D\x84\x9E \xC2\xA0ok ");
+    const QString received = line + "\r\n" + line + "\rshort\n" + line;
+    // In pieces that cut the line anywhere, even inside a surrogate pair.
+    for (qsizetype at = 0; at < received.size(); at += 1001)
+      w.updateUARTPanel("RXDATA", 1, received.mid(at, 1001));
+    showBridgeRunning(w);
+    w.txtUartTransmit()->setText("sent");
+    w.rdoUartLineEndingN()->setChecked(true);
+    w.btnUARTSend()->click();
+    const QString traffic = line + "\n" + line + "\nshort\n" + line + "sent\n";
+    QCOMPARE(w.txtUartTraffic()->text(), traffic);
+    dialogs.answer = dir.filePath("uart.txt");
+    w.btnUARTSaveLog()->click();
+    QFile f(dialogs.answer);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), traffic);
+    w.txtUartTraffic()->selectAll();
+    w.txtUartTraffic()->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), traffic);
+    w.btnUARTClearLog()->click();
+    QCOMPARE(w.txtUartTraffic()->text(), QString());
   }
 
   // A slow target (300 baud: a byte every 33 ms) pauses inside characters,
