@@ -244,6 +244,34 @@ class TestI2CReplies : public QObject {
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
   }
 
+  // A buffered write whose first command left the queue without a reply,
+  // dropped from a full queue or flushed, waits for nothing any more: the
+  // next Write goes out instead of being refused.
+  void writeWhoseCommandLeftTheQueueHoldsNothingBack_data() {
+    QTest::addColumn<bool>("flushed");
+    QTest::newRow("dropped from a full queue") << false;
+    QTest::newRow("flushed") << true;
+  }
+  void writeWhoseCommandLeftTheQueueHoldsNothingBack() {
+    QFETCH(bool, flushed);
+    LiveFixture f(QStringLiteral("0"));
+    serialQueue& queue = f.w.commandQueue();
+    f.sender.stop();  // the queue moves only when the test lets it
+    if (!flushed)
+      while (queue.size() < serialQueue::maxSize) f.adapter->setLEDRGB(1, 2, 3);
+    f.write(QStringLiteral("12 34"));
+    QCOMPARE(queue.size(), flushed ? 1 : serialQueue::maxSize);
+    if (flushed) queue.removeAll(true);
+    f.sender.start(f.adapter);
+    QTRY_COMPARE(queue.size(), 0);
+    QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));
+    f.w.btnI2CWriteBytes()->click();
+    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    QCOMPARE(f.rig.boxes.shown, QStringList{});
+    QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
+    QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
+  }
+
   // A whole-bus scan over several replies: one progress window, then the
   // results, from which the stand-in user targets the first device.
   void wholeBusScanPicksATarget() {
