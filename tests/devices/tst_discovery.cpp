@@ -422,7 +422,10 @@ class TestDiscovery : public QObject {
     });
     thread.readSpacing = {};
     thread.start();
-    QVERIFY(thread.waitFinished(5000));
+    // A silent port is read windowsDiscoveryThread::lastRead times, each
+    // read after a yield; on a busy machine every yield may cost a time
+    // slice of the scheduler (a few ms) before the pass goes on.
+    QVERIFY(thread.waitFinished(windowsDiscoveryThread::lastRead * 10));
     QTEST(describe(records), "records");
     QTEST(host.probed, "probed");
     QStringList messages;

@@ -232,7 +232,7 @@ class TestI2CReplies : public QObject {
     f.write(QStringLiteral("12 34"));
     f.w.btnI2CWriteBytes()->click();  // still in progress
     QCOMPARE(f.rig.boxes.shown, QStringList{"Please wait until the previous write has finished."});
-    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 2, 10000);
+    QTRY_COMPARE(f.rig.boxes.shown.size(), 2);
     QCOMPARE(f.rig.boxes.shown[1], QStringLiteral("Failed to write bytes!"));
     QVERIFY(!f.adapter->activeSequence);
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 0);
@@ -440,7 +440,7 @@ class TestI2CReplies : public QObject {
     };
     f.w.txtI2CTargetDeviceAddress()->setText(QString());
     f.w.btnI2CScan()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 10000);
+    QTRY_COMPARE(shown.size(), 2);
     QTRY_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
     QVERIFY(!f.w.i2CScanResultsWindow);

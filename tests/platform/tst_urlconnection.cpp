@@ -157,8 +157,8 @@ class TestURLConnection : public QObject {
     QSignalSpy received(client.get(), &URLConnection::FileReceived);
     QSignalSpy tooLarge(client.get(), &URLConnection::DownloadTooLarge);
     QVERIFY(client->download(server_->url(path), file, 60, bound, nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(received.count() + tooLarge.count() > 0, 10000);
-    QTest::qWait(50);  // nothing else may follow
+    QTRY_VERIFY(received.count() + tooLarge.count() > 0);
+    QTRY_VERIFY(!testsupport::downloadGoing(*client));  // nothing else can follow
     QCOMPARE(received.count(), whole ? 1 : 0);
     QCOMPARE(tooLarge.count(), whole ? 0 : 1);
     if (whole) {
@@ -195,7 +195,7 @@ class TestURLConnection : public QObject {
     testsupport::LogCapture log;
     QSignalSpy received(&client, &URLConnection::FileReceived);
     QVERIFY(client.download(server_->url(path), file, timeout, kBound, nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(log.entries().join('\n').contains("did not complete"), 10000);
+    QTRY_VERIFY(log.entries().join('\n').contains("did not complete"));
     QCOMPARE(received.count(), 0);
     QVERIFY(!QFile::exists(file));
   }
