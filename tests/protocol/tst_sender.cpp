@@ -206,9 +206,15 @@ class TestSender : public QObject {
     Rig rig;
     QVERIFY(rig.connect());
     const quint64 before = rig.window.queue.senderWakeups();
+    QElapsedTimer clock;
+    clock.start();
     QTest::qWait(300);
+    // A busy machine may stretch the wait; an idle sender wakes about once
+    // per idle period of it, however long it lasted.
+    const qint64 periods = clock.elapsed() / serialThread::idlePoll.count() + 1;
     const quint64 wakeups = rig.window.queue.senderWakeups() - before;
-    QVERIFY2(wakeups <= 10, qPrintable(QString::number(wakeups)));
+    QVERIFY2(wakeups <= quint64(2 * periods + 4),
+             qPrintable(QStringLiteral("%1 wake-ups in %2 ms").arg(wakeups).arg(clock.elapsed())));
   }
 
   void unplugIsReported() {
