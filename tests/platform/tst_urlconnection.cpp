@@ -127,7 +127,7 @@ class TestURLConnection : public QObject {
     QSignalSpy received(client.get(), &URLConnection::FileReceived);
     QString error;
     QVERIFY(client->download(server_->url(path), file, 60, kBound, &error));
-    QVERIFY(received.wait(10000));
+    QVERIFY(received.wait(testsupport::patienceMs));
     QCOMPARE(received.at(0).at(0).toString(), server_->url(path).toString());
     QCOMPARE(received.at(0).at(1).toInt(), status);
     QCOMPARE(received.at(0).at(2).toString(), file);
