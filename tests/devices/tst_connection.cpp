@@ -5,9 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <thread>
-
 #include "AdapterEmulator.h"
 #include "DiscoveryRig.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
@@ -17,15 +14,8 @@ using namespace testsupport;
 
 namespace {
 
-// Waits, without running the event loop (as the GUI thread's own sleeps
-// do), until the emulator has received `command`.
-bool emulatorReceived(const AdapterEmulator& emulator, const QString& command, int timeoutMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!emulator.commands().contains(command)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+bool emulatorReceived(const AdapterEmulator& emulator, const QString& command) {
+  return waitAsleep([&] { return emulator.commands().contains(command); });
 }
 
 // The window with one adapter listed: the emulator's pseudo-terminal, under a
@@ -49,12 +39,11 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     // (however long a busy machine takes to get it there).
     onSleep = [this](int ms) {
       if (ms != 1000) return;
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (finalCommandSeen.isEmpty() && std::chrono::steady_clock::now() < end) {
+      waitAsleep([this] {
         for (const QString c : {"+RESET", "+BTLDR"})
           if (emulator.commands().contains(c)) finalCommandSeen = c;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+        return !finalCommandSeen.isEmpty();
+      });
     };
     window.updateDeviceList();
     sleeps.clear();
@@ -69,11 +58,11 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
   // reported mode are through.
   bool connect() {
     window.btnConnDisconn()->click();
-    return QTest::qWaitFor([&] { return window.txtFWVersion()->text() == " 1.2.0"; }) && idle();
+    return waitFor([&] { return window.txtFWVersion()->text() == " 1.2.0"; }) && idle();
   }
   bool idle() {
     for (int quiet = 0; quiet < 3;) {
-      if (!QTest::qWaitFor([&] { return window.commandQueue().size() == 0; })) return false;
+      if (!waitFor([&] { return window.commandQueue().size() == 0; })) return false;
       QTest::qWait(20);
       quiet = window.commandQueue().size() == 0 ? quiet + 1 : 0;
     }
@@ -82,7 +71,7 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
   // Starts the UART bridge on the adapter, as the UART page would.
   bool startBridge() {
     window.tavri()->sendSerial("UART0 BEGIN", 69);
-    if (!QTest::qWaitFor([&] { return emulator.bridgeOpen(); }) || !idle()) return false;
+    if (!waitFor([&] { return emulator.bridgeOpen(); }) || !idle()) return false;
     window.btnUARTStartStop()->setText("Stop UART Bridge");
     window.gpbUartBridge()->setEnabled(true);
     window.txtUartBaudRate()->setEnabled(false);
@@ -93,7 +82,7 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
   bool textWaitingForDelivery(const QByteArray& text) {
     const quint64 before = window.COMPort().receivedTotal();
     emulator.send(text);
-    if (!QTest::qWaitFor([&] { return window.COMPort().receivedTotal() >= before + quint64(text.size()); }))
+    if (!testsupport::waitFor([&] { return window.COMPort().receivedTotal() >= before + quint64(text.size()); }))
       return false;
     window.COMPort_DataAvailable(&window.COMPort());
     return window.pollTimer()->isActive();
@@ -231,7 +220,7 @@ class TestConnection : public QObject {
     QTRY_VERIFY(rig.emulator.commands().contains("+CMDVER"));
     const std::shared_ptr<tavriHostAdapter> adapter = rig.window.tavri();
     QVERIFY(adapter);
-    QTRY_COMPARE_WITH_TIMEOUT(adapter->writeTimeoutsGivenUp(), 1, 10000);
+    QTRY_COMPARE(adapter->writeTimeoutsGivenUp(), 1);
     QVERIFY(!adapter->activeSequence || adapter->activeSequence->isComplete());
     QVERIFY(writeBytesI2CSequence::start(*adapter, 0xA0, "12", false));
     QVERIFY(emulatorReceived(rig.emulator, "BUF0 CLEAR"));
@@ -417,16 +406,14 @@ class TestConnection : public QObject {
     MainWindow& w = rig.window;
     rig.emulator.holdReply("+LED");
     w.sldrRed()->setValue(10);
-    QVERIFY(QTest::qWaitFor([&] { return rig.emulator.replyHeld(); }));
+    QTRY_VERIFY(rig.emulator.replyHeld());
     const quint64 before = w.COMPort().receivedTotal();
     rig.emulator.releaseHeldReply();
     // Without running the event loop: the framing has not seen it.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (w.COMPort().receivedTotal() < before + 5 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QVERIFY(waitAsleep([&] { return w.COMPort().receivedTotal() >= before + 5; }));
     QCOMPARE(w.COMPort().receivedTotal(), before + 5);
     w.btnConnDisconn()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.disconnectedState(), 10000);
+    QTRY_VERIFY(rig.disconnectedState());
   }
 
   // A whole-bus scan answers one line and then nothing: it ends once the
@@ -443,7 +430,7 @@ class TestConnection : public QObject {
     w.tavri()->stallLimitMs = 600;
     w.tavri()->scanI2C(QString());
     w.tavri()->getIOpinValue(0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.emulator.commands().contains("IO0 VALUE ?"), 10000);
+    QTRY_VERIFY(rig.emulator.commands().contains("IO0 VALUE ?"));
     QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan stopped before it was complete. Please scan again."});
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to scanI2CEntireBus"));
@@ -456,7 +443,7 @@ class TestConnection : public QObject {
     QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QVERIFY(w.commandQueue().size() > 0);
     w.btnConnDisconn()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.disconnectedState(), 10000);
+    QTRY_VERIFY(rig.disconnectedState());
     delete w.i2CScanResultsWindow.data();
   }
 

@@ -210,9 +210,9 @@ class TestFraming : public QObject {
     // Two-, three- and four-byte characters, cut anywhere by the ticks.
     const QByteArray pattern = QString::fromUtf8("stream \xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E 0123456789 ").toUtf8();
     rig.emulator.startStream(pattern, bytesPerTick, 10, 1500);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.emulator.streaming(), 20000);
+    QTRY_VERIFY(!rig.emulator.streaming());
     const QString sent = QString::fromUtf8(rig.emulator.streamed());
-    QTRY_VERIFY_WITH_TIMEOUT(received.size() >= sent.size(), 20000);
+    QTRY_VERIFY(received.size() >= sent.size());
     QTest::qWait(100);
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);
@@ -230,9 +230,9 @@ class TestFraming : public QObject {
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     SleepPerEvent sleeps(rig.window);
     rig.emulator.startStream("0123456789", 1, 10, 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.emulator.streaming(), 20000);
+    QTRY_VERIFY(!rig.emulator.streaming());
     const QString sent = QString::fromUtf8(rig.emulator.streamed());
-    QTRY_COMPARE_WITH_TIMEOUT(withoutLineEnds(deliveries(log).join(QString())), sent, 20000);
+    QTRY_COMPARE(withoutLineEnds(deliveries(log).join(QString())), sent);
     QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
   }
 

@@ -284,7 +284,7 @@ class TestI2CReplies : public QObject {
     f.write(QStringLiteral("12 34"));
     f.w.btnI2CWriteBytes()->click();  // still in progress
     QCOMPARE(f.rig.boxes.shown, QStringList{"Please wait until the previous write has finished."});
-    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 2, 10000);
+    QTRY_COMPARE(f.rig.boxes.shown.size(), 2);
     QCOMPARE(f.rig.boxes.shown[1], QStringLiteral("Failed to write bytes!"));
     QVERIFY(!f.adapter->activeSequence);
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 0);
@@ -292,6 +292,34 @@ class TestI2CReplies : public QObject {
     QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
     QCOMPARE(f.rig.boxes.shown.size(), 2);
     QCOMPARE(f.rig.emulator.commands().count(QStringLiteral("BUF0 CLEAR")), 2);
+    QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
+    QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
+  }
+
+  // A buffered write whose first command left the queue without a reply,
+  // dropped from a full queue or flushed, waits for nothing any more: the
+  // next Write goes out instead of being refused.
+  void writeWhoseCommandLeftTheQueueHoldsNothingBack_data() {
+    QTest::addColumn<bool>("flushed");
+    QTest::newRow("dropped from a full queue") << false;
+    QTest::newRow("flushed") << true;
+  }
+  void writeWhoseCommandLeftTheQueueHoldsNothingBack() {
+    QFETCH(bool, flushed);
+    LiveFixture f(QStringLiteral("0"));
+    serialQueue& queue = f.w.commandQueue();
+    f.sender.stop();  // the queue moves only when the test lets it
+    if (!flushed)
+      while (queue.size() < serialQueue::maxSize) f.adapter->setLEDRGB(1, 2, 3);
+    f.write(QStringLiteral("12 34"));
+    QCOMPARE(queue.size(), flushed ? 1 : serialQueue::maxSize);
+    if (flushed) queue.removeAll(true);
+    f.sender.start(f.adapter);
+    QTRY_COMPARE(queue.size(), 0);
+    QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));
+    f.w.btnI2CWriteBytes()->click();
+    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    QCOMPARE(f.rig.boxes.shown, QStringList{});
     QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
   }
@@ -464,7 +492,7 @@ class TestI2CReplies : public QObject {
     };
     f.w.txtI2CTargetDeviceAddress()->setText(QString());
     f.w.btnI2CScan()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 10000);
+    QTRY_COMPARE(shown.size(), 2);
     QTRY_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
     QVERIFY(!f.w.i2CScanResultsWindow);
@@ -518,7 +546,7 @@ class TestI2CReplies : public QObject {
     f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 1500);
     ScanWindowUser user(15000);
     QVERIFY(f.scanWithTheMouse());
-    QTRY_COMPARE_WITH_TIMEOUT(user.shown.size(), 2, 30000);
+    QTRY_COMPARE(user.shown.size(), 2);
     QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
     QCOMPARE(user.modalWhileShown, 2);
     QCOMPARE(user.stuck, 0);
@@ -537,7 +565,7 @@ class TestI2CReplies : public QObject {
     f.rig.emulator.stopScanAfter(1);
     ScanWindowUser user(8000);
     QVERIFY(f.scanWithTheMouse());
-    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 1, 20000);
+    QTRY_COMPARE(f.rig.boxes.shown.size(), 1);
     QCOMPARE(f.rig.boxes.shown[0], QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(!f.w.i2CScanResultsWindow);
@@ -549,7 +577,7 @@ class TestI2CReplies : public QObject {
     user.onProgress = [&] { f.rig.emulator.releaseHeldReply(); };
     f.adapter->stallLimitMs = tavriHostAdapter::scanStallMs;
     QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(user.shown.size(), 3, 20000);
+    QTRY_COMPARE(user.shown.size(), 3);
     QCOMPARE(user.shown.mid(1), (QList<QStringList>{{"Scanning..."}, {"0x50", "0x51"}}));
     QCOMPARE(user.stuck, 0);
     QTRY_COMPARE(f.w.commandQueue().size(), 0);
@@ -570,10 +598,10 @@ class TestI2CReplies : public QObject {
     f.w.txtI2CClockFreqKHz()->setText(QStringLiteral("123"));
     f.w.btnI2CScan()->click();
     f.adapter->getI2CFrequencyKHz();  // goes out once the scan is given up
-    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 1, 20000);
+    QTRY_COMPARE(f.rig.boxes.shown.size(), 1);
     QTRY_VERIFY(log.contains("[TAVRI] tavri.sendSerial: command = I2C0 CLK ?"));
     f.rig.emulator.releaseHeldReply();  // the rest of the scan, then the clock
-    QTRY_COMPARE_WITH_TIMEOUT(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"), 10000);
+    QTRY_COMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
     QTRY_COMPARE(f.w.commandQueue().size(), 0);
     for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
     QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});

@@ -510,11 +510,11 @@ class TestSpiPanel : public QObject {
     sender.start(rig.adapter);
     rig.window.txtSPITransfer()->setPlainText(bytesText(1024));
     rig.window.btnSPITransfer()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.commandQueue().size(), 0, 20000);
+    QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
     // What follows is answered in step.
     rig.adapter->getSPIMode();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.commandQueue().size(), 0, 20000);
+    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
     sender.stop();
     const QStringList lines = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
     QCOMPARE(lines.size(), 6);  // one record

@@ -39,7 +39,7 @@ struct LiveBridge : PanelRig {
   }
   ~LiveBridge() { sender.stop(); }
   bool open() {
-    return QTest::qWaitFor([&] { return adapter->uart0BridgeOpen && window.commandQueue().size() == 0; });
+    return testsupport::waitFor([&] { return adapter->uart0BridgeOpen && window.commandQueue().size() == 0; });
   }
 };
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Patience.h"
+
 namespace testsupport {
 
 // A Zeru adapter on the far side of a pseudo-terminal. The application opens
@@ -63,7 +65,7 @@ class AdapterEmulator {
   // Bridge bytes received from the application.
   QByteArray bridgeReceived() const;
   // Waits until at least n command lines have arrived.
-  bool waitForCommands(int n, int timeoutMs = 5000) const;
+  bool waitForCommands(int n, int timeoutMs = patienceMs) const;
   // Times the application wrote more while a command still awaited its
   // reply (seen just before the reply goes out).
   int commandsWhileAwaitingReply() const;
