@@ -98,8 +98,10 @@ void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
 }
 
 void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
-  const bool scan = command && command->cmdEnum == st::scanI2CEntireBus;
-  writeTimeout_->schedule(command, std::chrono::milliseconds(scan ? stallLimitMs : writeTimeoutMs), receivedMark);
+  // A scan written to a closed port gets no line at all: no reason to wait
+  // for one as long as for a slow bus.
+  const bool scan = command && command->cmdEnum == st::scanI2CEntireBus && usb && usb->isOpen();
+  writeTimeout_->schedule(command, std::chrono::milliseconds(scan ? stallLimitMs.load() : writeTimeoutMs), receivedMark);
 }
 
 void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
@@ -108,7 +110,7 @@ bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPen
 
 void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
   awaitingRest_ = command;
-  writeTimeout_->schedule(command, std::chrono::milliseconds(stallLimitMs), usb ? usb->receivedTotal() : 0);
+  writeTimeout_->schedule(command, std::chrono::milliseconds(stallLimitMs.load()), usb ? usb->receivedTotal() : 0);
 }
 
 void tavriHostAdapter::portClosed() { writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs)); }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,8 +75,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
 
   // The write time-out, scheduled by the sender for `command` after writing
   // it; `receivedMark` is the port's received-byte count at that moment. A
-  // whole-bus scan waits scanStallMs (stallLimitMs), any other command
-  // writeTimeoutMs.
+  // whole-bus scan on an open port waits scanStallMs (stallLimitMs), any
+  // other command writeTimeoutMs. Safe from the sender thread.
   void scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   void cancelWriteTimeout();
   bool writeTimeoutPending() const;
@@ -98,7 +99,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   bool expectsBridgeTraffic(AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
   // The wait for a whole-bus scan's next line (scanStallMs; tests shorten it).
-  int stallLimitMs = scanStallMs;
+  std::atomic<int> stallLimitMs{scanStallMs};
 
   // How many leading bytes of a delivery cannot be the reply of the command
   // at the head of the queue: those that arrived before it was written

@@ -417,8 +417,7 @@ class TestConnection : public QObject {
   }
 
   // A whole-bus scan answers one line and then nothing: it ends once the
-  // scan's wait runs out (shortened here), the query behind it goes out, and
-  // Disconnect completes without waiting out the scan's whole limit.
+  // scan's wait runs out (shortened here) and the query behind it goes out.
   void scanThatStopsHalfway() {
     ConnectRig rig;
     QVERIFY(rig.connect());
@@ -435,12 +434,34 @@ class TestConnection : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan stopped before it was complete. Please scan again."});
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to scanI2CEntireBus"));
     QVERIFY(!w.i2CScanResultsWindow);
-    // Stalls again, under the full limit, and Disconnect by button still
-    // completes: with the port closed no line can come any more.
+  }
+
+  // Disconnect closes the port: no scan line can come any more, so a scan
+  // waiting for its next line, or one that goes out to the closed port,
+  // does not hold the disconnect for the scan's wait (far beyond the
+  // test's patience here).
+  void disconnectDoesNotWaitOutAScan_data() {
+    QTest::addColumn<bool>("behindASilentCommand");
+    QTest::newRow("scan stopped halfway") << false;
+    QTest::newRow("scan queued behind a command without reply") << true;
+  }
+  void disconnectDoesNotWaitOutAScan() {
+    QFETCH(bool, behindASilentCommand);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    // Stands for the progress window the first scan line opens.
     w.i2CScanResultsWindow = new I2CScanResultsWindow;
-    w.tavri()->stallLimitMs = tavriHostAdapter::scanStallMs;
+    w.tavri()->stallLimitMs = 10 * 60 * 1000;
+    rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    rig.emulator.stopScanAfter(1);
+    if (behindASilentCommand) {
+      rig.emulator.silenceCommand("IO1 VALUE");
+      w.tavri()->getIOpinValue(1);
+      QVERIFY(waitAsleep([&] { return rig.emulator.commands().contains("IO1 VALUE ?"); }));
+    }
     w.tavri()->scanI2C(QString());
-    QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
+    if (!behindASilentCommand) QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QVERIFY(w.commandQueue().size() > 0);
     w.btnConnDisconn()->click();
     QTRY_VERIFY(rig.disconnectedState());

@@ -93,6 +93,8 @@ class TestFraming : public QObject {
     QTest::newRow("line end only") << QList<Chunk>{{0, "\r\n"}} << QStringList{""};
     QTest::newRow("no line end") << QList<Chunk>{{0, "-OK"}} << QStringList{"-OK"};
     QTest::newRow("mixed endings") << QList<Chunk>{{0, "a\r\nb\rc\n"}} << QStringList{"ab\r\nc\r\n"};
+    QTest::newRow("half a character at the end, alone after a while")
+        << QList<Chunk>{{0, "-OK\xC3"}} << QStringList{"-OK", QString::fromUtf8("\xC3")};
     QTest::newRow("utf-8 split over pieces")
         << QList<Chunk>{{0, "-\xC3"}, {5, "\xA9\r\n"}} << QStringList{QString::fromUtf8("-\xC3\xA9")};
   }
@@ -234,6 +236,28 @@ class TestFraming : public QObject {
     const QString sent = QString::fromUtf8(rig.emulator.streamed());
     QTRY_COMPARE(withoutLineEnds(deliveries(log).join(QString())), sent);
     QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
+  }
+
+  // An adapter gone wild, sending text without a pause while a command
+  // waits for its reply: the framing holds no more than the reply limit,
+  // drops the text with a debug line and gives the command up.
+  void runawayTextIsDroppedAndItsCommandGivenUp() {
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.emulator.silenceCommand("IO0 VALUE");
+    rig.adapter->getIOpinValue(0);
+    QVERIFY(rig.emulator.waitForCommands(1));
+    qsizetype mostHeld = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { mostHeld = std::max(mostHeld, rig.window.framing.resp().size()); });
+    look.start(5);
+    rig.emulator.startStream("runaway ", 10000, 10, 1500);
+    QTRY_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QVERIFY(log.entries().filter("bytes came without a pause, more than any reply; dropped").size() >= 1);
+    QCOMPARE(rig.window.queue.size(), 0);
+    QTRY_VERIFY(!rig.emulator.streaming());
+    QVERIFY2(mostHeld <= ReceiveFraming::replyLimitBytes, qPrintable(QString::number(mostHeld)));
   }
 
   // Bridge traffic that already holds 4 KiB is delivered at once, without a
