@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "app/App.h"
-#include "protocol/AdapterWindow.h"
 #include "platform/SerialPort.h"
+#include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"

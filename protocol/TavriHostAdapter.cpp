@@ -101,7 +101,8 @@ void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, qui
   // A scan written to a closed port gets no line at all: no reason to wait
   // for one as long as for a slow bus.
   const bool scan = command && command->cmdEnum == st::scanI2CEntireBus && usb && usb->isOpen();
-  writeTimeout_->schedule(command, std::chrono::milliseconds(scan ? stallLimitMs.load() : writeTimeoutMs), receivedMark);
+  const int waitMs = scan ? stallLimitMs.load() : writeTimeoutMs;
+  writeTimeout_->schedule(command, std::chrono::milliseconds(waitMs), receivedMark);
 }
 
 void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
@@ -132,12 +133,12 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   giveUp(command);
 }
 
-bool tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
+void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   AdapterWindow* window = AdapterWindow::mainWindow();
-  if (!window) return false;
+  if (!window) return;
   const bool begun = command && command == awaitingRest_;
   if (begun) awaitingRest_.reset();
-  if (!window->commandQueue().giveUp(command)) return false;
+  if (!window->commandQueue().giveUp(command)) return;
   ++timeoutsGivenUp_;
   // The sequence waiting for this reply would wait for ever and hold back
   // every later exchange: it ends here.
@@ -147,5 +148,4 @@ bool tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   if (begun) replyStoppedHalfway(*this, *window, *command);
-  return true;
 }

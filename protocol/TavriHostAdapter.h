@@ -92,8 +92,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
   // go out, a sequence waiting for it ends, and a reply that had begun is
-  // reported as stopped halfway. False when it was no longer the sent head.
-  bool giveUp(const SerialCommandPtr& command);
+  // reported as stopped halfway. Nothing happens when it is no longer the
+  // sent head.
+  void giveUp(const SerialCommandPtr& command);
   // Received text now is bridge traffic, not a reply: the bridge runs and no
   // command is queued.
   bool expectsBridgeTraffic(AdapterWindow& window);
