@@ -1,91 +1,127 @@
-// A target that talks through the UART bridge without pause, through the
-// adapter emulator on a pseudo-terminal: about 11.5 KB/s (115200 baud) and
-// about 1 MB/s. For each rate it prints the bytes sent and delivered to the
-// traffic view (they must be equal, and equal in content), the deliveries,
-// the longest gap of the GUI event loop while the stream ran (a 5 ms timer
-// measures it), and the most text the framing and the port's buffer held at
-// once.
+// A target talking through the UART bridge without pause, through the
+// adapter emulator on a pseudo-terminal, into the real main window: shown on
+// its UART page, the bridge started with its button, the traffic view
+// painting as the text comes. Four shapes:
+//   - about 11.5 KB/s (115200 baud) in 80-character lines,
+//   - about 100 KB/s (1 Mbaud, the fastest rate the baud field takes) in
+//     80-character lines,
+//   - about 100 KB/s as one endless line (a target that prints no line
+//     breaks),
+//   - about 1 MB/s as one endless line.
+// For each it prints the bytes sent and the bytes in the traffic view as
+// Save Log writes them (equal, or it exits non-zero), the longest gap of the
+// GUI event loop while the stream ran (a 5 ms timer measures it), and the
+// most the process's resident memory grew over its size at the start, next
+// to the text held.
 //
-//   build/bench/bench_stream [seconds]    (default 3 per rate)
+//   build/bench/bench_stream [seconds]    (default 3 per shape)
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
-#include "AdapterEmulator.h"
-#include "FakeAdapterWindow.h"
+#include "PanelRig.h"
 #include "app/App.h"
+#include "platform/Controls.h"
+#include "platform/TextArea.h"
+#include "protocol/SerialThread.h"
 
 using namespace testsupport;
 
 namespace {
 
+// Resident memory of this process, in bytes.
+qint64 residentBytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Length in UTF-16 of the UTF-8 text `bytes` from `from` on, without
+// decoding it: a character per byte that starts one, two for four bytes.
+qsizetype utf16Length(const QByteArray& bytes, qsizetype from) {
+  qsizetype length = 0;
+  for (qsizetype i = from; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if ((byte & 0xC0) != 0x80) length += byte >= 0xF0 ? 2 : 1;
+  }
+  return length;
+}
+
+struct Shape {
+  const char* name;
+  QByteArray pattern;
+  int bytesPerTick;  // every 10 ms
+};
+
 struct Figures {
   qint64 sent = 0;
-  qint64 delivered = 0;
-  int deliveries = 0;
+  qint64 shown = 0;
   double longestGapMs = 0;
-  qint64 mostHeld = 0;
+  qint64 memoryGrowth = 0;
+  // Of that, the emulator's own record of what it streamed (it runs in this
+  // process, not in the adapter): the bytes written into it.
+  qint64 emulatorRecord = 0;
   bool same = false;
 };
 
-Figures runStream(int bytesPerTick, int tickMs, int seconds) {
-  AdapterEmulator emulator;
-  FixedSerialPortList ports({emulator.portPath()});
-  FakeAdapterWindow window;
-  const auto adapter = tavriHostAdapter::create(emulator.portPath(), "BENCH", 0xED34, false);
+Figures runStream(PanelRig& rig, const Shape& shape, int seconds) {
+  MainWindow& w = rig.window;
+  w.btnUARTClearLog()->click();
+  QCoreApplication::processEvents();
   Figures f;
-  if (!window.connectAdapter(adapter)) {
-    std::fprintf(stderr, "cannot open %s\n", qPrintable(emulator.portPath()));
-    return f;
-  }
-  adapter->uart0BridgeOpen = true;
-
-  const auto held = [&] { return window.framing.resp().size() + window.port.bytesAvailable(); };
-  QByteArray received;
-  window.onCall = [&](const QString& call) {
-    static const QString rx = QStringLiteral("updateUARTPanel(RXDATA,1,");
-    if (!call.startsWith(rx)) return;
-    const QByteArray bytes = call.mid(rx.size()).chopped(1).toUtf8();
-    received += bytes;
-    ++f.deliveries;
-    f.mostHeld = std::max(f.mostHeld, bytes.size() + held());
-  };
+  const qsizetype sentBefore = rig.emulator.streamed().size();
+  const qint64 residentAtStart = residentBytes();
 
   QElapsedTimer sinceTick;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   tick.setInterval(5);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    if (emulator.streaming()) f.longestGapMs = std::max(f.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
-    f.mostHeld = std::max(f.mostHeld, held());
+    if (rig.emulator.streaming()) f.longestGapMs = std::max(f.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+    f.memoryGrowth = std::max(f.memoryGrowth, residentBytes() - residentAtStart);
     sinceTick.restart();
   });
-
-  // Lines of mixed length with two-, three- and four-byte characters; the
-  // ticks cut them anywhere.
-  const QByteArray pattern =
-      QString::fromUtf8("Zeru target line: temperature 21.5 \xC2\xB0" "C, \xE2\x82\xAC 3, \xF0\x9D\x84\x9E ok\r\n"
-                        "short\r\n0123456789abcdefghijklmnopqrstuvwxyz 0123456789\r\n")
-          .toUtf8();
   sinceTick.start();
   tick.start();
-  emulator.startStream(pattern, bytesPerTick, tickMs, seconds * 1000);
+  rig.emulator.startStream(shape.pattern, shape.bytesPerTick, 10, seconds * 1000);
+  auto* view = static_cast<TextArea*>(w.txtUartTraffic());
   QElapsedTimer limit;
   limit.start();
-  while ((emulator.streaming() || received.size() < emulator.streamed().size()) && limit.elapsed() < seconds * 1000 + 20000)
+  while (rig.emulator.streaming() && limit.elapsed() < seconds * 1000 + 30000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  // Nothing more may follow.
+  // The target finishes the text it was printing: the stream stopped at a
+  // byte count, maybe inside a character.
+  const qsizetype cutAt = (rig.emulator.streamed().size() - sentBefore) % shape.pattern.size();
+  const QByteArray rest = cutAt ? shape.pattern.mid(cutAt) : QByteArray();
+  rig.emulator.send(rest);
+  // The rest of the text, looked for now and then; nothing more may follow.
+  const qsizetype expected = utf16Length(rig.emulator.streamed(), sentBefore) + utf16Length(rest, 0);
+  while (view->textLength() < expected && limit.elapsed() < seconds * 1000 + 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   QElapsedTimer after;
   after.start();
   while (after.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   tick.stop();
-  const QByteArray sent = emulator.streamed();
+  // Measured before the copies made below to compare the text.
+  f.memoryGrowth = std::max(f.memoryGrowth, residentBytes() - residentAtStart);
+  const QByteArray sent = rig.emulator.streamed().mid(sentBefore) + rest;
+  f.emulatorRecord = rig.emulator.streamed().size() - sentBefore;
+  const QByteArray shown = view->text().toUtf8();
+  if (shown != sent) {
+    qsizetype at = 0;
+    while (at < std::min(shown.size(), sent.size()) && shown[at] == sent[at]) ++at;
+    std::fprintf(stderr, "  first difference at byte %lld: sent \"%s\", shown \"%s\"\n", static_cast<long long>(at),
+                 sent.mid(std::max<qsizetype>(0, at - 10), 30).toHex(' ').constData(),
+                 shown.mid(std::max<qsizetype>(0, at - 10), 30).toHex(' ').constData());
+  }
   f.sent = sent.size();
-  f.delivered = received.size();
-  f.same = received == sent;
-  window.disconnectAdapter();
+  f.shown = shown.size();
+  f.same = shown == sent;
   return f;
 }
 
@@ -94,25 +130,60 @@ Figures runStream(int bytesPerTick, int tickMs, int seconds) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   App app(argc, argv);
+  App::installFontSubstitutions();
+  // Every delivery's debug line would go to the terminal.
   App::setLogSink([](const QString&) {});
   const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-  struct Rate {
-    const char* name;
-    int bytesPerTick;
-    int tickMs;
+
+  PanelRig rig;
+  MainWindow& w = rig.window;
+  w.resize(640, 700);
+  if (!rig.showPage(4)) std::fprintf(stderr, "the window did not become active\n");
+  serialThread sender(w.commandQueue());
+  sender.start(rig.adapter);
+  w.btnUARTStartStop()->click();
+  QElapsedTimer opening;
+  opening.start();
+  while (!(rig.adapter->uart0BridgeOpen && w.commandQueue().size() == 0) && opening.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (!rig.adapter->uart0BridgeOpen) {
+    std::fprintf(stderr, "the bridge did not open\n");
+    return 1;
+  }
+
+  // Characters of two, three and four bytes, which the ticks cut anywhere.
+  const QByteArray line =
+      QString::fromUtf8("Zeru target: temperature 21.5 \xC2\xB0" "C, \xE2\x82\xAC 3, \xF0\x9D\x84\x9E ok, 0123456789 abcdefghij\n")
+          .toUtf8();
+  const QByteArray endless =
+      QString::fromUtf8("Zeru target: temperature 21.5 \xC2\xB0" "C, \xE2\x82\xAC 3, \xF0\x9D\x84\x9E ok, 0123456789 abcdefghij ")
+          .toUtf8();
+  const Shape shapes[] = {
+      {"about 11.5 KB/s (115200 baud), 80-character lines", line, 115},
+      {"about 100 KB/s (1 Mbaud), 80-character lines", line, 1000},
+      {"about 100 KB/s (1 Mbaud), one endless line", endless, 1000},
+      {"about 1 MB/s, one endless line", endless, 10000},
   };
   bool ok = true;
-  for (const Rate& r : {Rate{"about 11.5 KB/s (115200 baud)", 115, 10}, Rate{"about 1 MB/s", 10000, 10}}) {
-    const Figures f = runStream(r.bytesPerTick, r.tickMs, seconds);
-    std::printf("stream %s for %d s\n", r.name, seconds);
-    std::printf("  bytes sent               %lld\n", static_cast<long long>(f.sent));
-    std::printf("  bytes delivered          %lld%s\n", static_cast<long long>(f.delivered),
+  for (const Shape& shape : shapes) {
+    const Figures f = runStream(rig, shape, seconds);
+    std::printf("stream %s for %d s\n", shape.name, seconds);
+    std::printf("  bytes sent                 %lld\n", static_cast<long long>(f.sent));
+    std::printf("  bytes in the traffic view  %lld%s\n", static_cast<long long>(f.shown),
                 f.same ? "" : "  (NOT the bytes sent)");
-    std::printf("  deliveries               %d\n", f.deliveries);
-    std::printf("  longest event-loop gap   %.1f ms\n", f.longestGapMs);
-    std::printf("  most text held at once   %lld bytes\n", static_cast<long long>(f.mostHeld));
+    std::printf("  longest event-loop gap     %.1f ms\n", f.longestGapMs);
+    std::printf("  memory growth, most        %.1f MB, text held %.1f MB (growth without the emulator's %.1f MB\n"
+                "                             record of the stream: %.1f MB)\n",
+                f.memoryGrowth / 1e6, f.shown / 1e6, f.emulatorRecord / 1e6, (f.memoryGrowth - f.emulatorRecord) / 1e6);
+    std::fflush(stdout);
     ok = ok && f.same && f.sent > 0;
   }
+  w.btnUARTStartStop()->click();
+  QElapsedTimer closing;
+  closing.start();
+  while (w.commandQueue().size() > 0 && closing.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  sender.stop();
   App::setLogSink(nullptr);
   return ok ? 0 : 1;
 }

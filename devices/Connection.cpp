@@ -63,6 +63,7 @@ void MainWindow::disconnectPressed() {
   if (serialAdapterConnected()) {
     COMPort().setLineChangeNotification({});
     COMPort().close();
+    tavri_->portClosed();
     if (uartBridgeRunning()) {
       stopBridgeThen(QStringLiteral("DISCONNECT"), true);
       return;

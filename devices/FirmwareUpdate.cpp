@@ -148,6 +148,7 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
   }
   download.stagingFile = download.staging->filePath(updates::kFirmwareFileName);
   download.bootloaderFolder = folder;
+  download.model = row->model;
   download.checksum = *checksum;
   QString error;
   if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
@@ -166,18 +167,11 @@ void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, 
   const updates::FirmwareDownload download = std::move(*firmwareDownload_);
   firmwareDownload_.reset();
   if (!isOkStatus(status)) {
-    log(QStringLiteral("download answered with status ") + QString::number(status));
+    log(QStringLiteral("download failed with status ") + QString::number(status));
     seams::MsgBox(kUpdateFailed);
     return;
   }
   installDownloadedFirmware(download);
-}
-
-void MainWindow::tavriCDN_DownloadTooLarge(URLConnection*, QString url, QString file) {
-  if (!firmwareDownload_ || firmwareDownload_->stagingFile != file) return;
-  firmwareDownload_.reset();  // its staging folder goes with it
-  log(QStringLiteral("%1 is larger than %2 bytes; discarded").arg(url).arg(kMaxFirmwareBytes));
-  seams::MsgBox(kUpdateFailed);
 }
 
 void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {
@@ -192,8 +186,9 @@ void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& down
     seams::MsgBox(kChecksumMismatch);
     return;
   }
-  const QString refused = staged.seek(0) ? updates::writeFirmwareFile(download.bootloaderFolder, staged)
-                                         : staged.errorString();
+  const QString refused = staged.seek(0)
+                              ? updates::writeFirmwareFile(download.bootloaderFolder, download.model, staged)
+                              : staged.errorString();
   if (!refused.isEmpty()) {
     log(QStringLiteral("writing the firmware into ") + download.bootloaderFolder + QStringLiteral(" failed: ") + refused);
     seams::MsgBox(kUpdateFailed);

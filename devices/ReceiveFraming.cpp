@@ -2,9 +2,47 @@
 
 #include <QThread>
 
+#include <algorithm>
+
+#include "app/App.h"
 #include "platform/SerialPort.h"
 #include "protocol/AdapterWindow.h"
+#include "protocol/SerialQueue.h"
 #include "protocol/TavriHostAdapter.h"
+
+namespace {
+
+// Bytes at the end of `bytes` (its first `end`) that start a UTF-8
+// character whose other bytes have not come yet.
+qsizetype incompleteCharacter(const QByteArray& bytes, qsizetype end) {
+  for (qsizetype back = 1; back <= 4 && back <= end; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[end - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+// The same as heldTail, for the first `end` bytes.
+qsizetype heldTailOf(const QByteArray& bytes, qsizetype end, bool bridge) {
+  qsizetype keep = end;
+  for (;;) {
+    keep -= incompleteCharacter(bytes, keep);
+    if (!bridge || keep == 0) break;
+    const char last = bytes[keep - 1];
+    if (last == '\r' || last == '\\') {
+      --keep;
+    } else if (keep >= 2 && bytes[keep - 2] == '\\' && (last == 'n' || last == 'N')) {
+      keep -= 2;  // "\n" may be the start of "\n\r"
+    } else {
+      break;
+    }
+  }
+  return end - keep;
+}
+
+}  // namespace
 
 ReceiveFraming::ReceiveFraming(AdapterWindow& window)
     : sleep([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }), window_(window) {}
@@ -19,20 +57,23 @@ QString ReceiveFraming::frame(const QByteArray& bytes) {
   return text;
 }
 
-qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes) {
-  qsizetype end = bytes.size();
-  // A CR at the very end may be the first half of a CR LF still to come.
-  if (end > 0 && bytes[end - 1] == '\r') --end;
-  for (qsizetype i = end - 1; i >= 0; --i)
-    if (bytes[i] == '\n' || bytes[i] == '\r') return i + 1;
-  // No line ending: keep back a character whose bytes have not all come.
-  for (qsizetype back = 1; back <= 4 && back <= end; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[end - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-    const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? end - back : end;
+qsizetype ReceiveFraming::heldTail(const QByteArray& bytes, bool bridge) {
+  return heldTailOf(bytes, bytes.size(), bridge);
+}
+
+qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit) {
+  const qsizetype end = limit < 0 ? bytes.size() : std::min(limit, bytes.size());
+  for (qsizetype i = end - 1; i >= 0; --i) {
+    if (bytes[i] == '\n') return i + 1;
+    // A CR ends a line where what follows it is known and is no LF.
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') return i + 1;
   }
-  return end;
+  return end - heldTailOf(bytes, end, true);
+}
+
+bool ReceiveFraming::bridgeTraffic() const {
+  const auto adapter = window_.tavri();
+  return adapter && adapter->expectsBridgeTraffic(window_);
 }
 
 void ReceiveFraming::cancelWriteTimeout() {
@@ -40,14 +81,32 @@ void ReceiveFraming::cancelWriteTimeout() {
     if (const auto adapter = window_.tavri()) adapter->cancelWriteTimeout();
 }
 
-bool ReceiveFraming::forceDue(qint64 length) const {
-  if (length >= forceAtBytes) return true;
-  // A reply is cut only at pauses, however long it trickles; bridge traffic
-  // has no end to wait for.
-  const auto adapter = window_.tavri();
-  if (!adapter || !adapter->expectsBridgeTraffic(window_) || !growingSince_) return false;
+void ReceiveFraming::grew(qint64 length) {
+  lookAheadLength_ = length;
+  tailSince_.reset();
+  cancelWriteTimeout();
+}
+
+bool ReceiveFraming::actOnGrowth(qint64 length) {
+  if (!bridgeTraffic()) {
+    if (length <= replyLimitBytes) return false;
+    dropRunawayText();
+    return true;
+  }
   // Another look would make the text wait past the longest wait.
-  return Clock::now() - *growingSince_ + std::chrono::milliseconds(stepMs) > std::chrono::milliseconds(forceAfterMs);
+  const bool due = length >= forceAtBytes ||
+                   (growingSince_ && Clock::now() - *growingSince_ + std::chrono::milliseconds(stepMs) >
+                                         std::chrono::milliseconds(forceAfterMs));
+  if (due) forceDelivery();
+  return due;
+}
+
+void ReceiveFraming::take(qint64 maxBytes) {
+  quint64 at = 0;
+  const QByteArray bytes = window_.COMPort().read(maxBytes, &at);
+  if (bytes.isEmpty()) return;
+  if (resp_.isEmpty()) respStart_ = at;
+  resp_.append(bytes);
 }
 
 void ReceiveFraming::COMPort_DataAvailable() {
@@ -62,15 +121,17 @@ void ReceiveFraming::COMPort_DataAvailable() {
     if (length == 0) return;  // a late notice for text already taken
     if (!growingSince_) growingSince_ = Clock::now();
     if (length != lookAheadLength_) {
-      lookAheadLength_ = length;
-      cancelWriteTimeout();
-      if (forceDue(length)) return forceDelivery();
-      if (Clock::now() - start + std::chrono::milliseconds(stepMs) > std::chrono::milliseconds(forceAfterMs))
+      grew(length);
+      if (actOnGrowth(length)) return;
+      // Bridge traffic is looked at again from the timer rather than after a
+      // sleep: a target that talks without end must not hold the window.
+      if (bridgeTraffic() ||
+          Clock::now() - start + std::chrono::milliseconds(stepMs) > std::chrono::milliseconds(forceAfterMs))
         return window_.pollTimerStartSingleShot();  // looks again from there
       sleep(stepMs);
       continue;
     }
-    resp_.append(port.readAll());
+    take(port.bytesAvailable());
     window_.pollTimerStartSingleShot();
     return;
   }
@@ -79,40 +140,77 @@ void ReceiveFraming::COMPort_DataAvailable() {
 void ReceiveFraming::pollTimer_Action() {
   SerialPort& port = window_.COMPort();
   const qint64 waiting = port.bytesAvailable();
-  if (waiting == 0 && resp_.size() == lookAheadLength_) {
-    deliver();
-    return;
-  }
+  if (waiting == 0 && resp_.size() == lookAheadLength_) return deliverAtPause();
   // More came in after the last look: keep what was read and wait for the
   // line to go quiet again, unless it has been growing too long already.
-  lookAheadLength_ = resp_.size() + waiting;
-  cancelWriteTimeout();
-  if (forceDue(lookAheadLength_)) return forceDelivery();
+  const qint64 length = resp_.size() + waiting;
+  grew(length);
+  if (actOnGrowth(length)) return;
   port.poll();
   window_.pollTimerStartSingleShot();
 }
 
-void ReceiveFraming::forceDelivery() {
-  resp_.append(window_.COMPort().readAll());
-  const qsizetype cut = forcedCut(resp_);
-  lookAheadLength_ = resp_.size() - cut;
-  // The rest (half a character, a CR) goes with the next delivery, or on
-  // its own once the line is quiet.
-  window_.pollTimerStartSingleShot();
-  if (cut == 0) return;
+void ReceiveFraming::deliverAtPause() {
+  if (resp_.isEmpty()) {
+    lookAheadLength_ = 0;
+    growingSince_.reset();
+    return;
+  }
+  qsizetype cut = resp_.size() - heldTail(resp_, bridgeTraffic());
+  if (cut < resp_.size()) {
+    if (!tailSince_) tailSince_ = Clock::now();
+    if (Clock::now() - *tailSince_ >= std::chrono::milliseconds(heldTailMs)) cut = resp_.size();
+  }
+  // The state is settled before the dispatch, which may open a modal window
+  // and let further deliveries run through here.
   const QByteArray bytes = resp_.left(cut);
+  const quint64 at = respStart_;
   resp_.remove(0, cut);
-  growingSince_ = resp_.isEmpty() ? std::nullopt : std::optional(Clock::now());
-  if (resp_.isEmpty()) window_.pollTimerOff();
-  dispatch(bytes);
+  respStart_ += quint64(cut);
+  lookAheadLength_ = resp_.size();
+  // After the pause, what follows grows afresh.
+  growingSince_.reset();
+  if (resp_.isEmpty())
+    tailSince_.reset();
+  else
+    window_.pollTimerStartSingleShot();  // the held tail: looks again
+  if (cut > 0) dispatch(bytes, at);
 }
 
-void ReceiveFraming::deliver() {
-  QByteArray bytes;
-  bytes.swap(resp_);
-  lookAheadLength_ = 0;
-  growingSince_.reset();
-  dispatch(bytes);
+void ReceiveFraming::forceDelivery() {
+  SerialPort& port = window_.COMPort();
+  if (resp_.size() < deliveryLimitBytes) take(deliveryLimitBytes - resp_.size());
+  const qsizetype limit = std::min(resp_.size(), deliveryLimitBytes);
+  qsizetype cut = forcedCut(resp_, limit);
+  // A whole delivery's worth with nowhere to cut (backslashes only): it goes
+  // as it is, with no character cut in two.
+  if (cut == 0 && limit == deliveryLimitBytes) cut = limit - incompleteCharacter(resp_, limit);
+  const QByteArray bytes = resp_.left(cut);
+  const quint64 at = respStart_;
+  resp_.remove(0, cut);
+  respStart_ += quint64(cut);
+  lookAheadLength_ = resp_.size();
+  const bool more = port.bytesAvailable() > 0;
+  growingSince_ = resp_.isEmpty() && !more ? std::nullopt : std::optional(Clock::now());
+  if (more)
+    port.poll();  // the rest on the next turn of the event loop
+  else if (!resp_.isEmpty())
+    window_.pollTimerStartSingleShot();  // the rest with what follows, or at the pause
+  else
+    window_.pollTimerOff();
+  if (cut > 0) dispatch(bytes, at);
+}
+
+void ReceiveFraming::dropRunawayText() {
+  SerialPort& port = window_.COMPort();
+  const qint64 dropped = resp_.size() + port.readAll().size();
+  reset();
+  App::DebugLog(QStringLiteral("tavri.receiveSerial: %1 bytes came without a pause, more than any reply; dropped")
+                    .arg(dropped));
+  const auto adapter = window_.tavri();
+  if (!adapter) return;
+  const serialQueue::Head head = window_.commandQueue().head();
+  if (head.sent) adapter->giveUp(head.command);
 }
 
 void ReceiveFraming::reset() {
@@ -120,15 +218,20 @@ void ReceiveFraming::reset() {
   resp_.clear();
   lookAheadLength_ = 0;
   growingSince_.reset();
+  tailSince_.reset();
 }
 
-void ReceiveFraming::dispatch(const QByteArray& bytes) {
-  // The state is settled before the dispatch, which may open a modal window
-  // and let further deliveries run through here.
+void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start) {
   const auto adapter = window_.tavri();
   if (!adapter) return;
   // Bridge traffic is the target's own text: every line ending stays as it
   // came, and every byte is delivered as it was received.
-  const QString text = adapter->expectsBridgeTraffic(window_) ? QString::fromUtf8(bytes) : frame(bytes);
-  adapter->receiveSerial(text, window_);
+  const bool bridge = adapter->expectsBridgeTraffic(window_);
+  const qsizetype lead = adapter->unclaimedLead(bytes, start, window_);
+  if (lead > 0) {
+    adapter->receiveUnclaimed(QString::fromUtf8(bytes.left(lead)), window_);
+    if (lead == bytes.size()) return;
+  }
+  const QByteArray reply = bytes.mid(lead);
+  adapter->receiveSerial(bridge ? QString::fromUtf8(reply) : frame(reply), window_);
 }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "app/App.h"
+#include "platform/FileWrite.h"
 #include "platform/Volumes.h"
 
 namespace updates {
@@ -101,6 +102,11 @@ quint32 crc32Update(quint32 crc, const QByteArray& data) {
   return crc;
 }
 
+bool isAsciiHexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
 QCryptographicHash::Algorithm hashOf(Checksum::Algorithm algorithm) {
   switch (algorithm) {
     case Checksum::Md5: return QCryptographicHash::Md5;
@@ -119,8 +125,9 @@ std::optional<Checksum> parseChecksum(const QString& text) {
     named = hex.left(colon).trimmed().toLower().remove(QLatin1Char('-'));
     hex = hex.mid(colon + 1).trimmed();
   }
+  // ASCII only: other scripts' digits are digits too, but no hex decoder reads them.
   for (const QChar c : hex)
-    if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))) return std::nullopt;
+    if (!isAsciiHexDigit(c)) return std::nullopt;
   static const QList<std::tuple<QString, int, Checksum::Algorithm>> forms = {
       {QStringLiteral("crc32"), 8, Checksum::Crc32},    {QStringLiteral("md5"), 32, Checksum::Md5},
       {QStringLiteral("sha1"), 40, Checksum::Sha1},     {QStringLiteral("sha256"), 64, Checksum::Sha256},
@@ -235,31 +242,62 @@ std::vector<BootloaderFolder> bootloaderFolders() {
 
 }  // namespace
 
-QString findBootloaderFolder(const QString& model) {
+namespace {
+
+// Whether the INFO.TXT in `dir`, the folder at `path`, names `model`. One
+// that is there but cannot be read names nothing, and the log says why.
+bool infoNames(const Fd& dir, const QString& path, const QString& model) {
   // INFO.TXT is a few lines; anything much larger is not the bootloader's.
   constexpr qint64 maxInfoBytes = 64 * 1024;
-  for (const BootloaderFolder& folder : bootloaderFolders()) {
-    Fd fd = openRegularFile(folder.fd, QStringLiteral("INFO.TXT"), O_RDONLY);
-    if (!fd) {
-      if (errno != ENOENT)
-        App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + folder.path + QStringLiteral("/INFO.TXT: ") +
-                      lastError());
-      continue;
-    }
-    QFile info;
-    if (info.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) fd.release();
-    if (QString::fromUtf8(info.read(maxInfoBytes)).contains(model, Qt::CaseInsensitive)) return folder.path;
+  Fd fd = openRegularFile(dir, QStringLiteral("INFO.TXT"), O_RDONLY);
+  if (!fd) {
+    if (errno != ENOENT)
+      App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + path + QStringLiteral("/INFO.TXT: ") +
+                    lastError());
+    return false;
   }
+  QFile info;
+  if (info.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) fd.release();
+  return QString::fromUtf8(info.read(maxInfoBytes)).contains(model, Qt::CaseInsensitive);
+}
+
+// Replaces what the regular file `fd` holds with what `source` yields, and
+// has it on the disk. Empty on success, else the reason.
+QString copyInto(Fd fd, QIODevice& source) {
+  if (::ftruncate(fd.get(), 0) != 0) return lastError();
+  QFile out;
+  // Unbuffered: a full disk shows at the write that meets it, with its reason.
+  if (!out.open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    return out.errorString();
+  fd.release();
+  constexpr qint64 pieceBytes = 64 * 1024;
+  while (!source.atEnd()) {
+    const QByteArray piece = source.read(pieceBytes);
+    if (piece.isEmpty()) return QStringLiteral("reading the firmware: ") + source.errorString();
+    if (const QString failed = files::writeAll(out, piece); !failed.isEmpty()) return failed;
+  }
+  if (::fsync(out.handle()) != 0) return lastError();
   return QString();
 }
 
-QString writeFirmwareFile(const QString& folder, QIODevice& source) {
+}  // namespace
+
+QString findBootloaderFolder(const QString& model) {
+  for (const BootloaderFolder& folder : bootloaderFolders())
+    if (infoNames(folder.fd, folder.path, model)) return folder.path;
+  return QString();
+}
+
+QString writeFirmwareFile(const QString& folder, const QString& model, QIODevice& source) {
   const QString subpath = bootloaderSubpath(volumes::system().userName());
   if (subpath.isEmpty()) return QStringLiteral("no usable user name");
   for (const QString& root : volumes::system().mountedRoots()) {
     if (QDir(root).filePath(subpath) != folder) continue;
     const Fd dir = openFolderNoFollow(root, subpath);
     if (!dir) return QStringLiteral("not a folder of the volume");
+    // Another volume may stand there since the download began: the file goes
+    // only to a bootloader that is still the adapter's.
+    if (!infoNames(dir, folder, model)) return QStringLiteral("its INFO.TXT no longer names ") + model;
     Fd fd = openRegularFile(dir, kFirmwareFileName, O_WRONLY | O_CREAT);
     if (!fd) return kFirmwareFileName + QStringLiteral(": not a regular file of the volume (") + lastError() +
                     QStringLiteral(")");
@@ -267,19 +305,16 @@ QString writeFirmwareFile(const QString& folder, QIODevice& source) {
     // A second name would let the write land in a file elsewhere.
     if (::fstat(fd.get(), &st) != 0 || st.st_nlink != 1)
       return kFirmwareFileName + QStringLiteral(" has another name besides this one");
-    if (::ftruncate(fd.get(), 0) != 0) return lastError();
-    QFile out;
-    if (!out.open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return out.errorString();
-    fd.release();
-    constexpr qint64 pieceBytes = 64 * 1024;
-    while (!source.atEnd()) {
-      const QByteArray piece = source.read(pieceBytes);
-      if (piece.isEmpty()) return QStringLiteral("reading the firmware: ") + source.errorString();
-      if (out.write(piece) != piece.size()) return out.errorString();
-    }
-    if (!out.flush()) return out.errorString();
-    if (::fsync(out.handle()) != 0) return lastError();
-    return QString();
+    const QString failed = copyInto(std::move(fd), source);
+    if (failed.isEmpty()) return QString();
+    // The bootloader must not take part of a file. Only the file written
+    // here goes, whatever may have taken its name meanwhile.
+    struct stat now {};
+    if (::fstatat(dir.get(), QFile::encodeName(kFirmwareFileName).constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+        ::unlinkat(dir.get(), QFile::encodeName(kFirmwareFileName).constData(), 0) != 0)
+      return failed + QStringLiteral("; the partial file stays: ") + lastError();
+    return failed;
   }
   return QStringLiteral("the volume is no longer mounted");
 }

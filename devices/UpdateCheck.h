@@ -76,10 +76,13 @@ QString findBootloaderFolder(const QString& model);
 // Whether any mounted volume has such a folder.
 bool bootloaderMounted();
 // Writes what `source` yields as the firmware file into `folder`, a folder
-// found by findBootloaderFolder whose volume must still be mounted. The
-// file is created or opened without following a link and must be a regular
-// file with no other name. Empty on success, else the reason.
-QString writeFirmwareFile(const QString& folder, QIODevice& source);
+// found by findBootloaderFolder whose volume must still be mounted and whose
+// INFO.TXT, read again through the folder opened for the write, must still
+// name `model`. The file is created or opened without following a link and
+// must be a regular file with no other name; a write that fails removes it,
+// so that no part of a firmware stays. Empty on success, else the reason
+// (the system's own where the system gave one).
+QString writeFirmwareFile(const QString& folder, const QString& model, QIODevice& source);
 
 // A firmware download in flight: it lands in a private staging folder and
 // reaches the bootloader volume only once its check value matches.
@@ -87,6 +90,8 @@ struct FirmwareDownload {
   std::shared_ptr<QTemporaryDir> staging;
   QString stagingFile;
   QString bootloaderFolder;
+  // The model text its INFO.TXT names.
+  QString model;
   Checksum checksum;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/URLConnection.h"
 #include "mainwindow/enhanceTextField.h"
 #include "platform/SerialPort.h"
+#include "platform/TextArea.h"
 #include "mainwindow/guiUtilities.h"
 #include "devices/Discovery.h"
 #include "devices/ReceiveFraming.h"
@@ -200,7 +201,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   LUMAREX_CONTROL(QPushButton, btnUARTClearLog)
   LUMAREX_CONTROL(QPushButton, btnUARTSaveLog)
   LUMAREX_CONTROL(QGroupBox, gpbUartBridge)
-  LUMAREX_CONTROL(QPlainTextEdit, txtUartTraffic)
+  LUMAREX_CONTROL(TextArea, txtUartTraffic)
   LUMAREX_CONTROL(QPushButton, btnUARTSend)
   LUMAREX_CONTROL(QLineEdit, txtUartTransmit)
   LUMAREX_CONTROL(QRadioButton, rdoUartLineEndingNone)
@@ -233,7 +234,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   Q_INVOKABLE void DevicePinout_Paint(Canvas* sender, QPainter* g);
   Q_INVOKABLE void pollTimer_Action(Timer* sender);
   Q_INVOKABLE void tavriCDN_FileReceived(URLConnection* sender, QString url, int status, QString file);
-  Q_INVOKABLE void tavriCDN_DownloadTooLarge(URLConnection* sender, QString url, QString file);
   Q_INVOKABLE void disconnectTimer_Action(Timer* sender);
 
   // IO page pin rows.
@@ -490,7 +490,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // so the scan's later replies open no second one; the scan's end and the
   // unplug handler close and release it through forgetI2CScanProgressWindow.
   QPointer<I2CScanResultsWindow> i2CScanResultsWindow;
-  void forgetI2CScanProgressWindow();
+  void forgetI2CScanProgressWindow() override;
   // Clamps the target address field, names the scan button after it and
   // locks the read, write and register groups while it is empty.
   void isEnabledI2CReadWriteFuncs();

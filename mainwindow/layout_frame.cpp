@@ -62,7 +62,7 @@ QList<NumberedControl> frameControls() {
       {202, {"Timer", "pollTimer", {{"Mode", 0}, {"Period", 20}, {"Tolerance", 0}}, {"Action"}}},
       {203, label("lblModeFooter").at(23, 669, 142, 20).locks("LB").set("AllowAutoDeactivate", false)
                 .set("TextAlignment", 1).set("TextColor", 0x393A3A).tab(8).text("Mode : Disconnected")},
-      {204, {"URLConnection", "tavriCDN", {{"AllowCertificateValidation", true}}, {"FileReceived", "DownloadTooLarge"}}},
+      {204, {"URLConnection", "tavriCDN", {{"AllowCertificateValidation", true}}, {"FileReceived"}}},
       {205, {"Timer", "disconnectTimer", {{"Mode", 0}, {"Period", 100}, {"Tolerance", 0}}, {"Action"}}},
   };
 }

@@ -22,6 +22,7 @@
 
 #include "platform/Controls.h"
 #include "platform/EditRouting.h"
+#include "platform/TextArea.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ QHash<QString, KindInfo>& kinds() {
                          return l;
                        })});
     t.insert("TextField", {"QLineEdit", widget([](QWidget* p) { return new QLineEdit(p); })});
-    t.insert("TextArea", {"QPlainTextEdit", widget([](QWidget* p) { return new QPlainTextEdit(p); })});
+    t.insert("TextArea", {"TextArea", widget([](QWidget* p) { return new TextArea(p); })});
     t.insert("ComboBox", {"QComboBox", widget([](QWidget* p) {
                             auto* c = new QComboBox(p);
                             c->setEditable(true);  // a combo box has a text of its own

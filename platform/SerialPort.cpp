@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -102,6 +104,7 @@ bool SerialPort::open() {
   if (wakeFd < 0) return failed(fd);
   {
     std::lock_guard<std::mutex> b(bufferMutex_);
+    consumed_ += quint64(buffer_.size());
     buffer_.clear();
   }
   fd_ = fd;
@@ -134,6 +137,7 @@ void SerialPort::close() {
   }
   ::close(wakeFd);
   std::lock_guard<std::mutex> b(bufferMutex_);
+  consumed_ += quint64(buffer_.size());
   buffer_.clear();
 }
 
@@ -173,10 +177,28 @@ qint64 SerialPort::bytesAvailable() const {
   return buffer_.size();
 }
 
-QByteArray SerialPort::readAll() {
+QByteArray SerialPort::readAll(quint64* position) {
   std::lock_guard<std::mutex> b(bufferMutex_);
+  if (position) *position = consumed_;
   QByteArray out;
   out.swap(buffer_);
+  consumed_ += quint64(out.size());
+  return out;
+}
+
+QByteArray SerialPort::read(qint64 maxBytes, quint64* position) {
+  std::lock_guard<std::mutex> b(bufferMutex_);
+  if (position) *position = consumed_;
+  if (maxBytes >= buffer_.size()) {
+    QByteArray out;
+    out.swap(buffer_);
+    consumed_ += quint64(out.size());
+    return out;
+  }
+  const qsizetype n = std::max<qint64>(0, maxBytes);
+  QByteArray out = buffer_.left(n);
+  buffer_.remove(0, n);
+  consumed_ += quint64(n);
   return out;
 }
 
@@ -233,10 +255,12 @@ void SerialPort::readLoop(int fd, int wakeFd) {
       const ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n > 0) {
         {
+          // Counted with the append, so received and consumed counts agree
+          // for whoever holds the lock.
           std::lock_guard<std::mutex> b(bufferMutex_);
           buffer_.append(chunk, n);
+          receivedTotal_ += static_cast<quint64>(n);
         }
-        receivedTotal_ += static_cast<quint64>(n);
         postDataAvailable();
         continue;
       }

@@ -68,10 +68,15 @@ class SerialPort : public QObject {
   // open or the write fails.
   bool write(const QByteArray& data);
 
-  // The receive buffer: look without consuming, count, or take everything.
+  // The receive buffer: look without consuming, count, or take everything
+  // or at most `maxBytes` from its front. `position`, when given, gets the
+  // place of the first byte taken in everything received (see
+  // receivedTotal()), so a reader can tell what arrived before a moment it
+  // marked with receivedTotal().
   QByteArray lookAhead() const;
   qint64 bytesAvailable() const;
-  QByteArray readAll();
+  QByteArray readAll(quint64* position = nullptr);
+  QByteArray read(qint64 maxBytes, quint64* position = nullptr);
   // Bytes received since the port object was made; never goes back.
   quint64 receivedTotal() const { return receivedTotal_.load(); }
 
@@ -114,6 +119,9 @@ class SerialPort : public QObject {
   std::mutex writeMutex_;
   mutable std::mutex bufferMutex_;
   QByteArray buffer_;
+  // Place of buffer_'s first byte in everything received: the bytes taken
+  // out or thrown away so far. Changed with buffer_, under its lock.
+  quint64 consumed_ = 0;
   std::atomic<quint64> receivedTotal_{0};
   std::atomic<bool> notifyPending_{false};
   // The device went away under an open port (hang-up or read error).

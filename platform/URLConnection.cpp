@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/App.h"
+#include "platform/FileWrite.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
   };
   if (!isHttps(url)) return fail(QStringLiteral("Not an https address: ") + url.toString());
   auto file = std::make_shared<QFile>(filePath);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(file->errorString());
+  // Unbuffered, so that a full disk shows at the write that meets it, with its reason.
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return fail(file->errorString());
   if (!manager_) manager_ = new QNetworkAccessManager(this);
 
   QNetworkReply* reply = manager_->get(makeRequest(url, sslConfiguration()));
@@ -142,11 +144,12 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
       reply->abort();
     }
   });
-  auto writeFailed = std::make_shared<bool>(false);
+  auto writeError = std::make_shared<QString>();
   auto received = std::make_shared<qint64>(0);
-  // Writes what has arrived, unless it would pass the bound.
-  auto take = [reply, file, writeFailed, tooLarge, received, maxBytes] {
-    if (*tooLarge || !reply->isOpen()) return;
+  // Writes what has arrived, unless it would pass the bound; a body the file
+  // cannot take is not fetched further.
+  auto take = [reply, file, writeError, tooLarge, received, maxBytes] {
+    if (*tooLarge || !writeError->isEmpty() || !reply->isOpen()) return;
     if (*received + reply->bytesAvailable() > maxBytes) {
       *tooLarge = true;
       if (!reply->isFinished()) reply->abort();
@@ -154,25 +157,27 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
     }
     const QByteArray chunk = reply->readAll();
     *received += chunk.size();
-    if (!*writeFailed && file->write(chunk) != chunk.size()) *writeFailed = true;
+    *writeError = files::writeAll(*file, chunk);
+    if (!writeError->isEmpty() && !reply->isFinished()) reply->abort();
   };
   QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
   const QString urlText = url.toString();
   QObject::connect(reply, &QNetworkReply::finished, this,
-                   [this, reply, file, timedOut, writeFailed, tooLarge, take, maxBytes, urlText] {
+                   [this, reply, file, timedOut, writeError, tooLarge, take, maxBytes, urlText] {
     reply->deleteLater();
     take();
-    if (!file->flush()) *writeFailed = true;
     file->close();
     QString why;
     if (*tooLarge) why = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+    else if (!writeError->isEmpty())
+      why = QStringLiteral("writing ") + file->fileName() + QStringLiteral(": ") + *writeError;
     else if (*timedOut) why = QStringLiteral("time-out");
     else if (!serverAnswered(reply)) why = reply->errorString();
-    else if (*writeFailed) why = QStringLiteral("writing ") + file->fileName() + QStringLiteral(": ") + file->errorString();
     if (!why.isEmpty()) {
       App::DebugLog(QStringLiteral("tavriCDN: download of ") + urlText + QStringLiteral(" did not complete: ") + why);
       file->remove();
-      if (*tooLarge) Q_EMIT DownloadTooLarge(urlText, file->fileName());
+      // A body given up here, not by the network, is a download that failed.
+      if (*tooLarge || !writeError->isEmpty()) Q_EMIT FileReceived(urlText, kNotKept, file->fileName());
       return;
     }
     Q_EMIT FileReceived(urlText, statusOf(reply), file->fileName());

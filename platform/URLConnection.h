@@ -48,20 +48,24 @@ class URLConnection : public QObject, public PaneChild {
   // caller's event loop does not run meanwhile.
   Reply get(const QUrl& url, int timeoutSeconds) const;
 
+  // The status FileReceived reports for a body that was not kept; no
+  // server answers with it, and it lies outside 200-299.
+  static constexpr int kNotKept = 0;
+
   // Starts a GET whose body is written to `filePath`; returns false with
   // the I/O error's text in *error when it cannot start. FileReceived follows
   // on this object's thread once the server has answered and the whole body
   // is written. A transfer that ends without a complete answer (network
   // failure, certificate, time-out) raises nothing and leaves no file. A
-  // body longer than `maxBytes`, announced or counted as it arrives, is
-  // stopped there and its file removed; DownloadTooLarge follows instead.
+  // body longer than `maxBytes`, announced or counted as it arrives, or one
+  // the file cannot take (a full disk) is stopped there, its file removed
+  // and the reason logged; FileReceived follows with the status kNotKept.
   bool download(const QUrl& url, const QString& filePath, int timeoutSeconds, qint64 maxBytes, QString* error);
 
  Q_SIGNALS:
-  // The URL, the HTTP status and the path of the file written.
+  // The URL, the HTTP status (kNotKept for a body not kept) and the path of
+  // the file written.
   void FileReceived(QString url, int status, QString file);
-  // The URL and the path of the file that was removed.
-  void DownloadTooLarge(QString url, QString file);
 
  private:
   QSslConfiguration sslConfiguration() const;

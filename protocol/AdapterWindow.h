@@ -44,6 +44,9 @@ class AdapterWindow {
   virtual void setModeFooterText(QString text) = 0;                 // lblModeFooter
   virtual int spiChipSelectRow() = 0;                               // cboSPITargetDevicePin
   virtual void disableI2CTargetGroups() = 0;  // gpbI2CRead, gpbI2CReadRegister, gpbI2CWrite
+  // Closes and forgets the progress window of a whole-bus scan, if one is
+  // open: the scan has ended without its results.
+  virtual void forgetI2CScanProgressWindow() = 0;
 
   // Device page.
   // txtFWVersion, txtHWVersion, txtCMDVersion texts.

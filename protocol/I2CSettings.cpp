@@ -119,6 +119,10 @@ void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, co
 }  // namespace
 
 void i2cScanStoppedHalfway(tavriHostAdapter&, AdapterWindow& w) {
+  // As at an unplug: the progress window goes, so the message is not left
+  // behind a modal window that nothing will close, and the next scan opens
+  // a window of its own.
+  w.forgetI2CScanProgressWindow();
   w.disableI2CTargetGroups();
   logLine("receiveSerial: Failed to scanI2CEntireBus");
   seams::MsgBox(QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));

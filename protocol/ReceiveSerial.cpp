@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "app/App.h"
+#include "platform/SerialPort.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
@@ -37,7 +40,44 @@ bool completesHead(const serialCommand& head, const QString& text) {
          text.indexOf(QStringLiteral("SCAN OK"), 1, Qt::CaseInsensitive) >= 1;
 }
 
+// Length of the whole-bus scan lines that `bytes` starts with, each with the
+// line endings before and after it.
+qsizetype leadingScanLines(const QByteArray& bytes) {
+  static const QByteArray scanLine = QByteArrayLiteral("-I2C0 SCAN");
+  qsizetype at = 0, end = 0;
+  for (;;) {
+    while (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n')) ++at;
+    if (bytes.size() - at < scanLine.size() ||
+        qstrnicmp(bytes.constData() + at, scanLine.constData(), scanLine.size()) != 0)
+      return end;
+    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
+    while (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n')) ++at;
+    end = at;
+  }
+}
+
 }  // namespace
+
+qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
+  const serialQueue::Head head = window.commandQueue().head();
+  if (!head.command) return 0;
+  qsizetype lead = 0;
+  if (head.sent && head.writtenAt > start)
+    lead = qsizetype(std::min<quint64>(head.writtenAt - start, quint64(bytes.size())));
+  const int state = head.command->cmdEnum;
+  if (state != st::scanI2CEntireBus && state != st::scanI2CTargetAddress)
+    lead += leadingScanLines(bytes.mid(lead));
+  return lead;
+}
+
+void tavriHostAdapter::receiveUnclaimed(const QString& text, AdapterWindow& window) {
+  const serialQueue::Head head = window.commandQueue().head();
+  App::DebugLog(QStringLiteral("tavri.receiveSerial: not the reply to ") +
+                (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
+  // The framing took this text's arrival for the start of the head's reply.
+  if (head.command && head.sent) scheduleWriteTimeout(head.command, usb ? usb->receivedTotal() : 0);
+  if (uart0BridgeOpen) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
+}
 
 void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
   // A handler may rebuild the device list and drop every adapter object;

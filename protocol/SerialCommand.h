@@ -74,7 +74,8 @@ constexpr int last = 72;
 
 // One queued command. Shared between the queue, the sender thread, the
 // dispatcher and a command sequence, which all hold the same object. `sent`
-// belongs to the queue's lock: read or write it only through serialQueue.
+// and `writtenAt` belong to the queue's lock: read or write them only
+// through serialQueue.
 class serialCommand {
  public:
   serialCommand() = default;
@@ -85,6 +86,9 @@ class serialCommand {
   int cmdEnum = tavriSerialCommManagerState::none;
   bool sent = false;
   bool sequence = false;
+  // The port's received-byte count just before the command was written (0:
+  // not known): whatever had arrived by then cannot be its reply.
+  quint64 writtenAt = 0;
 };
 
 using SerialCommandPtr = std::shared_ptr<serialCommand>;

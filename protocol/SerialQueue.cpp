@@ -64,12 +64,13 @@ bool serialQueue::contains(const SerialCommandPtr& command) const {
   return command && std::find(commandArray_.begin(), commandArray_.end(), command) != commandArray_.end();
 }
 
-SerialCommandPtr serialQueue::takeForSending() {
+SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (commandArray_.empty()) return nullptr;
   SerialCommandPtr head = commandArray_.front();
   if (head->sent) return nullptr;
   head->sent = true;
+  head->writtenAt = receivedMark;
   if (head->cmdEnum == tavriSerialCommManagerState::uartSendRaw) {
     waitForResponse_ = false;
     commandArray_.pop_front();
@@ -77,6 +78,13 @@ SerialCommandPtr serialQueue::takeForSending() {
     waitForResponse_ = true;
   }
   return head;
+}
+
+serialQueue::Head serialQueue::head() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (commandArray_.empty()) return {};
+  const SerialCommandPtr& front = commandArray_.front();
+  return {front, front->sent, front->writtenAt};
 }
 
 SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serialCommand&)>& completes,

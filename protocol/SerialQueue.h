@@ -45,8 +45,18 @@ class serialQueue {
   // Sender step: if the head has not been sent, marks it sent and either
   // raises the wait flag (a command) or clears it and takes the head off
   // (raw bridge text, tag 71). Returns the command to write, or null when
-  // the queue is empty or its head is already out.
-  SerialCommandPtr takeForSending();
+  // the queue is empty or its head is already out. `receivedMark` (the
+  // port's received-byte count before the write) becomes its writtenAt.
+  SerialCommandPtr takeForSending(quint64 receivedMark = 0);
+
+  // The head as it stands: the command (null for an empty queue), whether it
+  // has been sent, and its writtenAt.
+  struct Head {
+    SerialCommandPtr command;
+    bool sent = false;
+    quint64 writtenAt = 0;
+  };
+  Head head() const;
 
   // Dispatcher step: looks at the head and, when it has been sent and
   // `completes(head)` agrees, takes it off and clears the wait flag. Returns

@@ -46,13 +46,14 @@ void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
       queue_.waitForCommand(idlePoll, stop_);
       continue;
     }
-    if (const SerialCommandPtr command = queue_.takeForSending()) {
+    // Taken before the write: every byte counted by then came before it.
+    const quint64 mark = port ? port->receivedTotal() : 0;
+    if (const SerialCommandPtr command = queue_.takeForSending(mark)) {
       if (command->cmdEnum == tavriSerialCommManagerState::uartSendRaw) {
         if (port) port->write(command->cmd.toUtf8());
         continue;
       }
       App::DebugLog(QStringLiteral("tavri.sendSerial: command = ") + command->cmd);
-      const quint64 mark = port ? port->receivedTotal() : 0;
       if (port) port->write(command->cmd.toUtf8() + '\n');
       if (adapter) {
         adapter->cancelWriteTimeout();

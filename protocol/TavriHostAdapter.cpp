@@ -98,7 +98,11 @@ void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
 }
 
 void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
-  writeTimeout_->schedule(command, std::chrono::milliseconds(writeTimeoutMs), receivedMark);
+  // A scan written to a closed port gets no line at all: no reason to wait
+  // for one as long as for a slow bus.
+  const bool scan = command && command->cmdEnum == st::scanI2CEntireBus && usb && usb->isOpen();
+  const int waitMs = scan ? stallLimitMs.load() : writeTimeoutMs;
+  writeTimeout_->schedule(command, std::chrono::milliseconds(waitMs), receivedMark);
 }
 
 void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
@@ -107,8 +111,10 @@ bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPen
 
 void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
   awaitingRest_ = command;
-  writeTimeout_->schedule(command, std::chrono::milliseconds(replyStallMs), usb ? usb->receivedTotal() : 0);
+  writeTimeout_->schedule(command, std::chrono::milliseconds(stallLimitMs.load()), usb ? usb->receivedTotal() : 0);
 }
+
+void tavriHostAdapter::portClosed() { writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs)); }
 
 bool tavriHostAdapter::expectsBridgeTraffic(AdapterWindow& window) {
   return uart0BridgeOpen && window.commandQueue().size() == 0;
@@ -121,9 +127,13 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   // good, though: a closed port throws unread text away, and then nothing
   // would ever complete the command.
   if (usb && usb->receivedTotal() > receivedMark) {
-    writeTimeout_->schedule(command, std::chrono::milliseconds(replyStallMs), usb->receivedTotal());
+    writeTimeout_->schedule(command, std::chrono::milliseconds(unframedTextWaitMs), usb->receivedTotal());
     return;
   }
+  giveUp(command);
+}
+
+void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
   const bool begun = command && command == awaitingRest_;

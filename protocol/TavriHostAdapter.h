@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,10 +27,18 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   enum ioPinOpMode : qint64 { unassigned = 0, DIN = 1, DOUT = 2, PWM = 3, AIN = 4, AOUT = 5 };
 
   static constexpr int writeTimeoutMs = 500;
-  // A reply that has begun but stops (a whole-bus scan that never sends its
-  // closing line, text thrown away with a closed port) is given up once
-  // nothing more has come for this long.
-  static constexpr int replyStallMs = 1000;
+  // Text that arrived after a write but was not yet framed when its time-out
+  // fell due is looked at again this much later (it may have gone with a
+  // closed port).
+  static constexpr int unframedTextWaitMs = 1000;
+  // A whole-bus scan probes up to 128 addresses between two of its lines.
+  // At the slowest clock the page sets (100 kHz) a probe takes a tenth of a
+  // millisecond; a target stretching the clock, or lines that rise slowly
+  // without pull-ups, make it longer. 250 ms for each address is far beyond
+  // what a working bus takes, so a scan is given up only when no line has
+  // come for 128 x 250 ms: its first line after the write, and each further
+  // line after the one before.
+  static constexpr int scanStallMs = 128 * 250;
 
   static std::shared_ptr<tavriHostAdapter> create(const QString& port, const QString& serial, qint64 pid,
                                                   bool isHid);
@@ -65,21 +74,44 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void receiveSerial(const QString& text, AdapterWindow& window);
 
   // The write time-out, scheduled by the sender for `command` after writing
-  // it; `receivedMark` is the port's received-byte count at that moment.
+  // it; `receivedMark` is the port's received-byte count at that moment. A
+  // whole-bus scan on an open port waits scanStallMs (stallLimitMs), any
+  // other command writeTimeoutMs. Safe from the sender thread.
   void scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   void cancelWriteTimeout();
   bool writeTimeoutPending() const;
   // Gives up on `command` if it is still the sent head and nothing has been
   // received since `receivedMark`; if text came that has not been framed
-  // yet, looks again replyStallMs later. Runs on the GUI thread.
+  // yet, looks again unframedTextWaitMs later. Runs on the GUI thread.
   void writeTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   // The sent head `command` has had part of its reply and waits for the
-  // rest: it is given up if nothing more comes within replyStallMs.
+  // rest: it is given up if nothing more comes within stallLimitMs.
   void awaitRestOfReply(const SerialCommandPtr& command);
+  // The port was closed under a command that waits for its reply: nothing
+  // more can come, so a long wait (a scan's) ends as a write time-out would.
+  void portClosed();
+  // Gives up on `command` if it is still the sent head: the next command may
+  // go out, a sequence waiting for it ends, and a reply that had begun is
+  // reported as stopped halfway. Nothing happens when it is no longer the
+  // sent head.
+  void giveUp(const SerialCommandPtr& command);
   // Received text now is bridge traffic, not a reply: the bridge runs and no
   // command is queued.
   bool expectsBridgeTraffic(AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
+  // The wait for a whole-bus scan's next line (scanStallMs; tests shorten it).
+  std::atomic<int> stallLimitMs{scanStallMs};
+
+  // How many leading bytes of a delivery cannot be the reply of the command
+  // at the head of the queue: those that arrived before it was written
+  // (`start` is the first byte's place in everything the port received),
+  // and lines of a whole-bus scan when the head is no scan (they are what
+  // is left of a scan already given up).
+  qsizetype unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window);
+  // Text that is no reply of the head: traced; while the bridge is open it
+  // is the target's text, otherwise it is dropped. The sent head goes on
+  // waiting for its own reply, under a time-out of its own again.
+  void receiveUnclaimed(const QString& text, AdapterWindow& window);
 
   // Device, operating-mode and IO-pin commands.
   void setOperationMode(const QString& mode);

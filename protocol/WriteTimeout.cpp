@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+
 WriteTimeout::WriteTimeout(Action action, QObject* parent) : QObject(parent), action_(std::move(action)) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
@@ -36,6 +38,17 @@ void WriteTimeout::cancel() {
 bool WriteTimeout::isPending() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return pending_.has_value();
+}
+
+void WriteTimeout::bringForward(std::chrono::milliseconds delay) {
+  quint64 generation;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pending_) return;
+    pending_->deadline = std::min(pending_->deadline, Clock::now() + delay);
+    generation = pending_->generation;
+  }
+  arm(generation);
 }
 
 void WriteTimeout::armPending() {

@@ -32,6 +32,9 @@ class WriteTimeout : public QObject {
                 quint64 receivedMark);
   void cancel();
   bool isPending() const;
+  // A pending time-out due later than `delay` from now falls due then
+  // instead. GUI thread only.
+  void bringForward(std::chrono::milliseconds delay);
 
  private:
   void arm(quint64 generation);

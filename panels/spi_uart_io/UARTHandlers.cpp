@@ -1,7 +1,6 @@
 // The UART page's handlers: mode button, settings, the bridge and its
 // traffic view.
 #include <QScrollBar>
-#include <QTextCursor>
 
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
@@ -97,10 +96,10 @@ void MainWindow::btnUARTStartStop_Action(QPushButton*) {
 bool MainWindow::txtUartTraffic_KeyDown(QPlainTextEdit*, QString key) { return key != QString(QChar(keys::Tab)); }
 
 void MainWindow::appendUartTraffic(const QString& text) {
-  QPlainTextEdit* view = txtUartTraffic();
-  QTextCursor end(view->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(text);
+  TextArea* view = txtUartTraffic();
+  // The text grows at its end only: replacing it whole on every append
+  // would cost more the longer the traffic ran.
+  view->appendText(text);
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
 }
 
@@ -125,5 +124,5 @@ void MainWindow::btnUARTClearLog_Action(QPushButton*) { txtUartTraffic()->clear(
 
 void MainWindow::btnUARTSaveLog_Action(QPushButton*) {
   logexport::saveAs(QStringLiteral("Save UART Transaction Log As..."), QStringLiteral("UartLog"),
-                    txtUartTraffic()->toPlainText());
+                    txtUartTraffic()->text());
 }

@@ -5,9 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <thread>
-
 #include "AdapterEmulator.h"
 #include "DiscoveryRig.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
@@ -17,15 +14,8 @@ using namespace testsupport;
 
 namespace {
 
-// Waits, without running the event loop (as the GUI thread's own sleeps
-// do), until the emulator has received `command`.
-bool emulatorReceived(const AdapterEmulator& emulator, const QString& command, int timeoutMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!emulator.commands().contains(command)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+bool emulatorReceived(const AdapterEmulator& emulator, const QString& command) {
+  return waitAsleep([&] { return emulator.commands().contains(command); });
 }
 
 // The window with one adapter listed: the emulator's pseudo-terminal, under a
@@ -49,12 +39,11 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     // (however long a busy machine takes to get it there).
     onSleep = [this](int ms) {
       if (ms != 1000) return;
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (finalCommandSeen.isEmpty() && std::chrono::steady_clock::now() < end) {
+      waitAsleep([this] {
         for (const QString c : {"+RESET", "+BTLDR"})
           if (emulator.commands().contains(c)) finalCommandSeen = c;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+        return !finalCommandSeen.isEmpty();
+      });
     };
     window.updateDeviceList();
     sleeps.clear();
@@ -69,11 +58,11 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
   // reported mode are through.
   bool connect() {
     window.btnConnDisconn()->click();
-    return QTest::qWaitFor([&] { return window.txtFWVersion()->text() == " 1.2.0"; }) && idle();
+    return waitFor([&] { return window.txtFWVersion()->text() == " 1.2.0"; }) && idle();
   }
   bool idle() {
     for (int quiet = 0; quiet < 3;) {
-      if (!QTest::qWaitFor([&] { return window.commandQueue().size() == 0; })) return false;
+      if (!waitFor([&] { return window.commandQueue().size() == 0; })) return false;
       QTest::qWait(20);
       quiet = window.commandQueue().size() == 0 ? quiet + 1 : 0;
     }
@@ -82,11 +71,21 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
   // Starts the UART bridge on the adapter, as the UART page would.
   bool startBridge() {
     window.tavri()->sendSerial("UART0 BEGIN", 69);
-    if (!QTest::qWaitFor([&] { return emulator.bridgeOpen(); }) || !idle()) return false;
+    if (!waitFor([&] { return emulator.bridgeOpen(); }) || !idle()) return false;
     window.btnUARTStartStop()->setText("Stop UART Bridge");
     window.gpbUartBridge()->setEnabled(true);
     window.txtUartBaudRate()->setEnabled(false);
     return true;
+  }
+  // `text` arrives unasked for; the framing has looked at it twice and read
+  // it, and its delivery waits for the 20 ms timer.
+  bool textWaitingForDelivery(const QByteArray& text) {
+    const quint64 before = window.COMPort().receivedTotal();
+    emulator.send(text);
+    if (!testsupport::waitFor([&] { return window.COMPort().receivedTotal() >= before + quint64(text.size()); }))
+      return false;
+    window.COMPort_DataAvailable(&window.COMPort());
+    return window.pollTimer()->isActive();
   }
   bool disconnectedState() {
     return window.btnConnDisconn()->text() == "Connect" && window.txtFWVersion()->text().isEmpty() &&
@@ -221,7 +220,7 @@ class TestConnection : public QObject {
     QTRY_VERIFY(rig.emulator.commands().contains("+CMDVER"));
     const std::shared_ptr<tavriHostAdapter> adapter = rig.window.tavri();
     QVERIFY(adapter);
-    QTRY_COMPARE_WITH_TIMEOUT(adapter->writeTimeoutsGivenUp(), 1, 10000);
+    QTRY_COMPARE(adapter->writeTimeoutsGivenUp(), 1);
     QVERIFY(!adapter->activeSequence || adapter->activeSequence->isComplete());
     QVERIFY(writeBytesI2CSequence::start(*adapter, 0xA0, "12", false));
     QVERIFY(emulatorReceived(rig.emulator, "BUF0 CLEAR"));
@@ -356,18 +355,46 @@ class TestConnection : public QObject {
     ConnectRig rig;
     QVERIFY(rig.connect());
     MainWindow& w = rig.window;
-    const qint64 before = qint64(w.COMPort().receivedTotal());
-    rig.emulator.send("-IO0 VALUE LOW\r\n");
-    QVERIFY(QTest::qWaitFor([&] { return qint64(w.COMPort().receivedTotal()) >= before + 16; }));
-    // Looked at twice and read; the delivery waits for the 20 ms timer.
-    w.COMPort_DataAvailable(&w.COMPort());
-    QVERIFY(w.pollTimer()->isActive());
+    QVERIFY(rig.textWaitingForDelivery("-IO0 VALUE LOW\r\n"));
     w.btnReset()->click();
     QCOMPARE(rig.finalCommandSeen, QStringLiteral("+RESET"));
     rig.log.clear();
     QVERIFY(rig.connect());
     QCOMPARE(w.txtFWVersion()->text(), QStringLiteral(" 1.2.0"));
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("VALUE LOW"), qPrintable(e));
+  }
+
+  // Text read and waiting for the framing's timer when the connection ends
+  // belongs to no one: the window's framing is idle after the disconnect
+  // (its timer off, nothing held) and nothing is dispatched.
+  void disconnectDropsTextWaitingForDelivery() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    QVERIFY(rig.textWaitingForDelivery("-IO0 VALUE LOW\r\n"));
+    w.btnConnDisconn()->click();
+    QVERIFY(rig.disconnectedState());
+    QVERIFY(!w.pollTimer()->isActive());
+    rig.log.clear();
+    QTest::qWait(5 * ReceiveFraming::stepMs);
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("VALUE LOW"), qPrintable(e));
+  }
+
+  // Text that came before a command was written (here unasked for, as the
+  // late rest of a command given up would be) is no reply of it: the pin
+  // shows the value the adapter answered to the query.
+  void textBeforeTheWriteIsNoReply() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    rig.emulator.setCountingValues(true);
+    QVERIFY(rig.textWaitingForDelivery("-IO1 VALUE 77\r\n"));
+    w.tavri()->getIOpinValue(1);
+    QVERIFY(emulatorReceived(rig.emulator, "IO1 VALUE ?"));  // before the delivery
+    QTRY_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
+    QTRY_COMPARE(w.commandQueue().size(), 0);
+    QTest::qWait(5 * ReceiveFraming::stepMs);
+    QCOMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
   }
 
   // The reply is in the port's buffer, not yet framed, when Disconnect
@@ -379,20 +406,18 @@ class TestConnection : public QObject {
     MainWindow& w = rig.window;
     rig.emulator.holdReply("+LED");
     w.sldrRed()->setValue(10);
-    QVERIFY(QTest::qWaitFor([&] { return rig.emulator.replyHeld(); }));
+    QTRY_VERIFY(rig.emulator.replyHeld());
     const quint64 before = w.COMPort().receivedTotal();
     rig.emulator.releaseHeldReply();
     // Without running the event loop: the framing has not seen it.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (w.COMPort().receivedTotal() < before + 5 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QVERIFY(waitAsleep([&] { return w.COMPort().receivedTotal() >= before + 5; }));
     QCOMPARE(w.COMPort().receivedTotal(), before + 5);
     w.btnConnDisconn()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.disconnectedState(), 10000);
+    QTRY_VERIFY(rig.disconnectedState());
   }
 
-  // A whole-bus scan answers one line and then nothing: it ends, the query
-  // behind it goes out, and Disconnect completes.
+  // A whole-bus scan answers one line and then nothing: it ends once the
+  // scan's wait runs out (shortened here) and the query behind it goes out.
   void scanThatStopsHalfway() {
     ConnectRig rig;
     QVERIFY(rig.connect());
@@ -401,18 +426,45 @@ class TestConnection : public QObject {
     w.i2CScanResultsWindow = new I2CScanResultsWindow;
     rig.emulator.setI2CDevices({"0xA0", "0xA2"});
     rig.emulator.stopScanAfter(1);
+    w.tavri()->stallLimitMs = 600;
     w.tavri()->scanI2C(QString());
     w.tavri()->getIOpinValue(0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.emulator.commands().contains("IO0 VALUE ?"), 10000);
+    QTRY_VERIFY(rig.emulator.commands().contains("IO0 VALUE ?"));
     QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan stopped before it was complete. Please scan again."});
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to scanI2CEntireBus"));
-    // Stalls again, and Disconnect by button still completes.
+    QVERIFY(!w.i2CScanResultsWindow);
+  }
+
+  // Disconnect closes the port: no scan line can come any more, so a scan
+  // waiting for its next line, or one that goes out to the closed port,
+  // does not hold the disconnect for the scan's wait (far beyond the
+  // test's patience here).
+  void disconnectDoesNotWaitOutAScan_data() {
+    QTest::addColumn<bool>("behindASilentCommand");
+    QTest::newRow("scan stopped halfway") << false;
+    QTest::newRow("scan queued behind a command without reply") << true;
+  }
+  void disconnectDoesNotWaitOutAScan() {
+    QFETCH(bool, behindASilentCommand);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    // Stands for the progress window the first scan line opens.
+    w.i2CScanResultsWindow = new I2CScanResultsWindow;
+    w.tavri()->stallLimitMs = 10 * 60 * 1000;
+    rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    rig.emulator.stopScanAfter(1);
+    if (behindASilentCommand) {
+      rig.emulator.silenceCommand("IO1 VALUE");
+      w.tavri()->getIOpinValue(1);
+      QVERIFY(waitAsleep([&] { return rig.emulator.commands().contains("IO1 VALUE ?"); }));
+    }
     w.tavri()->scanI2C(QString());
-    QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
+    if (!behindASilentCommand) QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QVERIFY(w.commandQueue().size() > 0);
     w.btnConnDisconn()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.disconnectedState(), 10000);
+    QTRY_VERIFY(rig.disconnectedState());
     delete w.i2CScanResultsWindow.data();
   }
 

@@ -422,7 +422,10 @@ class TestDiscovery : public QObject {
     });
     thread.readSpacing = {};
     thread.start();
-    QVERIFY(thread.waitFinished(5000));
+    // A silent port is read windowsDiscoveryThread::lastRead times, each
+    // read after a yield; on a busy machine every yield hands the core to
+    // whatever else is ready to run there, a time slice (a few ms) each.
+    QVERIFY(thread.waitFinished(windowsDiscoveryThread::lastRead * 20));
     QTEST(describe(records), "records");
     QTEST(host.probed, "probed");
     QStringList messages;

@@ -1,6 +1,7 @@
 // Firmware update of a connected Zeru: manifest from a local HTTPS server,
 // reboot into the bootloader, temporary folders as mounted volumes.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -17,6 +18,11 @@ namespace {
 const QString kFailed = "Firmware Update Failed! Please disconnect and reconnect the Zeru adapter from USB and retry.";
 const QString kManifestPath = "/fw/zeru/latest/latest.json";
 const QByteArray kFirmware(5000, '\x5a');
+// Three times what a small disk below takes.
+const QByteArray kLargeFirmware(48 * 1024, '\x5b');
+constexpr qint64 kSmallDisk = 16 * 1024;
+
+QString sha256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
 }  // namespace
 
 class TestFirmwareUpdate : public QObject {
@@ -25,7 +31,7 @@ class TestFirmwareUpdate : public QObject {
   TestHttpsServer* server_ = nullptr;
 
   QByteArray manifest(const QString& version, const QString& checksum = QString(), const QString& file = "/fw/app.fig") {
-    const QString sum = checksum.isNull() ? QString(QCryptographicHash::hash(kFirmware, QCryptographicHash::Sha256).toHex()) : checksum;
+    const QString sum = checksum.isNull() ? sha256(kFirmware) : checksum;
     return QString("{\"version\":\"%1\",\"url\":\"%2\",\"checksum\":\"%3\"}")
         .arg(version, server_->url(file).toString(), sum)
         .toUtf8();
@@ -43,6 +49,8 @@ class TestFirmwareUpdate : public QObject {
     QString bootloader;
     QByteArray written;
     bool bootloaderTakesFile = true;
+    // Bytes the bootloader volume holds; 0 for as much as its disk.
+    qint64 bootloaderCapacity = 0;
     // Runs once the bootloader volume has appeared, with its folder.
     std::function<void(const QString&)> onBootloaderMounted;
 
@@ -55,7 +63,7 @@ class TestFirmwareUpdate : public QObject {
       cw.window.guiSleep = [this](int ms) {
         sleeps << ms;
         if (ms == 200 && bootloader.isEmpty()) {
-          bootloader = volumes.mountBootloader(infoText);
+          bootloader = volumes.mountBootloader(infoText, bootloaderCapacity);
           if (onBootloaderMounted) onBootloaderMounted(bootloader);
         }
         const QString fig = bootloader + "/tavri-app-latest.fig";
@@ -74,6 +82,7 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY2(local_.start(&error), qPrintable(error));
     server_ = local_.server.get();
     server_->answer("/fw/app.fig", 200, kFirmware);
+    server_->answer("/fw/large.fig", 200, kLargeFirmware);
   }
 
   void newerFirmwareIsWrittenOntoTheBootloaderVolume() {
@@ -88,7 +97,7 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(d.explanation, QString("Do you want to continue?"));
     QCOMPARE(d.actionCaption, QString("Continue"));
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
-    QTRY_VERIFY_WITH_TIMEOUT(rig.cw.boxes.shown.contains("Firmware Update Successful."), 10000);
+    QTRY_VERIFY(rig.cw.boxes.shown.contains("Firmware Update Successful."));
     QCOMPARE(rig.written, kFirmware);
     QCOMPARE(rig.cw.boxes.shown, QStringList{"Firmware Update Successful."});
     QVERIFY(rig.sleeps.contains(500));
@@ -149,6 +158,11 @@ class TestFirmwareUpdate : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("checksum of unknown form") << QByteArray("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\",\"checksum\":\"xyz\"}");
     QTest::newRow("plain http") << QByteArray("{\"version\":\"9.0.0\",\"url\":\"http://x/a.fig\",\"checksum\":\"cbf43926\"}");
+    // Digits, but not hexadecimal ones: no digest can be read from them.
+    QTest::newRow("SHA-256 length in Arabic-Indic digits")
+        << QString("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\",\"checksum\":\"%1\"}")
+               .arg(QString(64, QChar(0x0663)))
+               .toUtf8();
   }
   void unverifiableFirmwareIsNotOffered() {
     QFETCH(QByteArray, body);
@@ -164,7 +178,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(64, 'a')));
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QVERIFY(rig.cw.boxes.shown.front().contains("does not match the checksum"));
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
   }
@@ -173,7 +187,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/missing.fig"));
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!rig.sleeps.contains(100));  // no wait for the volume to go
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -188,8 +202,8 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
-    QTRY_VERIFY_WITH_TIMEOUT(log.entries().join('\n').contains("did not complete"), 10000);
-    QTest::qWait(50);  // no completion may follow
+    QTRY_VERIFY(log.entries().join('\n').contains("did not complete"));
+    QTRY_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // no completion can follow
     QVERIFY(rig.cw.boxes.shown.isEmpty());
     QVERIFY(!rig.bootloader.isEmpty());
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -224,7 +238,7 @@ class TestFirmwareUpdate : public QObject {
       if (kind == "fifo") QCOMPARE(::mkfifo(fig.constData(), 0644), 0);
     };
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QFile f(victim);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().left(16), QByteArray("precious"));
@@ -246,11 +260,10 @@ class TestFirmwareUpdate : public QObject {
     TestHttpsServer::Answer answer{200, huge};
     answer.unannounced = !announced;
     server_->answer("/fw/huge.fig", answer);
-    server_->answer(kManifestPath, 200,
-                    manifest("1.2.4", QCryptographicHash::hash(huge, QCryptographicHash::Sha256).toHex(), "/fw/huge.fig"));
+    server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(huge), "/fw/huge.fig"));
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 30000);
+    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
@@ -267,10 +280,79 @@ class TestFirmwareUpdate : public QObject {
       QVERIFY(QFile::link(outside.path(), folder));
     };
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTest::qWait(200);  // a download, had one started, lands meanwhile
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    QTRY_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // had one started, it has landed
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(outside.filePath("tavri-app-latest.fig")));
+  }
+
+  // A bootloader volume too small for the firmware keeps none of it: the
+  // bootloader must not take half a file. The log names the system's reason.
+  void firmwareThatDoesNotFitLeavesNothingOnTheVolume() {
+    if (const testsupport::TempDisk probe(kSmallDisk); !probe.isValid()) QSKIP(qPrintable(probe.errorString()));
+    server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(kLargeFirmware), "/fw/large.fig"));
+    testsupport::LogCapture log;
+    Rig rig(local_.certs.ca());
+    rig.bootloaderCapacity = kSmallDisk;
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(QFile::exists(rig.bootloader + "/INFO.TXT"));
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QCOMPARE(log.entries().filter("writing the firmware into").filter("No space left on device").size(), 1);
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
+  // The folder the download is staged in running out of space is a failed
+  // update the user hears of, not a silent one; the log names the reason and
+  // the staged part goes.
+  void fullStagingFolderFailsTheUpdate() {
+    const testsupport::TempDisk staging(kSmallDisk);
+    if (!staging.isValid()) QSKIP(qPrintable(staging.errorString()));
+    server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(kLargeFirmware), "/fw/large.fig"));
+    testsupport::LogCapture log;
+    Rig rig(local_.certs.ca());
+    rig.bootloader = rig.volumes.mountBootloader(rig.infoText);  // not on the small disk
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(staging.path()));
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    if (tmpdir.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpdir);
+    QVERIFY(!QDir(staging.path()).isEmpty());  // staged there
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QCOMPARE(log.entries().filter("No space left on device").size(), 1);
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QVERIFY(QDir(staging.path()).isEmpty());
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
+  // The volume found before the download is looked at again just before the
+  // write: one whose INFO.TXT no longer names the adapter's model gets nothing.
+  void volumeThatChangedDuringTheDownloadGetsNothing_data() {
+    QTest::addColumn<QString>("infoText");  // null: INFO.TXT removed
+    QTest::newRow("names another model") << "Model: QVX101";
+    QTest::newRow("INFO.TXT gone") << QString();
+  }
+  void volumeThatChangedDuringTheDownloadGetsNothing() {
+    QFETCH(QString, infoText);
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    Rig rig(local_.certs.ca());
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(!rig.bootloader.isEmpty());
+    QVERIFY(rig.cw.boxes.shown.isEmpty());  // the download is under way
+    QFile info(rig.bootloader + "/INFO.TXT");
+    if (infoText.isNull()) {
+      QVERIFY(info.remove());
+    } else {
+      QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      info.write(infoText.toUtf8());
+      info.close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
   void volumeThatStaysMeansFailure() {
@@ -278,7 +360,7 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.bootloaderTakesFile = false;
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QCOMPARE(rig.sleeps.count(100), 21);
     QVERIFY(rig.cw.window.tavri());
@@ -325,7 +407,7 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(rig.cw.boxes.dialogs.front().message, QString("New firmware v0.0.1 available."));
     QVERIFY(rig.finalCommands.isEmpty());
     QCOMPARE(rig.sleeps.count(200), 21);  // the full wait: no volume came
-    QTRY_VERIFY_WITH_TIMEOUT(rig.cw.boxes.shown.contains("Firmware Update Successful."), 10000);
+    QTRY_VERIFY(rig.cw.boxes.shown.contains("Firmware Update Successful."));
     QCOMPARE(rig.written, kFirmware);
   }
 

@@ -48,6 +48,32 @@ void waitForBytes(SerialPort& port, qint64 n) {
   waitWithoutEvents([&] { return port.bytesAvailable() >= n; });
 }
 
+// The most the framing slept the GUI thread within one event. Each event
+// the port or the framing's timer receives starts a new one: the previous
+// handler has returned to the event loop, which has had its turn.
+class SleepPerEvent : public QObject {
+ public:
+  explicit SleepPerEvent(FakeAdapterWindow& window) {
+    window.port.installEventFilter(this);
+    window.pollTimer.installEventFilter(this);
+    window.framing.sleep = [this](int ms) {
+      QThread::msleep(static_cast<unsigned long>(ms));
+      slept_ += ms;
+      longest = std::max(longest, slept_);
+    };
+  }
+  int longest = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent*) override {
+    slept_ = 0;
+    return false;
+  }
+
+ private:
+  int slept_ = 0;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<Chunk>)
@@ -67,6 +93,8 @@ class TestFraming : public QObject {
     QTest::newRow("line end only") << QList<Chunk>{{0, "\r\n"}} << QStringList{""};
     QTest::newRow("no line end") << QList<Chunk>{{0, "-OK"}} << QStringList{"-OK"};
     QTest::newRow("mixed endings") << QList<Chunk>{{0, "a\r\nb\rc\n"}} << QStringList{"ab\r\nc\r\n"};
+    QTest::newRow("half a character at the end, alone after a while")
+        << QList<Chunk>{{0, "-OK\xC3"}} << QStringList{"-OK", QString::fromUtf8("\xC3")};
     QTest::newRow("utf-8 split over pieces")
         << QList<Chunk>{{0, "-\xC3"}, {5, "\xA9\r\n"}} << QStringList{QString::fromUtf8("-\xC3\xA9")};
   }
@@ -180,28 +208,92 @@ class TestFraming : public QObject {
       received += call.mid(rx.size()).chopped(1);
       if (rig.emulator.streaming()) ++deliveriesWhileStreaming;
     };
-    // Sleep asked for since the event loop last had a turn.
-    int sleptSinceTurn = 0, longestSleep = 0;
-    rig.window.framing.sleep = [&](int ms) {
-      QThread::msleep(static_cast<unsigned long>(ms));
-      sleptSinceTurn += ms;
-      longestSleep = std::max(longestSleep, sleptSinceTurn);
-    };
-    QTimer turn;
-    turn.setInterval(5);
-    QObject::connect(&turn, &QTimer::timeout, [&] { sleptSinceTurn = 0; });
-    turn.start();
+    SleepPerEvent sleeps(rig.window);
     // Two-, three- and four-byte characters, cut anywhere by the ticks.
     const QByteArray pattern = QString::fromUtf8("stream \xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E 0123456789 ").toUtf8();
     rig.emulator.startStream(pattern, bytesPerTick, 10, 1500);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.emulator.streaming(), 20000);
+    QTRY_VERIFY(!rig.emulator.streaming());
     const QString sent = QString::fromUtf8(rig.emulator.streamed());
-    QTRY_VERIFY_WITH_TIMEOUT(received.size() >= sent.size(), 20000);
+    QTRY_VERIFY(received.size() >= sent.size());
     QTest::qWait(100);
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);
     QVERIFY2(deliveriesWhileStreaming >= 2, qPrintable(QString::number(deliveriesWhileStreaming)));
-    QVERIFY2(longestSleep <= 100, qPrintable(QString::number(longestSleep)));
+    QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
+  }
+
+  // A reply that trickles in (a byte every 10 ms for a second, no command
+  // queued, no bridge) never pauses long enough to be delivered, yet the
+  // GUI thread is not kept asleep meanwhile; it is delivered once, whole,
+  // at its end.
+  void tricklingReplyLetsTheWindowLive() {
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    SleepPerEvent sleeps(rig.window);
+    rig.emulator.startStream("0123456789", 1, 10, 1000);
+    QTRY_VERIFY(!rig.emulator.streaming());
+    const QString sent = QString::fromUtf8(rig.emulator.streamed());
+    QTRY_COMPARE(withoutLineEnds(deliveries(log).join(QString())), sent);
+    QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
+  }
+
+  // An adapter gone wild, sending text without a pause while a command
+  // waits for its reply: the framing holds no more than the reply limit,
+  // drops the text with a debug line and gives the command up.
+  void runawayTextIsDroppedAndItsCommandGivenUp() {
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.emulator.silenceCommand("IO0 VALUE");
+    rig.adapter->getIOpinValue(0);
+    QVERIFY(rig.emulator.waitForCommands(1));
+    qsizetype mostHeld = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { mostHeld = std::max(mostHeld, rig.window.framing.resp().size()); });
+    look.start(5);
+    rig.emulator.startStream("runaway ", 10000, 10, 1500);
+    QTRY_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QVERIFY(log.entries().filter("bytes came without a pause, more than any reply; dropped").size() >= 1);
+    QCOMPARE(rig.window.queue.size(), 0);
+    QTRY_VERIFY(!rig.emulator.streaming());
+    QVERIFY2(mostHeld <= ReceiveFraming::replyLimitBytes, qPrintable(QString::number(mostHeld)));
+  }
+
+  // Bridge traffic that already holds 4 KiB is delivered at once, without a
+  // look 20 ms later, cut after its last line; a reply of the same length
+  // waits for its pause and stays whole.
+  void fourKiBOfTrafficGoesAtOnce_data() {
+    QTest::addColumn<bool>("bridge");
+    QTest::newRow("bridge traffic") << true;
+    QTest::newRow("reply") << false;
+  }
+  void fourKiBOfTrafficGoesAtOnce() {
+    QFETCH(bool, bridge);
+    LogCapture log;
+    Rig rig;
+    QVERIFY(rig.adapter->connect(rig.window.port));
+    rig.window.adapter = rig.adapter;
+    rig.adapter->uart0BridgeOpen = bridge;
+    int sleeps = 0;
+    rig.window.framing.sleep = [&](int) { ++sleeps; };
+    QByteArray lines;
+    while (lines.size() < 5000) lines += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvw\r\n";
+    lines += "tail";
+    rig.emulator.send(lines);
+    waitForBytes(rig.window.port, lines.size());
+    rig.window.framing.COMPort_DataAvailable();
+    if (bridge) {
+      QCOMPARE(sleeps, 0);
+      QCOMPARE(rig.window.calls.size(), 1);
+      QCOMPARE(rig.window.calls[0], "updateUARTPanel(RXDATA,1," + QString::fromLatin1(lines.chopped(4)) + ")");
+      QCOMPARE(rig.window.framing.resp(), QByteArray("tail"));
+    } else {
+      QVERIFY(sleeps > 0);
+      QVERIFY(deliveries(log).isEmpty());
+      rig.window.framing.pollTimer_Action();
+      QCOMPARE(deliveries(log), QStringList{ReceiveFraming::frame(lines)});
+    }
   }
 
   // Where a forced delivery ends: after the last line ending, else after the
@@ -218,10 +310,53 @@ class TestFraming : public QObject {
     QTest::newRow("two of four bytes") << QByteArray("ab\xF0\x9D") << 2;
     QTest::newRow("nothing whole yet") << QByteArray("\xE2\x82") << 0;
     QTest::newRow("lone CR") << QByteArray("\r") << 0;
+    QTest::newRow("backslash at the end") << QByteArray("ab\\") << 2;
+    QTest::newRow("escaped n at the end") << QByteArray("ab\\n") << 2;
+    QTest::newRow("escaped r at the end") << QByteArray("ab\\r") << 4;
+    QTest::newRow("backslash, half a character") << QByteArray("ab\\\xC3") << 2;
   }
   void forcedCut() {
     QFETCH(QByteArray, bytes);
     QTEST(int(ReceiveFraming::forcedCut(bytes)), "cut");
+  }
+
+  // A cut inside the bytes at hand: never between a CR and the LF that
+  // follows it just past the limit.
+  void forcedCutWithinALimit_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("line end inside") << QByteArray("ab\ncd\nef") << 5 << 3;
+    QTest::newRow("CR at the limit, LF past it") << QByteArray("ab\ncd\r\nef") << 6 << 3;
+    QTest::newRow("lone CR at the limit") << QByteArray("ab\ncd\ref") << 6 << 6;
+    QTest::newRow("character across the limit") << QByteArray("abc\xC3\xA9") << 4 << 3;
+  }
+  void forcedCutWithinALimit() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limit);
+    QTEST(int(ReceiveFraming::forcedCut(bytes, limit)), "cut");
+  }
+
+  // What a delivery at a pause keeps back for what follows.
+  void heldTail_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("bridge");
+    QTest::addColumn<int>("held");
+    QTest::newRow("reply: half a character") << QByteArray("-OK\xE2\x82") << false << 2;
+    QTest::newRow("reply: CR is a line end") << QByteArray("-OK\r") << false << 0;
+    QTest::newRow("reply: backslash") << QByteArray("-OK\\") << false << 0;
+    QTest::newRow("bridge: CR") << QByteArray("ab\r") << true << 1;
+    QTest::newRow("bridge: CR LF") << QByteArray("ab\r\n") << true << 0;
+    QTest::newRow("bridge: escaped n") << QByteArray("ab\\n") << true << 2;
+    QTest::newRow("bridge: escaped N") << QByteArray("ab\\N") << true << 2;
+    QTest::newRow("bridge: escaped r") << QByteArray("ab\\r") << true << 0;
+    QTest::newRow("bridge: half a character after a CR") << QByteArray("ab\r\xF0\x9D") << true << 3;
+    QTest::newRow("bridge: whole character") << QByteArray("ab\xC3\xA9") << true << 0;
+  }
+  void heldTail() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, bridge);
+    QTEST(int(ReceiveFraming::heldTail(bytes, bridge)), "held");
   }
 
   // While the bridge runs, the target's text reaches the traffic view as it

@@ -150,6 +150,11 @@ class TestUpdateCheck : public QObject {
     QTest::newRow("empty") << "" << -1;
     QTest::newRow("not hex") << "zz" + QString(62, 'a') << -1;
     QTest::newRow("odd length") << QString(63, 'a') << -1;
+    // Only ASCII hexadecimal digits carry a digest.
+    QTest::newRow("SHA-256 length in Arabic-Indic digits") << QString(64, QChar(0x0663)) << -1;
+    QTest::newRow("named, in fullwidth digits") << "sha256:" + QString(64, QChar(0xFF17)) << -1;
+    QTest::newRow("CRC-32 length in Devanagari digits") << QString(8, QChar(0x0967)) << -1;
+    QTest::newRow("one non-ASCII digit among hex") << QString(63, 'a') + QChar(0x0663) << -1;
   }
   void checksums() {
     QFETCH(QString, text);

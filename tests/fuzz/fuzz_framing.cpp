@@ -1,7 +1,8 @@
 // Receive framing: any bytes, in pieces, with the framing's looks and timer
 // ticks in any order and more text arriving during its pauses. Whatever
-// comes, the framing must end with everything read and delivered once the
-// line goes quiet.
+// comes, the framing must end with everything read and delivered once a
+// line ending has come and the line goes quiet (before it, the end of a
+// character may be held back for what follows).
 //
 // Input: a list of steps, each a control byte (low two bits: 0 a piece of
 // text arrives now, 1 a piece arrives during the next pause, 2 the port
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: framing.pollTimer_Action(); break;
     }
   }
-  rig->send(rig->duringPause);
+  rig->send(rig->duringPause + '\n');
   rig->duringPause.clear();
   // The line is quiet now: a look and a tick or two deliver what is left.
   for (int i = 0; i < 4 && !rig->quiet(); ++i) {

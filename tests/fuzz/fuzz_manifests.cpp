@@ -5,6 +5,8 @@
 // whether the server answered with a failure status, then the body.
 #include <QUrl>
 
+#include <cstdlib>
+
 #include "devices/UpdateCheck.h"
 #include "fuzzsupport.h"
 
@@ -34,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!manifest) return 0;
   updates::isNewerVersion(manifest->value(QStringLiteral("version")), QStringLiteral("1.0.7"));
   QUrl(manifest->value(QStringLiteral("url"))).scheme();
-  if (const auto checksum = updates::parseChecksum(manifest->value(QStringLiteral("checksum"))))
+  if (const auto checksum = updates::parseChecksum(manifest->value(QStringLiteral("checksum")))) {
+    // A checksum is read whole or not at all: its digest has the algorithm's length.
+    static const qsizetype digestBytes[] = {4, 16, 20, 32, 64};
+    if (checksum->digest.size() != digestBytes[checksum->algorithm]) std::abort();
     updates::checksumMatches(*checksum, reply.body);
+  }
   return 0;
 }

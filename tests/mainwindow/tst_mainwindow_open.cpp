@@ -57,13 +57,13 @@ void startListsWithoutCompletion(MainWindow& w) {
 }
 
 // Runs `action` inside the application's event loop and says whether the
-// loop ended through the application's quit (status 0) within the time.
-bool quitsWithin(std::function<void()> action, int ms = 3000) {
+// loop ended through the application's quit (status 0) before the ceiling.
+bool quits(std::function<void()> action) {
   QTimer::singleShot(0, action);
   QTimer watchdog;
   watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-  watchdog.start(ms);
+  watchdog.start(testsupport::patienceMs);
   return QCoreApplication::exec() == 0;
 }
 
@@ -186,7 +186,7 @@ class TestMainWindowOpen : public QObject {
     OpenProbe w;
     startListsWithoutCompletion(w);
     w.show();
-    QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
+    QVERIFY(quits([&] { w.btnExit()->click(); }));
     // Quitting closed the main window, whose close set the shut-down flag
     // and then joined the sender thread.
     QVERIFY(!w.isVisible());
@@ -214,7 +214,7 @@ class TestMainWindowOpen : public QObject {
     // A second press finds the bridge stopped and quits at once, sending
     // nothing more.
     QVERIFY(!w.uartBridgeRunning());
-    QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
+    QVERIFY(quits([&] { w.btnExit()->click(); }));
     QCOMPARE(rig.window.commandQueue().size(), 1);
   }
 
@@ -223,7 +223,7 @@ class TestMainWindowOpen : public QObject {
     startListsWithoutCompletion(w);
     w.layoutHost().control<QPushButton>("btnUARTStartStop")->setText("Stop UART Bridge");
     w.show();
-    QVERIFY(quitsWithin([&] { w.btnExit()->click(); }));
+    QVERIFY(quits([&] { w.btnExit()->click(); }));
     QVERIFY(App::isExit);
   }
 

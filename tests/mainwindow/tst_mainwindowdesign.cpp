@@ -48,7 +48,7 @@ class TestMainWindowDesign : public QObject {
     MainWindow w(false);
     QVERIFY2(!w.constructionFailed(), qPrintable(w.layoutHost().lastError()));
     QCOMPARE(w.layoutHost().controlCount(), 206);
-    QCOMPARE(w.layoutHost().bindingCount(), 107);  // with the update connection's DownloadTooLarge
+    QCOMPARE(w.layoutHost().bindingCount(), 106);
     const LayoutDescription d = mainWindowLayout();
     QCOMPARE(d.batchCount(), 7);
     QCOMPARE(d.batch(6).size(), 26);

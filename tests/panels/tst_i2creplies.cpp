@@ -1,7 +1,12 @@
 // What the adapter's answers to I2C commands change on the page: the clock
 // and pull-up controls, the scan windows and the target they pick, and the
 // transaction log with its export.
+#include <QApplication>
+#include <functional>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -107,6 +112,15 @@ struct LiveFixture : Fixture {
     sender.start(adapter);
   }
   ~LiveFixture() { sender.stop(); }
+  // A whole-bus scan, started as the user does on the shown I2C page.
+  bool scanWithTheMouse() {
+    w.txtI2CTargetDeviceAddress()->setText(QString());
+    w.show();
+    w.tabMain()->setValue(3);
+    if (!QTest::qWaitForWindowExposed(&w)) return false;
+    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
+    return true;
+  }
   void write(const QString& text) {
     w.txtI2CWriteBytes()->setPlainText(text);
     w.btnI2CWriteBytes()->click();
@@ -124,6 +138,44 @@ struct Shown {
 
 // The rows of a scan window's list, as a screen reader reads them.
 QStringList rowsOf(I2CScanResultsWindow& win) { return testsupport::accessibleRows(win.lstDevices()); }
+
+// Stands in for the user at the scan windows as they really show, modally:
+// notes the rows of each when it first appears and clicks Close on it with
+// the mouse once Close is enabled. A window still up after `patienceMs`
+// with Close disabled is shut through its frame, and noted as stuck.
+struct ScanWindowUser {
+  QTimer look;
+  QList<QStringList> shown;
+  QHash<I2CScanResultsWindow*, QElapsedTimer> seen;
+  int stuck = 0;
+  int modalWhileShown = 0;
+  // Runs when a progress window first shows (the test's code waits meanwhile
+  // behind the window's modal loop).
+  std::function<void()> onProgress;
+
+  explicit ScanWindowUser(int patienceMs) {
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [this, patienceMs] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* win = qobject_cast<I2CScanResultsWindow*>(top);
+        if (!win || !win->isVisible()) continue;
+        if (!seen.contains(win)) {
+          seen[win].start();
+          shown << rowsOf(*win);
+          if (QApplication::activeModalWidget() == win) ++modalWhileShown;
+          if (!win->btnClose()->isEnabled() && onProgress) onProgress();
+        }
+        if (win->btnClose()->isEnabled()) {
+          QTest::mouseClick(win->btnClose(), Qt::LeftButton);
+        } else if (seen[win].elapsed() > patienceMs) {
+          ++stuck;
+          win->close();
+        }
+      }
+    });
+    look.start();
+  }
+};
 
 }  // namespace
 
@@ -242,7 +294,7 @@ class TestI2CReplies : public QObject {
     f.write(QStringLiteral("12 34"));
     f.w.btnI2CWriteBytes()->click();  // still in progress
     QCOMPARE(f.rig.boxes.shown, QStringList{"Please wait until the previous write has finished."});
-    QTRY_COMPARE_WITH_TIMEOUT(f.rig.boxes.shown.size(), 2, 10000);
+    QTRY_COMPARE(f.rig.boxes.shown.size(), 2);
     QCOMPARE(f.rig.boxes.shown[1], QStringLiteral("Failed to write bytes!"));
     QVERIFY(!f.adapter->activeSequence);
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 0);
@@ -250,6 +302,34 @@ class TestI2CReplies : public QObject {
     QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
     QCOMPARE(f.rig.boxes.shown.size(), 2);
     QCOMPARE(f.rig.emulator.commands().count(QStringLiteral("BUF0 CLEAR")), 2);
+    QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
+    QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
+  }
+
+  // A buffered write whose first command left the queue without a reply,
+  // dropped from a full queue or flushed, waits for nothing any more: the
+  // next Write goes out instead of being refused.
+  void writeWhoseCommandLeftTheQueueHoldsNothingBack_data() {
+    QTest::addColumn<bool>("flushed");
+    QTest::newRow("dropped from a full queue") << false;
+    QTest::newRow("flushed") << true;
+  }
+  void writeWhoseCommandLeftTheQueueHoldsNothingBack() {
+    QFETCH(bool, flushed);
+    LiveFixture f(QStringLiteral("0"));
+    serialQueue& queue = f.w.commandQueue();
+    f.sender.stop();  // the queue moves only when the test lets it
+    if (!flushed)
+      while (queue.size() < serialQueue::maxSize) f.adapter->setLEDRGB(1, 2, 3);
+    f.write(QStringLiteral("12 34"));
+    QCOMPARE(queue.size(), flushed ? 1 : serialQueue::maxSize);
+    if (flushed) queue.removeAll(true);
+    f.sender.start(f.adapter);
+    QTRY_COMPARE(queue.size(), 0);
+    QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));
+    f.w.btnI2CWriteBytes()->click();
+    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    QCOMPARE(f.rig.boxes.shown, QStringList{});
     QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
   }
@@ -422,7 +502,7 @@ class TestI2CReplies : public QObject {
     };
     f.w.txtI2CTargetDeviceAddress()->setText(QString());
     f.w.btnI2CScan()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 10000);
+    QTRY_COMPARE(shown.size(), 2);
     QTRY_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
     QVERIFY(!f.w.i2CScanResultsWindow);
@@ -491,6 +571,76 @@ class TestI2CReplies : public QObject {
     QVERIFY(fills(results.lstDevices()));
     results.btnClose()->setEnabled(true);  // as the results come
     QCOMPARE(testsupport::tabsLeave(results.lstDevices()), QString());
+  }
+
+  // A scan whose lines come seconds apart (weak pull-ups, a slow bus) is
+  // healthy: it runs to its end, its progress window gives way to the
+  // results, and nobody is told it stopped.
+  void slowScanRunsToItsEnd() {
+    LiveFixture f(QStringLiteral("5"));
+    f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 1500);
+    ScanWindowUser user(15000);
+    QVERIFY(f.scanWithTheMouse());
+    QTRY_COMPARE(user.shown.size(), 2);
+    QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
+    QCOMPARE(user.modalWhileShown, 2);
+    QCOMPARE(user.stuck, 0);
+    QCOMPARE(f.rig.boxes.shown, QStringList{});
+    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+  }
+
+  // A scan that stops halfway is given up once no line has come for the
+  // scan's limit (shortened here): its progress window closes as at an
+  // unplug, the user is told, and the main window takes the mouse again:
+  // the next scan shows a progress window of its own and its results.
+  void stoppedScanLeavesTheWindowUsable() {
+    LiveFixture f(QStringLiteral("5"));
+    f.adapter->stallLimitMs = 600;
+    f.rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    f.rig.emulator.stopScanAfter(1);
+    ScanWindowUser user(8000);
+    QVERIFY(f.scanWithTheMouse());
+    QTRY_COMPARE(f.rig.boxes.shown.size(), 1);
+    QCOMPARE(f.rig.boxes.shown[0], QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!f.w.i2CScanResultsWindow);
+    QCOMPARE(user.stuck, 0);
+    QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});
+    QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
+    f.rig.emulator.stopScanAfter(-1);
+    f.rig.emulator.pauseScanAfter(1);  // the rest once the progress window shows
+    user.onProgress = [&] { f.rig.emulator.releaseHeldReply(); };
+    f.adapter->stallLimitMs = tavriHostAdapter::scanStallMs;
+    QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+    QTRY_COMPARE(user.shown.size(), 3);
+    QCOMPARE(user.shown.mid(1), (QList<QStringList>{{"Scanning..."}, {"0x50", "0x51"}}));
+    QCOMPARE(user.stuck, 0);
+    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    QCOMPARE(f.rig.boxes.shown.size(), 1);
+  }
+
+  // The adapter was still scanning when the scan was given up: its last
+  // lines come after the next command went out, ahead of that command's
+  // reply. They are no reply of it; the clock query gets its own.
+  void lateScanLinesAreNoOtherReply() {
+    testsupport::LogCapture log;
+    LiveFixture f(QStringLiteral("5"));
+    f.adapter->stallLimitMs = 600;
+    f.rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    f.rig.emulator.pauseScanAfter(1);
+    ScanWindowUser user(8000);
+    f.w.txtI2CTargetDeviceAddress()->setText(QString());
+    f.w.txtI2CClockFreqKHz()->setText(QStringLiteral("123"));
+    f.w.btnI2CScan()->click();
+    f.adapter->getI2CFrequencyKHz();  // goes out once the scan is given up
+    QTRY_COMPARE(f.rig.boxes.shown.size(), 1);
+    QTRY_VERIFY(log.contains("[TAVRI] tavri.sendSerial: command = I2C0 CLK ?"));
+    f.rig.emulator.releaseHeldReply();  // the rest of the scan, then the clock
+    QTRY_COMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
+    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
+    QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});
+    QCOMPARE(f.adapter->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
   }
 
   void clearLog() {

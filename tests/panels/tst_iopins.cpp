@@ -70,6 +70,30 @@ class TestIOPins : public QObject {
     QTEST(rig.takeTagged(), "queued");
   }
 
+  // Each pin, IO4 the last of them, keeps the mode the adapter is known to
+  // use in a field of its own: picking that mode again sends nothing, and a
+  // refused mode query forgets that pin's mode alone. No pin lies past IO4.
+  void eachPinKnowsItsOwnMode_data() {
+    QTest::addColumn<int>("pin");
+    for (int pin = 0; pin < 5; ++pin) QTest::newRow(qPrintable(QStringLiteral("IO%1").arg(pin))) << pin;
+  }
+  void eachPinKnowsItsOwnMode() {
+    QFETCH(int, pin);
+    IORig rig;
+    tavriHostAdapter& adapter = *rig.adapter;
+    qint64* const known[] = {&adapter.pinOpModeIO0, &adapter.pinOpModeIO1, &adapter.pinOpModeIO2,
+                             &adapter.pinOpModeIO3, &adapter.pinOpModeIO4};
+    for (qint64* mode : known) *mode = tavriHostAdapter::DOUT;
+    QVERIFY(testsupport::pickRow(rig.window.cboModeIO(pin), 2));
+    QCOMPARE(rig.window.cboModeIO(pin)->currentText(), QStringLiteral("DOUT"));
+    QCOMPARE(rig.takeTagged(), QStringList{});
+    rig.answer(QStringLiteral("IO%1 MODE ?").arg(pin), tavriSerialCommManagerState::getIOPinMode0 + pin, "-NG");
+    for (int other = 0; other < 5; ++other)
+      QCOMPARE(*known[other], qint64(other == pin ? tavriHostAdapter::unassigned : tavriHostAdapter::DOUT));
+    QVERIFY(!adapter.pinOpModeIO(-1));
+    QVERIFY(!adapter.pinOpModeIO(5));
+  }
+
   void dashesSendDin() {
     IORig rig;
     QVERIFY(testsupport::pickRow(rig.window.cboModeIO(2), 2));

@@ -485,6 +485,45 @@ class TestSpiPanel : public QObject {
     sender.stop();
   }
 
+  // The largest transfer's reply (about 5 KB as "0x.." items) arrives in
+  // pieces with no pause between them: it is one reply, logged whole, and
+  // the commands after it get their own replies.
+  void longReplyStaysWhole_data() {
+    QTest::addColumn<QString>("version");
+    QTest::newRow("command set 5") << "5";
+    QTest::newRow("command set 1, host chip select") << "1";
+  }
+  void longReplyStaysWhole() {
+    QFETCH(QString, version);
+    testsupport::LogCapture log;
+    PanelRig rig(version);
+    rig.emulator.setCommandSetVersion(version);
+    QStringList items;
+    for (int i = 0; i < 1024; ++i) items << QStringLiteral("0x%1").arg(i % 256, 2, 16, QLatin1Char('0')).toUpper();
+    const QString rx = items.join(' ').replace("0X", "0x");
+    testsupport::AdapterEmulator::Rule pieces;
+    pieces.reply = "-SPI0 RXD " + rx;
+    pieces.pieces = 40;  // about 130 bytes every 15 ms
+    pieces.pieceGapMs = 15;
+    rig.emulator.setRule("SPI0 WHR", pieces);
+    serialThread sender(rig.window.commandQueue());
+    sender.start(rig.adapter);
+    rig.window.txtSPITransfer()->setPlainText(bytesText(1024));
+    rig.window.btnSPITransfer()->click();
+    QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    // What follows is answered in step.
+    rig.adapter->getSPIMode();
+    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    sender.stop();
+    const QStringList lines = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 6);  // one record
+    QCOMPARE(lines[3].size(), QString("RX (MISO): " + rx).size());
+    QCOMPARE(lines[3], "RX (MISO): " + rx);
+    for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e.left(200)));
+    QVERIFY(log.contains("[TAVRI] tavri.receiveSerial: rxData = -SPI0 MODE 0"));
+  }
+
   // A transfer typed over several lines reaches the adapter as the bytes
   // typed, and its record keeps the text as typed on the one TX line, each
   // line break and tab a blank, which the export writes whole.

@@ -1,8 +1,11 @@
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "PanelRig.h"
+#include "devices/ReceiveFraming.h"
 #include "platform/KeyCodes.h"
 #include "protocol/SerialThread.h"
 #include "testmain.h"
@@ -25,6 +28,20 @@ void showBridgeRunning(MainWindow& w) {
                      static_cast<QWidget*>(w.cboUARTParity()), static_cast<QWidget*>(w.cboUARTStopBits())})
     c->setEnabled(false);
 }
+
+// The page with the sender running against the emulator and the bridge
+// started by its button.
+struct LiveBridge : PanelRig {
+  serialThread sender{window.commandQueue()};
+  LiveBridge() {
+    sender.start(adapter);
+    window.btnUARTStartStop()->click();
+  }
+  ~LiveBridge() { sender.stop(); }
+  bool open() {
+    return testsupport::waitFor([&] { return adapter->uart0BridgeOpen && window.commandQueue().size() == 0; });
+  }
+};
 
 }  // namespace
 
@@ -377,15 +394,80 @@ class TestUartPanel : public QObject {
 
   // The target's own line breaks show in the traffic view as they came.
   void bridgeKeepsTheTargetsLineBreaks() {
-    PanelRig rig;
-    MainWindow& w = rig.window;
-    serialThread sender(w.commandQueue());
-    sender.start(rig.adapter);
-    w.btnUARTStartStop()->click();
-    QTRY_VERIFY(rig.adapter->uart0BridgeOpen && w.commandQueue().size() == 0);
+    LiveBridge rig;
+    QVERIFY(rig.open());
     rig.emulator.send("line1\r\nline2\r\n");
-    QTRY_COMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("line1\nline2\n"));
-    sender.stop();
+    QTRY_COMPARE(rig.window.txtUartTraffic()->toPlainText(), QStringLiteral("line1\nline2\n"));
+  }
+
+  // A target that prints lines far longer than the view holds in one piece:
+  // Save Log and copying give the text exactly as it came, line breaks
+  // only where the target made them, characters whole.
+  void longLinesSaveAndCopyWhole() {
+    PanelRig rig;
+    testsupport::ScriptedFileDialogs dialogs;
+    QTemporaryDir dir;
+    MainWindow& w = rig.window;
+    QString line;
+    while (line.size() < 3 * TextArea::blockChars)
+      line += QString::fromUtf8("g\xC3\xA9n\xC3\xA9ral \xF0\x9D\x84\x9E \xC2\xA0ok ");
+    const QString received = line + "\r\n" + line + "\rshort\n" + line;
+    // In pieces that cut the line anywhere, even inside a surrogate pair.
+    for (qsizetype at = 0; at < received.size(); at += 1001)
+      w.updateUARTPanel("RXDATA", 1, received.mid(at, 1001));
+    showBridgeRunning(w);
+    w.txtUartTransmit()->setText("sent");
+    w.rdoUartLineEndingN()->setChecked(true);
+    w.btnUARTSend()->click();
+    const QString traffic = line + "\n" + line + "\nshort\n" + line + "sent\n";
+    QCOMPARE(w.txtUartTraffic()->text(), traffic);
+    dialogs.answer = dir.filePath("uart.txt");
+    w.btnUARTSaveLog()->click();
+    QFile f(dialogs.answer);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), traffic);
+    w.txtUartTraffic()->selectAll();
+    w.txtUartTraffic()->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), traffic);
+    w.btnUARTClearLog()->click();
+    QCOMPARE(w.txtUartTraffic()->text(), QString());
+  }
+
+  // A slow target (300 baud: a byte every 33 ms) pauses inside characters,
+  // inside CR LF and inside the escape texts. Each piece waits until the
+  // framing has seen the pause after the one before; the view shows the
+  // text whole all the same.
+  void pausesCutNothingInTwo_data() {
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two-byte character") << QList<QByteArray>{"caf\xC3", "\xA9!"} << QString::fromUtf8("caf\xC3\xA9!");
+    QTest::newRow("four-byte character")
+        << QList<QByteArray>{"\xF0\x9D", "\x84", "\x9E"} << QString::fromUtf8("\xF0\x9D\x84\x9E");
+    QTest::newRow("CR LF") << QList<QByteArray>{"a\r", "\nb"} << "a\nb";
+    QTest::newRow("escape \\n") << QList<QByteArray>{"x\\", "ny"} << "x\ny";
+    QTest::newRow("escape \\n\\r") << QList<QByteArray>{"x\\n", "\\ry"} << "x\ny";
+  }
+  void pausesCutNothingInTwo() {
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QString, shown);
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    // The framing's timer found the line quiet after the piece had come.
+    quint64 piecesEnd = 0;
+    int pauses = 0;
+    QObject::connect(w.pollTimer(), &Timer::Action, [&] {
+      if (w.COMPort().receivedTotal() >= piecesEnd && w.COMPort().bytesAvailable() == 0) ++pauses;
+    });
+    for (const QByteArray& piece : pieces) {
+      piecesEnd = w.COMPort().receivedTotal() + quint64(piece.size());
+      pauses = 0;
+      rig.emulator.send(piece);
+      if (piece != pieces.last()) QTRY_VERIFY(pauses > 0);
+    }
+    QTRY_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
+    QTest::qWait(2 * ReceiveFraming::heldTailMs);
+    QCOMPARE(w.txtUartTraffic()->toPlainText(), shown);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "FakeVolumes.h"
 #include "TestHttpsServer.h"
 #include "platform/URLConnection.h"
 #include "testmain.h"
@@ -127,7 +128,7 @@ class TestURLConnection : public QObject {
     QSignalSpy received(client.get(), &URLConnection::FileReceived);
     QString error;
     QVERIFY(client->download(server_->url(path), file, 60, kBound, &error));
-    QVERIFY(received.wait(10000));
+    QVERIFY(received.wait(testsupport::patienceMs));
     QCOMPARE(received.at(0).at(0).toString(), server_->url(path).toString());
     QCOMPARE(received.at(0).at(1).toInt(), status);
     QCOMPARE(received.at(0).at(2).toString(), file);
@@ -136,37 +137,46 @@ class TestURLConnection : public QObject {
     QCOMPARE(f.readAll(), body);
   }
 
-  // A body beyond the caller's bound is stopped there and discarded, with
-  // its own report; one of exactly the bound is whole.
+  // A body beyond the caller's bound is stopped there and one that does not
+  // fit the disk is given up: either is discarded and reported as a failed
+  // download (no server status), with the reason in the log. One of exactly
+  // the bound is whole.
   void downloadStopsAtTheBound_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<qint64>("bound");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("announced, at the bound") << "/fw.fig" << qint64(70000) << true;
-    QTest::newRow("announced, one byte over") << "/fw.fig" << qint64(69999) << false;
-    QTest::newRow("unannounced, at the bound") << "/unannounced.fig" << qint64(70000) << true;
-    QTest::newRow("unannounced, one byte over") << "/unannounced.fig" << qint64(69999) << false;
+    QTest::addColumn<qint64>("disk");  // bytes the file's disk holds; 0: plenty
+    QTest::addColumn<QString>("reason");  // empty: whole
+    QTest::newRow("announced, at the bound") << "/fw.fig" << qint64(70000) << qint64(0) << "";
+    QTest::newRow("announced, one byte over") << "/fw.fig" << qint64(69999) << qint64(0) << "larger than 69999 bytes";
+    QTest::newRow("unannounced, at the bound") << "/unannounced.fig" << qint64(70000) << qint64(0) << "";
+    QTest::newRow("unannounced, one byte over")
+        << "/unannounced.fig" << qint64(69999) << qint64(0) << "larger than 69999 bytes";
+    QTest::newRow("disk full") << "/fw.fig" << kBound << qint64(16 * 1024) << "No space left on device";
   }
   void downloadStopsAtTheBound() {
     QFETCH(QString, path);
     QFETCH(qint64, bound);
-    QFETCH(bool, whole);
-    QTemporaryDir dir;
-    const QString file = dir.filePath("out.fig");
+    QFETCH(qint64, disk);
+    QFETCH(QString, reason);
+    const testsupport::TempDisk dir(disk);
+    if (!dir.isValid()) QSKIP(qPrintable(dir.errorString()));
+    const QString file = dir.path() + "/out.fig";
     auto client = trustingClient();
+    testsupport::LogCapture log;
     QSignalSpy received(client.get(), &URLConnection::FileReceived);
-    QSignalSpy tooLarge(client.get(), &URLConnection::DownloadTooLarge);
     QVERIFY(client->download(server_->url(path), file, 60, bound, nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(received.count() + tooLarge.count() > 0, 10000);
-    QTest::qWait(50);  // nothing else may follow
-    QCOMPARE(received.count(), whole ? 1 : 0);
-    QCOMPARE(tooLarge.count(), whole ? 0 : 1);
-    if (whole) {
+    QTRY_VERIFY(received.count() > 0);
+    QTRY_VERIFY(!testsupport::downloadGoing(*client));  // nothing else can follow
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), server_->url(path).toString());
+    QCOMPARE(received.at(0).at(2).toString(), file);
+    if (reason.isEmpty()) {
+      QCOMPARE(received.at(0).at(1).toInt(), 200);
       QCOMPARE(QFileInfo(file).size(), 70000);
     } else {
-      QCOMPARE(tooLarge.at(0).at(0).toString(), server_->url(path).toString());
-      QCOMPARE(tooLarge.at(0).at(1).toString(), file);
+      QCOMPARE(received.at(0).at(1).toInt(), URLConnection::kNotKept);
       QVERIFY(!QFile::exists(file));
+      QCOMPARE(log.entries().filter(reason).size(), 1);
     }
   }
 
@@ -195,7 +205,7 @@ class TestURLConnection : public QObject {
     testsupport::LogCapture log;
     QSignalSpy received(&client, &URLConnection::FileReceived);
     QVERIFY(client.download(server_->url(path), file, timeout, kBound, nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(log.entries().join('\n').contains("did not complete"), 10000);
+    QTRY_VERIFY(log.entries().join('\n').contains("did not complete"));
     QCOMPARE(received.count(), 0);
     QVERIFY(!QFile::exists(file));
   }

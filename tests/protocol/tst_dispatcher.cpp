@@ -254,7 +254,7 @@ class TestDispatcher : public QObject {
     QVERIFY(window.connectAdapter(adapter));
     adapter->scanI2C(QString());
     adapter->getI2CPullUps();
-    QTRY_VERIFY_WITH_TIMEOUT(window.calls.contains("updateI2CPanel(PULL,1)"), 10000);
+    QTRY_VERIFY(window.calls.contains("updateI2CPanel(PULL,1)"));
     QCOMPARE(*adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
     QVERIFY(window.calls.contains("updateI2CPanel(SCANNING,0)"));
     QCOMPARE(window.calls.mid(window.calls.size() - 2),

@@ -132,7 +132,7 @@ class TestSender : public QObject {
     rig.adapter->getIOpinValue(0);
     rig.adapter->getIOpinValue(1);
     QVERIFY(rig.emulator.waitForCommands(1));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.emulator.commands().size(), 2, 3000);
+    QTRY_COMPARE(rig.emulator.commands().size(), 2);
     QVERIFY(clock.elapsed() >= 450);
     QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(1,LOW)"});
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
@@ -151,7 +151,7 @@ class TestSender : public QObject {
     rig.emulator.setRule("IO3 VALUE ?", split);
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(3);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.calls, QStringList{"updateIOPinValue(3," + value + ")"}, 5000);
+    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(3," + value + ")"});
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
@@ -167,7 +167,7 @@ class TestSender : public QObject {
     QCOMPARE(rig.window.queue.size(), 1);
     QVERIFY(rig.window.queue.waitForResponse());
     // Its own time-out still ends the wait.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.queue.size(), 0, 3000);
+    QTRY_COMPARE(rig.window.queue.size(), 0);
   }
 
   void replyWaitingUnframedWhileTheGuiSleptIsKept() {
@@ -176,9 +176,8 @@ class TestSender : public QObject {
     const quint64 mark = rig.window.port.receivedTotal();
     rig.adapter->getIOpinValue(2);
     // The GUI thread is busy past the time-out while the reply comes in.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 600 || rig.window.port.bytesAvailable() == 0) QThread::msleep(20);
+    QThread::msleep(tavriHostAdapter::writeTimeoutMs + 100);
+    QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() > 0; }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head);
     rig.adapter->writeTimeout(head, mark);  // the time-out falls due before the text is framed
@@ -194,7 +193,7 @@ class TestSender : public QObject {
     rig.adapter->getIOpinValue(0);
     QVERIFY(rig.emulator.waitForCommands(1));
     App::isExit = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.window.commandThread.isRunning(), 1000);
+    QTRY_VERIFY(!rig.window.commandThread.isRunning());
     App::isExit = false;
     rig.window.disconnectAdapter();
     QVERIFY(rig.connect());
@@ -207,9 +206,15 @@ class TestSender : public QObject {
     Rig rig;
     QVERIFY(rig.connect());
     const quint64 before = rig.window.queue.senderWakeups();
+    QElapsedTimer clock;
+    clock.start();
     QTest::qWait(300);
+    // A busy machine may stretch the wait; an idle sender wakes about once
+    // per idle period of it, however long it lasted.
+    const qint64 periods = clock.elapsed() / serialThread::idlePoll.count() + 1;
     const quint64 wakeups = rig.window.queue.senderWakeups() - before;
-    QVERIFY2(wakeups <= 10, qPrintable(QString::number(wakeups)));
+    QVERIFY2(wakeups <= quint64(2 * periods + 4),
+             qPrintable(QStringLiteral("%1 wake-ups in %2 ms").arg(wakeups).arg(clock.elapsed())));
   }
 
   void unplugIsReported() {

@@ -71,14 +71,16 @@ class TestSerialPort : public QObject {
     QVERIFY(port.open());
     port.setLineChangeNotification(watch);
     emulator.unplug();
-    QTest::qWait(100);
-    QTRY_COMPARE(lost.count(), notices);
-    if (notices) QCOMPARE(lost.first().first().value<QList<int>>(), watch);
     // A lost port no longer counts as open, and opening it again does not
     // pretend to succeed on the dead descriptor.
     QTRY_VERIFY(!port.isOpen());
     QVERIFY(!port.open());
     QVERIFY(!port.write("x"));
+    // Opening again ended the port's reader, so the notice of the loss, if
+    // any, is on its way: every notice there will be is here now.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(lost.count(), notices);
+    if (notices) QCOMPARE(lost.first().first().value<QList<int>>(), watch);
   }
 };
 

@@ -212,6 +212,13 @@ void AdapterEmulator::stopScanAfter(int lines) {
   scanStopAfter_ = lines;
 }
 
+void AdapterEmulator::pauseScanAfter(int lines) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scanPauseAfter_ = lines;
+  holding_ = false;
+  released_ = false;
+}
+
 void AdapterEmulator::writeAll(const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -292,21 +299,33 @@ void AdapterEmulator::handleLine(const QString& line) {
     int gap;
     bool pulled;
     int stopAfter;
+    int pauseAfter;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       devices = i2cDevices_;
       gap = scanGapMs_;
       pulled = pullUps_;
       stopAfter = scanStopAfter_;
+      pauseAfter = scanPauseAfter_;
     }
     if (!pulled) return answer(QStringLiteral("-NG"), rule);
     if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+    const auto pause = [&](int linesWritten) {
+      if (linesWritten != pauseAfter) return;
+      std::unique_lock<std::mutex> lock(mutex_);
+      holding_ = true;
+      holdChanged_.wait(lock, [&] { return released_ || quit_; });
+      holding_ = false;
+    };
     int lines = 0;
     for (const QString& d : devices) {
-      if (stopAfter >= 0 && lines++ >= stopAfter) return;
+      pause(lines);
+      if (stopAfter >= 0 && lines >= stopAfter) return;
+      ++lines;
       writeAll(QStringLiteral("-I2C0 SCAN %1 OK\r\n").arg(d).toUtf8());
       if (gap > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap));
     }
+    pause(lines);
     if (stopAfter >= 0 && lines >= stopAfter) return;
     writeAll("-I2C0 SCAN OK\r\n");
     return;

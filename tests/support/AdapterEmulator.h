@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Patience.h"
+
 namespace testsupport {
 
 // A Zeru adapter on the far side of a pseudo-terminal. The application opens
@@ -63,7 +65,7 @@ class AdapterEmulator {
   // Bridge bytes received from the application.
   QByteArray bridgeReceived() const;
   // Waits until at least n command lines have arrived.
-  bool waitForCommands(int n, int timeoutMs = 5000) const;
+  bool waitForCommands(int n, int timeoutMs = patienceMs) const;
   // Times the application wrote more while a command still awaited its
   // reply (seen just before the reply goes out).
   int commandsWhileAwaitingReply() const;
@@ -92,6 +94,10 @@ class AdapterEmulator {
   // A whole-bus scan answers only its first `lines` device lines and then
   // nothing more (-1: the whole scan).
   void stopScanAfter(int lines);
+  // A whole-bus scan answers its first `lines` device lines, then waits for
+  // releaseHeldReply() before the rest (-1: no wait). Commands that come
+  // meanwhile are answered after the scan, as the adapter would.
+  void pauseScanAfter(int lines);
 
  private:
   void run();
@@ -153,6 +159,7 @@ class AdapterEmulator {
   bool released_ = false;
   mutable std::condition_variable holdChanged_;
   int scanStopAfter_ = -1;
+  int scanPauseAfter_ = -1;
 };
 
 }  // namespace testsupport

@@ -71,6 +71,7 @@ void FakeAdapterWindow::setModeFooterText(QString text) {
   record(QStringLiteral("lblModeFooter=%1").arg(text));
 }
 void FakeAdapterWindow::disableI2CTargetGroups() { record(QStringLiteral("disableI2CTargetGroups")); }
+void FakeAdapterWindow::forgetI2CScanProgressWindow() { record(QStringLiteral("forgetI2CScanProgressWindow")); }
 void FakeAdapterWindow::setVersionLabels(QString fw, QString hw, QString cmd) {
   record(QStringLiteral("versions=%1|%2|%3").arg(fw, hw, cmd));
 }

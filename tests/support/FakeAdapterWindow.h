@@ -58,6 +58,7 @@ class FakeAdapterWindow : public AdapterWindow {
   void setModeFooterText(QString text) override;
   int spiChipSelectRow() override { return chipSelectRow; }
   void disableI2CTargetGroups() override;
+  void forgetI2CScanProgressWindow() override;
   void setVersionLabels(QString fw, QString hw, QString cmd) override;
   void resetLEDSliders() override;
   void enableDeviceButtons() override;

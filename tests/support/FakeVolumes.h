@@ -8,9 +8,65 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/Volumes.h"
 
 namespace testsupport {
+
+// A temporary folder; given a capacity, a tmpfs of that many bytes is
+// mounted on it, so that what is written there can really fill it. The
+// tmpfs lives in a mount namespace of the test's own, private, so nothing of
+// it reaches the machine's mounts. A namespace belongs to the thread that
+// makes it (and to the threads it starts later): make every TempDisk on the
+// thread that writes, the GUI thread. Mounting needs root, as in CI; where
+// it fails, isValid() is false and errorString() says why.
+class TempDisk {
+ public:
+  explicit TempDisk(qint64 capacity = 0) {
+    if (!dir_.isValid()) {
+      error_ = dir_.errorString();
+      return;
+    }
+    if (capacity <= 0) return;
+    static const QString namespaceError = privateMountNamespace();
+    error_ = namespaceError;
+    if (!error_.isEmpty()) return;
+    const QByteArray options = "size=" + QByteArray::number(capacity) + ",mode=0755";
+    if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0) {
+      error_ = QStringLiteral("mounting a tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+      return;
+    }
+    mounted_ = true;
+  }
+  ~TempDisk() {
+    if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+  }
+  TempDisk(const TempDisk&) = delete;
+  TempDisk& operator=(const TempDisk&) = delete;
+
+  bool isValid() const { return error_.isEmpty(); }
+  QString errorString() const { return error_; }
+  QString path() const { return dir_.path(); }
+
+ private:
+  static QString privateMountNamespace() {
+    if (::unshare(CLONE_NEWNS) != 0)
+      return QStringLiteral("a mount namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return QStringLiteral("keeping mounts private: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+  }
+
+  QTemporaryDir dir_;
+  QString error_;
+  bool mounted_ = false;
+};
 
 // Mounted volumes made of temporary folders, with a settable user name.
 // Installed for its lifetime. `onLook` runs before each listing, so a test
@@ -30,15 +86,16 @@ class TempVolumes : public volumes::System {
   QString userName() override { return user_; }
   void setUserName(const QString& user) { user_ = user; }
 
-  // Mounts an empty volume; returns its root.
-  QString mount() {
-    volumes_.push_back(std::make_unique<QTemporaryDir>());
+  // Mounts an empty volume, with a capacity in bytes a TempDisk of that
+  // size; returns its root.
+  QString mount(qint64 capacity = 0) {
+    volumes_.push_back(std::make_unique<TempDisk>(capacity));
     return volumes_.back()->path();
   }
   // Mounts a volume that holds media/<user>/TAVRIBTLDR with an INFO.TXT of
   // `infoText` (none when null); returns the TAVRIBTLDR folder.
-  QString mountBootloader(const QString& infoText) {
-    const QString folder = mount() + QStringLiteral("/media/") + user_ + QStringLiteral("/TAVRIBTLDR");
+  QString mountBootloader(const QString& infoText, qint64 capacity = 0) {
+    const QString folder = mount(capacity) + QStringLiteral("/media/") + user_ + QStringLiteral("/TAVRIBTLDR");
     QDir().mkpath(folder);
     if (!infoText.isNull()) {
       QFile f(folder + QStringLiteral("/INFO.TXT"));
@@ -61,7 +118,7 @@ class TempVolumes : public volumes::System {
 
  private:
   QString user_;
-  std::vector<std::unique_ptr<QTemporaryDir>> volumes_;
+  std::vector<std::unique_ptr<TempDisk>> volumes_;
 };
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #include "TestHttpsServer.h"
 
 #include <QFile>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -118,6 +119,8 @@ QStringList TestHttpsServer::requests() const {
   std::lock_guard<std::mutex> lock(m_);
   return requests_;
 }
+
+bool downloadGoing(const QObject& connection) { return !connection.findChildren<QNetworkReply*>().isEmpty(); }
 
 TestHttpsServer::Answer TestHttpsServer::answerFor(const QString& path) {
   std::lock_guard<std::mutex> lock(m_);

@@ -79,6 +79,11 @@ class TestHttpsServer {
   QStringList requests_;
 };
 
+// Whether a download of `connection` (a URLConnection) is still going: each
+// lives as a reply object until its end has been handled, so once none is
+// left nothing more can come of any.
+bool downloadGoing(const QObject& connection);
+
 // A test authority and a server of its certificate, made the update server
 // of the application ($LUMAREX_UPDATE_SERVER) while alive.
 struct LocalUpdateServer {

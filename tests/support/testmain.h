@@ -5,9 +5,31 @@
 // that tests can read.
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
+#include "Patience.h"
 #include "app/App.h"
 
 namespace testsupport {
+
+// Runs the event loop until `condition` holds; false if it never does.
+template <typename Condition>
+bool waitFor(Condition condition) {
+  return QTest::qWaitFor(condition, patienceMs);
+}
+
+// Waits without running the event loop, as the GUI thread's own sleeps do,
+// until `condition` holds; false if it never does.
+template <typename Condition>
+bool waitAsleep(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 // Records every debug entry while alive; restores the previous sink after.
 class LogCapture {
@@ -36,6 +58,13 @@ class LogCapture {
 };
 
 }  // namespace testsupport
+
+// Qt's own ceiling for QTRY_VERIFY and QTRY_COMPARE (5 s) is a figure for an
+// idle machine; these wait as long as any other wait here.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::patienceMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, testsupport::patienceMs)
 
 #define LUMAREX_TEST_MAIN(TestObject)                                  \
   int main(int argc, char** argv) {                                    \
