@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
-#include <QAbstractItemView>
+#include <QTableView>
 #include <QWidget>
 
 #include "platform/EventHooks.h"
@@ -64,12 +64,15 @@ class Canvas : public QWidget, public EventHookTarget {
 
 // A list box: rows of one or more columns.
 class ListboxModel;
-class QHeaderView;
 
-// A list of rows of text cells under an optional heading row. Rows all have
-// one height, so appending, selecting and scrolling to a row cost the same
-// however many rows the list holds (a log can grow to 100,000 rows).
-class Listbox : public QAbstractItemView {
+// A list of rows of text cells under an optional heading row: Qt's table
+// view over a flat model of the rows, which screen readers read row by row
+// and cell by cell. The last column takes the rest of the list's width.
+// Rows all have one height, so a row's place is its index times that height:
+// appending, selecting and scrolling to a row cost the same however many
+// rows the list holds (a log can grow to 100,000 rows), where the table
+// would add up the heights of all the rows above.
+class Listbox : public QTableView {
   Q_OBJECT
  public:
   explicit Listbox(QWidget* parent = nullptr);
@@ -84,15 +87,12 @@ class Listbox : public QAbstractItemView {
 
   int columnCount() const;
   void setColumnCount(int count);
-  int columnWidth(int column) const;
-  void setColumnWidth(int column, int width);
-  QHeaderView* header() const { return header_; }
+  QHeaderView* header() const { return horizontalHeader(); }
   bool isHeaderHidden() const;
   void setHeaderHidden(bool hidden);
   void setHeaderLabels(const QStringList& labels);
   QString headerText(int column) const;
-  int rowHeight() const;
-  // The first row in view.
+  // The first row wholly in view.
   int firstVisibleRow() const;
 
   QRect visualRect(const QModelIndex& index) const override;
@@ -105,28 +105,19 @@ class Listbox : public QAbstractItemView {
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-  int horizontalOffset() const override;
-  int verticalOffset() const override;
-  bool isIndexHidden(const QModelIndex&) const override { return false; }
-  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
   QRegion visualRegionForSelection(const QItemSelection& selection) const override;
   void paintEvent(QPaintEvent* event) override;
   void updateGeometries() override;
-  void scrollContentsBy(int dx, int dy) override;
   void changeEvent(QEvent* event) override;
 
- protected Q_SLOTS:
-  void rowsInserted(const QModelIndex& parent, int start, int end) override;
-
  private:
-  // Rows that fit the viewport whole (at least one).
+  int rowPixels() const;
+  // Rows that fit the view whole (at least one).
   int fullyVisibleRows() const;
-  void updateScrollRanges();
+  void fitRowHeight();
+  void fitScrollRange();
 
   ListboxModel* model_;
-  QHeaderView* header_;
-  mutable int rowHeight_ = 0;
-  bool inGeometryUpdate_ = false;
 };
 
 // Child-of-window interface of the non-visual controls: they remember their

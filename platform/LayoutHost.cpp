@@ -7,12 +7,9 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -24,7 +21,7 @@
 #include <stdexcept>
 
 #include "platform/Controls.h"
-#include "platform/KeyCodes.h"
+#include "platform/EditRouting.h"
 #include "platform/TextArea.h"
 
 namespace {
@@ -66,72 +63,6 @@ QHash<QString, KindInfo>& kinds() {
   }();
   return table;
 }
-
-// Delivers a control's key presses to a bound KeyDown handler; a True answer
-// consumes the key. The handler decides about every key: one that types no
-// character (a shortcut such as paste, cut or undo) is asked about as
-// keys::Command, and so are the edits that need no key at all (a drop, a
-// middle-button paste, an input method's text, the context menu's editing
-// commands). A control whose handler consumes keys::Command thus takes no
-// text by any route; its context menu keeps the commands that edit nothing.
-class KeyDownFilter : public QObject {
- public:
-  KeyDownFilter(QObject* control, EventHandler handler) : QObject(control), control_(control), handler_(std::move(handler)) {}
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::KeyPress: {
-        const QString key = keys::keyText(*static_cast<QKeyEvent*>(e));
-        return handler_({key.isEmpty() ? QString(QChar(keys::Command)) : key}).toBool();
-      }
-      case QEvent::DragEnter:
-      case QEvent::DragMove:
-      case QEvent::Drop:
-        if (!consumesEdits()) return false;
-        e->ignore();
-        return true;
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-        return static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton && consumesEdits();
-      case QEvent::InputMethod:
-        return !static_cast<QInputMethodEvent*>(e)->commitString().isEmpty() && consumesEdits();
-      case QEvent::ContextMenu:
-        if (inMenu_ || !consumesEdits()) return false;
-        showMenuWithoutEdits(watched, e);
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
-  bool consumesEdits() const { return handler_({QString(QChar(keys::Command))}).toBool(); }
-
-  // The control builds its own menu as it would for a read-only text, so
-  // only copying and selecting are offered.
-  void showMenuWithoutEdits(QObject* watched, QEvent* e) {
-    QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(watched);
-    QPointer<QPlainTextEdit> area = qobject_cast<QPlainTextEdit*>(control_);
-    if (!line) {
-      if (auto* combo = qobject_cast<QComboBox*>(control_)) line = combo->lineEdit();
-    }
-    const bool wasReadOnly = line ? line->isReadOnly() : area ? area->isReadOnly() : true;
-    if (line) line->setReadOnly(true);
-    else if (area) area->setReadOnly(true);
-    else return;
-    QPointer<KeyDownFilter> self(this);
-    inMenu_ = true;
-    QCoreApplication::sendEvent(watched, e);
-    if (!self) return;
-    inMenu_ = false;
-    if (line) line->setReadOnly(wasReadOnly);
-    else if (area) area->setReadOnly(wasReadOnly);
-  }
-
-  QObject* control_;
-  EventHandler handler_;
-  bool inMenu_ = false;
-};
 
 // The Change event of a combo box: once for every change of its selected
 // row or of its text, whichever of the combo's signals reports it (picking a
@@ -529,7 +460,10 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
     else if (n == "Italic") font.italic = get<bool>(v);
     else if (n == "Underline") font.underline = get<bool>(v);
     else if (n == "Tooltip") w->setToolTip(get<QString>(v));
-    else if (n == "TabStop") { if (!get<bool>(v)) w->setFocusPolicy(Qt::NoFocus); }
+    else if (n == "TabStop") {
+      // Off: Tab passes the control by, a click still gives it the keyboard.
+      if (!get<bool>(v)) w->setFocusPolicy((w->focusPolicy() & Qt::ClickFocus) ? Qt::ClickFocus : Qt::NoFocus);
+    }
     else if (n == "TextColor") {
       const QColor c = QColor::fromRgb(get<blob::Color>(v).argb & 0xFFFFFF);
       setEnabledColor(w, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, c);
@@ -665,13 +599,7 @@ bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& ev
   if (auto* hooks = dynamic_cast<EventHookTarget*>(ctrl); hooks && hooks->setEventHook(event, call)) return true;
   auto noArgs = [call] { call({}); };
   if (event == QLatin1String("KeyDown")) {
-    auto* filter = new KeyDownFilter(ctrl, call);
-    ctrl->installEventFilter(filter);
-    // Mouse, drag and context-menu input goes to the part of the control
-    // that shows the text.
-    if (auto* combo = qobject_cast<QComboBox*>(ctrl); combo && combo->lineEdit())
-      combo->lineEdit()->installEventFilter(filter);
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(ctrl)) area->viewport()->installEventFilter(filter);
+    edits::route(ctrl, call);
     return true;
   }
   if (auto* b = qobject_cast<QAbstractButton*>(ctrl); b && event == QLatin1String("Action")) {

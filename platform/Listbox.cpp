@@ -1,6 +1,5 @@
-// The list box: a flat model of text rows and a view that lays nothing out
-// per row. Every row has the same height, so a row's place is its index
-// times that height and a new row costs the same at any length.
+// The list box: a flat model of text rows under Qt's table view, whose rows
+// all have one height.
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QPainter>
@@ -24,7 +23,7 @@ class ListboxModel : public QAbstractTableModel {
     return headers_.value(section);
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
   }
 
   int addRow(const QStringList& cells) {
@@ -68,26 +67,33 @@ class ListboxModel : public QAbstractTableModel {
   int columns_ = 1;
 };
 
-Listbox::Listbox(QWidget* parent)
-    : QAbstractItemView(parent), model_(new ListboxModel(this)), header_(new QHeaderView(Qt::Horizontal, this)) {
+Listbox::Listbox(QWidget* parent) : QTableView(parent), model_(new ListboxModel(this)) {
   setModel(model_);
-  header_->setModel(model_);
-  header_->setSectionsClickable(false);
-  header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  header_->setStretchLastSection(true);
+  QHeaderView* heading = horizontalHeader();
+  heading->setSectionsClickable(false);
+  heading->setHighlightSections(false);
+  heading->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  heading->setStretchLastSection(true);
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(1);
+  fitRowHeight();
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);  // Tab leaves the list, as from any control
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The hidden row heading would find each new current row's place by
+  // adding up the heights of all the rows above it.
+  disconnect(selectionModel(), nullptr, rows, nullptr);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT itemSelectionChanged(); });
   connect(this, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { Q_EMIT itemDoubleClicked(index.row()); });
-  connect(header_, &QHeaderView::sectionResized, this, [this] {
-    updateScrollRanges();
-    viewport()->update();
-  });
-  connect(header_, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
 }
 
 int Listbox::AddRow(const QStringList& cells) { return model_->addRow(cells); }
@@ -113,39 +119,65 @@ void Listbox::RemoveAllRows() { model_->removeAll(); }
 
 int Listbox::columnCount() const { return model_->columnCount(); }
 void Listbox::setColumnCount(int count) { model_->setColumns(count); }
-int Listbox::columnWidth(int column) const { return header_->sectionSize(column); }
-void Listbox::setColumnWidth(int column, int width) { header_->resizeSection(column, width); }
-bool Listbox::isHeaderHidden() const { return header_->isHidden(); }
-
-void Listbox::setHeaderHidden(bool hidden) {
-  header_->setHidden(hidden);
-  updateGeometries();
-}
-
+bool Listbox::isHeaderHidden() const { return horizontalHeader()->isHidden(); }
+void Listbox::setHeaderHidden(bool hidden) { horizontalHeader()->setHidden(hidden); }
 void Listbox::setHeaderLabels(const QStringList& labels) { model_->setHeaders(labels); }
 QString Listbox::headerText(int column) const { return model_->header(column); }
 
-int Listbox::rowHeight() const {
-  if (rowHeight_ <= 0) rowHeight_ = fontMetrics().height() + 4;
-  return rowHeight_;
+int Listbox::rowPixels() const { return verticalHeader()->defaultSectionSize(); }
+
+void Listbox::fitRowHeight() { verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4); }
+
+int Listbox::firstVisibleRow() const {
+  const int h = rowPixels();
+  return (verticalOffset() + h - 1) / h;
 }
 
-int Listbox::firstVisibleRow() const { return verticalScrollBar()->value(); }
-
-int Listbox::fullyVisibleRows() const { return qMax(1, viewport()->height() / rowHeight()); }
+// The geometry below is the table's own for rows of one height, worked out
+// from the row's index rather than from the heights of the rows above it.
 
 QRect Listbox::visualRect(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != model_) return {};
-  const int y = (index.row() - firstVisibleRow()) * rowHeight();
-  return QRect(header_->sectionViewportPosition(index.column()), y, header_->sectionSize(index.column()),
-               rowHeight());
+  const int h = rowPixels();
+  return QRect(columnViewportPosition(index.column()), index.row() * h - verticalOffset(), columnWidth(index.column()),
+               h);
+}
+
+QModelIndex Listbox::indexAt(const QPoint& point) const {
+  if (point.y() < 0) return {};
+  const int row = (point.y() + verticalOffset()) / rowPixels();
+  const int column = columnAt(point.x());
+  if (row >= RowCount() || column < 0) return {};
+  return model_->index(row, column);
+}
+
+int Listbox::fullyVisibleRows() const { return qMax(1, viewport()->height() / rowPixels()); }
+
+// The list scrolls by whole rows: its first row in view is always whole, and
+// at its end the last rows that fit whole show from the top.
+void Listbox::fitScrollRange() {
+  const int h = rowPixels();
+  const int fit = fullyVisibleRows();
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, qMax(0, RowCount() - fit) * h);
+  bar->setSingleStep(h);
+  bar->setPageStep(fit * h);
+}
+
+void Listbox::updateGeometries() {
+  // The table's own range ends a part row short of ours.
+  const int value = verticalScrollBar()->value();
+  QTableView::updateGeometries();
+  fitScrollRange();
+  verticalScrollBar()->setValue(value);
 }
 
 void Listbox::scrollTo(const QModelIndex& index, ScrollHint hint) {
   if (!index.isValid()) return;
+  const int h = rowPixels();
+  const int fit = fullyVisibleRows();
   const int row = index.row();
   const int first = firstVisibleRow();
-  const int fit = fullyVisibleRows();
   int top = first;
   switch (hint) {
     case PositionAtTop:
@@ -162,78 +194,29 @@ void Listbox::scrollTo(const QModelIndex& index, ScrollHint hint) {
       else if (row >= first + fit) top = row - fit + 1;
       break;
   }
-  // The range may still lack the newest rows when a row is added and shown
-  // at once; it is brought up to date first.
-  updateScrollRanges();
-  verticalScrollBar()->setValue(qMax(0, top));
+  // A row added and shown at once lies past the range the table has set so
+  // far; the range follows the row count first.
+  fitScrollRange();
+  verticalScrollBar()->setValue(qMax(0, top) * h);
 }
 
-QModelIndex Listbox::indexAt(const QPoint& point) const {
-  if (point.y() < 0) return {};
-  const int row = firstVisibleRow() + point.y() / rowHeight();
-  const int column = header_->logicalIndexAt(point.x());
-  if (row >= RowCount() || column < 0) return {};
-  return model_->index(row, column);
-}
-
-QModelIndex Listbox::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
-  const int rows = RowCount();
-  if (rows == 0) return {};
-  const int current = currentIndex().isValid() ? currentIndex().row() : -1;
-  int row = current;
-  switch (action) {
-    case MoveUp:
-    case MovePrevious:
-      row = current - 1;
-      break;
-    case MoveDown:
-    case MoveNext:
-      row = current + 1;
-      break;
-    case MoveHome:
-      row = 0;
-      break;
-    case MoveEnd:
-      row = rows - 1;
-      break;
-    case MovePageUp:
-      row = current - fullyVisibleRows();
-      break;
-    case MovePageDown:
-      row = current + fullyVisibleRows();
-      break;
-    case MoveLeft:
-    case MoveRight:
-      break;
-  }
-  return model_->index(qBound(0, row, rows - 1), 0);
-}
-
-int Listbox::horizontalOffset() const { return horizontalScrollBar()->value(); }
-int Listbox::verticalOffset() const { return firstVisibleRow() * rowHeight(); }
-
-void Listbox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) {
-  const int rows = RowCount();
-  const QRect r = rect.normalized();
-  const int top = qMax(0, firstVisibleRow() + qMax(0, r.top()) / rowHeight());
-  const int bottom = qMin(rows - 1, firstVisibleRow() + qMax(0, r.bottom()) / rowHeight());
-  if (rows == 0 || top > bottom || model_->columnCount() == 0) {
-    selectionModel()->select(QItemSelection(), flags);
-    return;
-  }
-  selectionModel()->select(
-      QItemSelection(model_->index(top, 0), model_->index(bottom, model_->columnCount() - 1)), flags);
+QModelIndex Listbox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // Home and End go to the first and the last row, as in any list.
+  if ((action == MoveHome || action == MoveEnd) && RowCount() > 0)
+    return model_->index(action == MoveHome ? 0 : RowCount() - 1, qMax(0, currentIndex().column()));
+  return QTableView::moveCursor(action, modifiers);
 }
 
 QRegion Listbox::visualRegionForSelection(const QItemSelection& selection) const {
   QRegion region;
-  const int first = firstVisibleRow();
-  const int last = first + viewport()->height() / rowHeight() + 1;
+  const int h = rowPixels();
+  const int first = verticalOffset() / h;
+  const int last = (verticalOffset() + viewport()->height()) / h;
   for (const QItemSelectionRange& range : selection) {
     const int top = qMax(range.top(), first);
     const int bottom = qMin(range.bottom(), last);
     if (top > bottom) continue;
-    region += QRect(0, (top - first) * rowHeight(), viewport()->width(), (bottom - top + 1) * rowHeight());
+    region += QRect(0, top * h - verticalOffset(), viewport()->width(), (bottom - top + 1) * h);
   }
   return region;
 }
@@ -242,12 +225,13 @@ void Listbox::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   QStyleOptionViewItem option;
   initViewItemOption(&option);
-  const int first = firstVisibleRow();
-  const int last = qMin(RowCount() - 1, first + viewport()->height() / rowHeight() + 1);
+  const int h = rowPixels();
+  const int first = verticalOffset() / h;
+  const int last = qMin(RowCount() - 1, (verticalOffset() + viewport()->height()) / h);
   const QModelIndex current = currentIndex();
   for (int row = first; row <= last; ++row) {
     for (int column = 0; column < model_->columnCount(); ++column) {
-      if (header_->isSectionHidden(column)) continue;
+      if (isColumnHidden(column)) continue;
       const QModelIndex index = model_->index(row, column);
       QStyleOptionViewItem cell = option;
       cell.rect = visualRect(index);
@@ -260,47 +244,7 @@ void Listbox::paintEvent(QPaintEvent* event) {
   }
 }
 
-void Listbox::updateScrollRanges() {
-  const int fit = fullyVisibleRows();
-  QScrollBar* vertical = verticalScrollBar();
-  vertical->setSingleStep(1);
-  vertical->setPageStep(fit);
-  vertical->setRange(0, qMax(0, RowCount() - fit));
-  QScrollBar* horizontal = horizontalScrollBar();
-  horizontal->setSingleStep(20);
-  horizontal->setPageStep(viewport()->width());
-  horizontal->setRange(0, qMax(0, header_->length() - viewport()->width()));
-}
-
-void Listbox::updateGeometries() {
-  if (inGeometryUpdate_) return;
-  inGeometryUpdate_ = true;
-  const int headerHeight = header_->isHidden() ? 0 : header_->sizeHint().height();
-  setViewportMargins(0, headerHeight, 0, 0);
-  const QRect area = viewport()->geometry();
-  header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-  updateScrollRanges();
-  header_->setOffset(horizontalScrollBar()->value());
-  QAbstractItemView::updateGeometries();
-  inGeometryUpdate_ = false;
-}
-
-void Listbox::scrollContentsBy(int, int) {
-  header_->setOffset(horizontalScrollBar()->value());
-  viewport()->update();
-}
-
 void Listbox::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) {
-    rowHeight_ = 0;
-    updateGeometries();
-  }
-  QAbstractItemView::changeEvent(event);
-}
-
-void Listbox::rowsInserted(const QModelIndex& parent, int start, int end) {
-  QAbstractItemView::rowsInserted(parent, start, end);
-  updateScrollRanges();
-  // Only rows that land in view need painting.
-  if (start <= firstVisibleRow() + fullyVisibleRows()) viewport()->update();
+  if (event->type() == QEvent::FontChange) fitRowHeight();
+  QTableView::changeEvent(event);
 }

@@ -78,6 +78,18 @@ inline QStringList byteItems(const QString& text) {
   return text.split(blanks, Qt::SkipEmptyParts);
 }
 
+// A typed text as one line of a log, as typed but for its line breaks (CR
+// LF, CR or LF) and tabs, each of which becomes one blank: a record or a
+// row stays on its line and an export stays whole.
+inline QString onOneLine(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  for (QChar& c : text) {
+    if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      c = u' ';
+  }
+  return text;
+}
+
 // A version text read as a number: leading blanks skipped, then decimal
 // digits with an optional fraction; 0 when it does not start with one.
 inline double versionNumber(const QString& text) {

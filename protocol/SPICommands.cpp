@@ -28,11 +28,11 @@ std::optional<int> queryNumber(const QString& text, const serialCommand& c, int 
 
 // One SPI log record: four lines and an empty one, each ended, so records
 // are separated by one empty line. The log export reads them back by these
-// prefixes. The TX line holds the transfer's bytes as the transfer split
-// them: a text typed over several lines must not break the record apart.
+// prefixes. The TX line holds the transfer text as typed, on one line: a
+// text typed over several lines must not break the record apart.
 void appendSPILogRecord(AdapterWindow& w, const QString& received) {
   const QString eol = QStringLiteral("\n");
-  const QString sent = replytext::byteItems(w.spiTransferText()).join(QLatin1Char(' '));
+  const QString sent = replytext::onOneLine(w.spiTransferText());
   const QString record =
       QStringLiteral("Time: ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + eol +
       QStringLiteral("CS: ") + w.spiChipSelectText() + eol + QStringLiteral("TX (MOSI): ") + sent +

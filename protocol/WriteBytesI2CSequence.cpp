@@ -33,9 +33,8 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
   if (items.isEmpty()) return nullptr;
   auto sequence = std::make_shared<writeBytesI2CSequence>(QStringLiteral("writeBytesI2C"));
   adapter.activeSequence = sequence;
-  // The row shows the bytes as they went out, not the white space typed
-  // around them.
-  sequence->setParams(hexAddress(address), items.join(QLatin1Char(' ')), items.size());
+  // The row shows the text as the user typed it, on one line.
+  sequence->setParams(hexAddress(address), replytext::onOneLine(payload), items.size());
   sequence->addCommand(makeCommand(QStringLiteral("BUF0 CLEAR"), st::clearBuffer));
   sequence->addCommand(makeCommand(QStringLiteral("BUF0 WRITE 0 ") + items.join(QLatin1Char(' ')), st::writeBuffer));
   sequence->addCommand(makeCommand(QStringLiteral("I2C0 START ") + hexAddress(address), st::startI2C));

@@ -166,7 +166,7 @@ class TestDeviceList : public QObject {
     testsupport::edit(list, edit, "nothing");
     QCOMPARE(list->currentText(), QStringLiteral("Zeru Host Adapter on /dev/ttyACM0"));
     QVERIFY(testsupport::contextMenuEditsNothing(list));
-    QVERIFY(testsupport::tabsLeave(list));
+    QCOMPARE(testsupport::tabsLeave(list), QString());
   }
 };
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include "ConnectedWindow.h"
+#include "ScreenReader.h"
+#include "UserInput.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
 #include "protocol/SerialThread.h"
 #include "testmain.h"
@@ -22,15 +24,11 @@ QList<bool> targetGroups(MainWindow& w) {
   return {w.gpbI2CRead()->isEnabled(), w.gpbI2CReadRegister()->isEnabled(), w.gpbI2CWrite()->isEnabled()};
 }
 
-// Log rows without their time cell, each as "addr|R/W|len|data".
+// Log rows without their time cell, each as "addr|R/W|len|data", as a
+// screen reader reads them.
 QStringList logRows(MainWindow& w) {
-  QStringList rows;
-  Listbox* log = w.lstI2CTransactionLog();
-  for (int r = 0; r < log->RowCount(); ++r) {
-    QStringList cells;
-    for (int c = 1; c < 5; ++c) cells << log->CellTextAt(r, c);
-    rows << cells.join(QLatin1Char('|'));
-  }
+  QStringList rows = testsupport::accessibleRows(w.lstI2CTransactionLog());
+  for (QString& row : rows) row = row.section(QLatin1Char('|'), 1);
   return rows;
 }
 
@@ -76,6 +74,7 @@ struct Fixture {
   MainWindow& w = rig.window;
   std::shared_ptr<tavriHostAdapter> adapter = rig.adapter;
   Fixture() {
+    w.openSetUpI2cLog();  // the five columns the window's opening gives the log
     w.updateTabsBasedOnMode(QStringLiteral("I2C"));
     rig.takeQueued();
   }
@@ -84,6 +83,19 @@ struct Fixture {
   void reply(const QString& text) {
     w.commandQueue().takeForSending();
     adapter->receiveSerial(text, w);
+  }
+  // The adapter answers a read of the target 0x50.
+  void readReply(const QString& text) {
+    w.commandQueue().add(makeCommand(QStringLiteral("I2C0 REQ 0xA0 1"), tavriSerialCommManagerState::requestBytesI2C));
+    reply(text);
+  }
+  // The window shown on the I2C page, the target 0x50 typed.
+  bool showI2CPage() {
+    w.resize(640, 700);
+    w.show();
+    w.tabMain()->setValue(3);
+    w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x50"));
+    return QTest::qWaitForWindowExposed(&w);
   }
 };
 
@@ -124,11 +136,8 @@ struct Shown {
   bool targetEnabledAfterSelect = false;
 };
 
-QStringList rowsOf(I2CScanResultsWindow& win) {
-  QStringList rows;
-  for (int r = 0; r < win.lstDevices()->RowCount(); ++r) rows << win.lstDevices()->CellTextAt(r, 0);
-  return rows;
-}
+// The rows of a scan window's list, as a screen reader reads them.
+QStringList rowsOf(I2CScanResultsWindow& win) { return testsupport::accessibleRows(win.lstDevices()); }
 
 // Stands in for the user at the scan windows as they really show, modally:
 // notes the rows of each when it first appears and clicks Close on it with
@@ -250,14 +259,15 @@ class TestI2CReplies : public QObject {
   }
 
   // On either command set the bytes that reach the target are the bytes the
-  // caption counts and the log row shows: blanks, tabs and line breaks
-  // around and between items add none.
+  // caption counts: blanks, tabs and line breaks around and between items
+  // add none. The buffered write's row shows the text as typed, each line
+  // break and tab a blank.
   void writtenBytesAreTheBytesCounted_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("received");  // what the target got, as the emulator reads the items
     QTest::addColumn<QString>("row");
     // The buffer takes the items as typed, so it reads unprefixed ones as decimal.
-    QTest::newRow("buffered") << "0" << "0xA0: 0C 22 38" << "0x50|W|3|12 34 56";
+    QTest::newRow("buffered") << "0" << "0xA0: 0C 22 38" << "0x50|W|3| 12  34 56 ";
     QTest::newRow("one-line write") << "5" << "0xA0: 12 34 56" << "0x50|W|3|123456";
   }
   void writtenBytesAreTheBytesCounted() {
@@ -503,16 +513,10 @@ class TestI2CReplies : public QObject {
   // height; the user can still pick an older row with the mouse and keys.
   void newestRowSelectedAndInView() {
     Fixture f;
-    f.w.resize(640, 700);
-    f.w.show();
-    f.w.openSetUpI2cLog();  // the five columns the window's opening gives the log
-    f.w.tabMain()->setValue(3);
-    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
-    f.w.txtI2CTargetDeviceAddress()->setText(QStringLiteral("0x50"));
+    QVERIFY(f.showI2CPage());
     Listbox* log = f.w.lstI2CTransactionLog();
     for (int i = 0; i < 300; ++i) {
-      f.w.commandQueue().add(makeCommand(QStringLiteral("I2C0 REQ 0xA0 1"), tavriSerialCommManagerState::requestBytesI2C));
-      f.reply(QStringLiteral("-I2C0 RXD 0x%1").arg(i % 256, 2, 16, QLatin1Char('0')));
+      f.readReply(QStringLiteral("-I2C0 RXD 0x%1").arg(i % 256, 2, 16, QLatin1Char('0')));
       QCOMPARE(log->RowCount(), i + 1);
       QCOMPARE(log->SelectedRowIndex(), i);
       const QRect newest = log->visualRect(log->model()->index(i, log->columnCount() - 1));
@@ -536,6 +540,37 @@ class TestI2CReplies : public QObject {
     f.w.addI2CTransactionLogRow("0x51", "R", "1", " 0x03");
     QCOMPARE(log->SelectedRowIndex(), 0);
     QCOMPARE(log->firstVisibleRow(), 0);
+  }
+
+  // Every row of the log and of the scan results is read out, cell by cell,
+  // and the last column of each list reaches the list's right edge, so a
+  // row's highlight spans the list and a long last cell is not cut short.
+  void listsAreReadAndFillTheirWidth() {
+    Fixture f;
+    QVERIFY(f.showI2CPage());
+    f.readReply(QStringLiteral("-I2C0 RXD 0x01 0x02"));
+    f.readReply(QStringLiteral("-I2C0 RXD 0xFF"));
+    Listbox* log = f.w.lstI2CTransactionLog();
+    QCOMPARE(testsupport::accessibleRows(log),
+             (QStringList{log->CellTextAt(0, 0) + "|0x50|R|2| 0x01 0x02", log->CellTextAt(1, 0) + "|0x50|R|1| 0xFF"}));
+    auto fills = [](Listbox* list) {
+      const int last = list->columnCount() - 1;
+      const QRect cell = list->visualRect(list->model()->index(0, last));
+      return cell.right() == list->viewport()->width() - 1 && cell.width() > 0;
+    };
+    QVERIFY(fills(log));
+    f.w.resize(800, 760);
+    QTRY_VERIFY(fills(log));
+
+    I2CScanResultsWindow results;
+    results.lstDevices()->AddRow({QStringLiteral("0x50")});
+    results.lstDevices()->AddRow({QStringLiteral("0x77")});
+    results.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&results));
+    QCOMPARE(rowsOf(results), (QStringList{"0x50", "0x77"}));
+    QVERIFY(fills(results.lstDevices()));
+    results.btnClose()->setEnabled(true);  // as the results come
+    QCOMPARE(testsupport::tabsLeave(results.lstDevices()), QString());
   }
 
   // A scan whose lines come seconds apart (weak pull-ups, a slow bus) is

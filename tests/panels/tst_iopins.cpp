@@ -176,7 +176,7 @@ class TestIOPins : public QObject {
     QTEST(list->currentText(), "shown");
     QTEST(rig.takeTagged(), "queued");
     QVERIFY(testsupport::contextMenuEditsNothing(list));
-    QVERIFY(testsupport::tabsLeave(list));
+    QCOMPARE(testsupport::tabsLeave(list), QString());
   }
 
   // After a reconnect the lists read "---"; picking the mode a pin had

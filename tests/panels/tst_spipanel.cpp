@@ -525,8 +525,8 @@ class TestSpiPanel : public QObject {
   }
 
   // A transfer typed over several lines reaches the adapter as the bytes
-  // typed, and its record keeps the sent bytes on the one TX line, which the
-  // export writes whole.
+  // typed, and its record keeps the text as typed on the one TX line, each
+  // line break and tab a blank, which the export writes whole.
   void multiLineTransferRecord_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("sent");
@@ -540,7 +540,7 @@ class TestSpiPanel : public QObject {
     rig.emulator.setCommandSetVersion(version);
     serialThread sender(rig.window.commandQueue());
     sender.start(rig.adapter);
-    rig.window.txtSPITransfer()->setPlainText("01 02 03 04\n05 06 07 08");
+    rig.window.txtSPITransfer()->setPlainText("01  02\t03 04\n05 06 07 08 ");
     rig.window.btnSPITransfer()->click();
     QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
     QTRY_COMPARE(rig.window.commandQueue().size(), 0);
@@ -549,14 +549,14 @@ class TestSpiPanel : public QObject {
     QVERIFY(!rig.emulator.commands().contains("05 06 07 08"));
     const QStringList log = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
     QCOMPARE(log.size(), 6);  // one five-line record and the end
-    QCOMPARE(log[2], QStringLiteral("TX (MOSI): 01 02 03 04 05 06 07 08"));
+    QCOMPARE(log[2], QStringLiteral("TX (MOSI): 01  02 03 04 05 06 07 08 "));
     testsupport::ScriptedFileDialogs dialogs;
     QTemporaryDir dir;
     dialogs.answer = dir.filePath("spi.csv");
     rig.window.btnSPISaveLog()->click();
     const QStringList lines = readFile(dialogs.answer).split('\n');
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[1], log[0].mid(6) + ",  SS0,  01 02 03 04 05 06 07 08,  " + log[3].mid(11));
+    QCOMPARE(lines[1], log[0].mid(6) + ",  SS0,  01  02 03 04 05 06 07 08 ,  " + log[3].mid(11));
   }
 
   void exportLines_data() {

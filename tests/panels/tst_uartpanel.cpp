@@ -334,7 +334,7 @@ class TestUartPanel : public QObject {
     testsupport::edit(view, edit, "forged");
     QCOMPARE(view->toPlainText(), QStringLiteral("kept"));
     QVERIFY(testsupport::contextMenuEditsNothing(view));
-    QVERIFY(testsupport::tabsLeave(view));
+    QCOMPARE(testsupport::tabsLeave(view), QString());
   }
 
   void clearAndSave_data() {

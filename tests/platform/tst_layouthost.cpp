@@ -196,9 +196,10 @@ class TestLayoutHost : public QObject {
     QVERIFY(f.window.calls.contains("key a") && f.window.calls.contains("key b"));
   }
 
-  // A handler that consumes keys is asked about every key, the shortcuts
-  // that edit without typing included, and about the edits that need no key:
-  // what it consumes changes nothing; what it lets through edits as usual.
+  // A handler that consumes keys is asked about every key that can edit, the
+  // shortcuts that edit without typing included, and about the edits that
+  // need no key: what it consumes changes nothing; what it lets through edits
+  // as usual.
   void keyDownHandlerDecidesEveryEdit_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("consume");

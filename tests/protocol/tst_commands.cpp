@@ -404,13 +404,15 @@ class TestCommands : public QObject {
     QTest::newRow("small address") << qint64(0x0A) << "1" << true << false << ""
                                    << sent("1", "0xA", 1, "I2C0 END") << QStringList{"0xA: 01"}
                                    << QStringList{"i2cLogRow(0x5,W,1,1)"};
+    // The row shows the text as typed, each line break and tab a blank.
     QTest::newRow("doubled and trailing blanks") << qint64(0xA0) << "0x01  0x02 " << true << false << ""
                                                  << sent("0x01 0x02", "0xA0", 2, "I2C0 END")
                                                  << QStringList{"0xA0: 01 02"}
-                                                 << QStringList{"i2cLogRow(0x50,W,2,0x01 0x02)"};
-    QTest::newRow("lines and tabs") << qint64(0xA0) << "\t0x01\n0x02\r\n" << true << false << ""
-                                    << sent("0x01 0x02", "0xA0", 2, "I2C0 END") << QStringList{"0xA0: 01 02"}
-                                    << QStringList{"i2cLogRow(0x50,W,2,0x01 0x02)"};
+                                                 << QStringList{"i2cLogRow(0x50,W,2,0x01  0x02 )"};
+    QTest::newRow("lines and tabs") << qint64(0xA0) << "\t0x01\n0x02\r\n\r0x03" << true << false << ""
+                                    << sent("0x01 0x02 0x03", "0xA0", 3, "I2C0 END")
+                                    << QStringList{"0xA0: 01 02 03"}
+                                    << QStringList{"i2cLogRow(0x50,W,3, 0x01 0x02  0x03)"};
     QTest::newRow("start refused: ended, nothing written")
         << qint64(0xA0) << "0x01" << true << false << "I2C0 START"
         << QStringList{"BUF0 CLEAR", "BUF0 WRITE 0 0x01", "I2C0 START 0xA0", "I2C0 END"} << QStringList{}

@@ -13,12 +13,24 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
 namespace testsupport {
+
+// Makes the widget's window the active one, as a click on its frame does,
+// and waits until it is. (The offscreen platform leaves a closed popup menu
+// the active window.)
+inline bool activate(QWidget* widget) {
+  QWidget* window = widget->window();
+  window->activateWindow();
+  return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+}
 
 // The widget that receives a control's mouse input: a text area's viewport,
 // else the control itself.
@@ -57,6 +69,39 @@ inline void dropText(QWidget* control, const QString& text) {
   QCoreApplication::sendEvent(target, &drop);
 }
 
+// Double-clicks the word at `at` in the text area and drags it with the
+// mouse onto `target`, in the same window: a press on the selected word and a
+// move start the drag; the platform then runs it in a loop of its own, from
+// which the moves over the target and the release are given. False when no
+// drag ran.
+inline bool dragWordOnto(QPlainTextEdit* area, QPoint at, QWidget* target) {
+  QWidget* viewport = area->viewport();
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+  // A press soon after a double click would be a triple click.
+  QTest::qWait(2 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  QWindow* window = target->window()->windowHandle();
+  const QPoint over = target->mapTo(target->window(), target->rect().center());
+  bool dragging = false;
+  QTimer moves, release;
+  moves.setSingleShot(true);
+  release.setSingleShot(true);
+  QObject::connect(&moves, &QTimer::timeout, [&] {
+    dragging = true;
+    QTest::mouseMove(window, over - QPoint(4, 0));
+    QTest::mouseMove(window, over);
+    release.start(0);
+  });
+  QObject::connect(&release, &QTimer::timeout, [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, over); });
+  moves.start(0);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseMove(viewport, at + QPoint(QGuiApplication::styleHints()->startDragDistance() + 8, 0));
+  const bool ran = dragging;
+  moves.stop();
+  release.stop();
+  if (!ran) QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  return ran;
+}
+
 // Text committed by an input method (a compose key, an on-screen keyboard).
 inline void inputMethodText(QWidget* control, const QString& text) {
   QInputMethodEvent commit;
@@ -80,6 +125,7 @@ inline QStringList contextMenuCommands(QWidget* control) {
   QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
   QCoreApplication::sendEvent(target, &e);
   QCoreApplication::processEvents();
+  if (control->isVisible()) activate(control);
   return *commands;
 }
 
@@ -118,14 +164,44 @@ inline bool contextMenuEditsNothing(QWidget* control) {
   return true;
 }
 
-// Whether Tab, and Shift+Tab, each take the focus away from the control.
-inline bool tabsLeave(QWidget* control) {
-  control->setFocus();
-  QTest::keyClick(control, Qt::Key_Tab);
-  const bool forward = !control->hasFocus();
-  control->setFocus();
-  QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
-  return forward && !control->hasFocus();
+// The control the keyboard reaches from `control` with Tab (or, backwards,
+// with Shift+Tab): the nearest one along the window's focus chain that takes
+// the focus by Tab, is shown and enabled, and is not a part standing in for
+// another (a combo box's text field).
+inline QWidget* nextByTab(QWidget* control, bool forward) {
+  QWidget* window = control->window();
+  for (QWidget* w = forward ? control->nextInFocusChain() : control->previousInFocusChain(); w && w != control;
+       w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(window) && w->isEnabled() &&
+        !control->isAncestorOf(w))
+      return w;
+  }
+  return nullptr;
+}
+
+// Gives the control the focus, in its active window, and checks that Tab
+// takes the focus on to the next control and Shift+Tab back to the previous
+// one. Empty when both do, else what went wrong.
+inline QString tabsLeave(QWidget* control) {
+  if (!activate(control)) return QStringLiteral("the window does not become active");
+  for (const bool forward : {true, false}) {
+    const char* key = forward ? "Tab" : "Shift+Tab";
+    QWidget* expected = nextByTab(control, forward);
+    if (!expected) return QStringLiteral("no control to reach with %1").arg(QLatin1String(key));
+    control->setFocus(Qt::OtherFocusReason);
+    if (!control->hasFocus()) return QStringLiteral("the control does not take the focus");
+    if (forward) QTest::keyClick(control, Qt::Key_Tab);
+    else QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* landed = QApplication::focusWidget();
+    auto name = [](const QWidget* w) {
+      if (!w) return QStringLiteral("nothing");
+      const qint64 element = w->property("Index").toLongLong();
+      return element >= 0 ? QStringLiteral("%1(%2)").arg(w->objectName()).arg(element) : w->objectName();
+    };
+    if (landed != expected)
+      return QStringLiteral("%1 took the focus to %2, not to %3").arg(QLatin1String(key), name(landed), name(expected));
+  }
+  return {};
 }
 
 }  // namespace testsupport
