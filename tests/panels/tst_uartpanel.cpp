@@ -426,8 +426,12 @@ class TestUartPanel : public QObject {
     QFile f(dialogs.answer);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), traffic);
-    w.txtUartTraffic()->selectAll();
-    w.txtUartTraffic()->copy();
+    QVERIFY(rig.showPage(4));
+    TextArea* view = w.txtUartTraffic();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton);
+    QVERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), traffic);
     w.btnUARTClearLog()->click();
     QCOMPARE(w.txtUartTraffic()->text(), QString());
