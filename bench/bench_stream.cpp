@@ -25,7 +25,6 @@
 
 #include "PanelRig.h"
 #include "app/App.h"
-#include "platform/Controls.h"
 #include "platform/TextArea.h"
 #include "protocol/SerialThread.h"
 
@@ -89,7 +88,7 @@ Figures runStream(PanelRig& rig, const Shape& shape, int seconds) {
   sinceTick.start();
   tick.start();
   rig.emulator.startStream(shape.pattern, shape.bytesPerTick, 10, seconds * 1000);
-  auto* view = static_cast<TextArea*>(w.txtUartTraffic());
+  TextArea* view = w.txtUartTraffic();
   QElapsedTimer limit;
   limit.start();
   while (rig.emulator.streaming() && limit.elapsed() < seconds * 1000 + 30000)

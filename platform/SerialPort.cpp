@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <limits>
 
 #include <cerrno>
 #include <cstring>
@@ -177,14 +178,7 @@ qint64 SerialPort::bytesAvailable() const {
   return buffer_.size();
 }
 
-QByteArray SerialPort::readAll(quint64* position) {
-  std::lock_guard<std::mutex> b(bufferMutex_);
-  if (position) *position = consumed_;
-  QByteArray out;
-  out.swap(buffer_);
-  consumed_ += quint64(out.size());
-  return out;
-}
+QByteArray SerialPort::readAll(quint64* position) { return read(std::numeric_limits<qint64>::max(), position); }
 
 QByteArray SerialPort::read(qint64 maxBytes, quint64* position) {
   std::lock_guard<std::mutex> b(bufferMutex_);
