@@ -205,7 +205,7 @@ class TestConnection : public QObject {
     rig.window.btnConnDisconn()->click();
     QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
     QVERIFY(rig.window.disconnectTimer()->isActive());
-    QTRY_VERIFY(rig.disconnectedState());
+    PATIENT_VERIFY(rig.disconnectedState());
     QVERIFY(!rig.window.disconnectTimer()->isActive());
   }
 
@@ -217,10 +217,10 @@ class TestConnection : public QObject {
     silentOnce.times = 1;
     rig.emulator.setRule("+CMDVER", silentOnce);
     rig.window.btnConnDisconn()->click();
-    QTRY_VERIFY(rig.emulator.commands().contains("+CMDVER"));
+    PATIENT_VERIFY(rig.emulator.commands().contains("+CMDVER"));
     const std::shared_ptr<tavriHostAdapter> adapter = rig.window.tavri();
     QVERIFY(adapter);
-    QTRY_COMPARE(adapter->writeTimeoutsGivenUp(), 1);
+    PATIENT_COMPARE(adapter->writeTimeoutsGivenUp(), 1);
     QVERIFY(!adapter->activeSequence || adapter->activeSequence->isComplete());
     QVERIFY(writeBytesI2CSequence::start(*adapter, 0xA0, "12", false));
     QVERIFY(emulatorReceived(rig.emulator, "BUF0 CLEAR"));
@@ -258,15 +258,15 @@ class TestConnection : public QObject {
     QCOMPARE(w.deviceCountBeforeReset, 7);
     QCOMPARE(rig.sleeps, QList<int>{});
     // The adapter's answer closes the bridge and runs the pending word.
-    QTRY_VERIFY(!rig.emulator.bridgeOpen());
-    QTRY_COMPARE(adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    PATIENT_VERIFY(!rig.emulator.bridgeOpen());
+    PATIENT_COMPARE(adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
     if (button == "btnSwitchDap") {
       QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
       QVERIFY(rig.log.contains("[TAVRI] updateDeviceFirmware: silent = false, switch = false, toDap = false") ||
               rig.log.contains("[TAVRI] updateDeviceFirmware: silent = 0, switch = 0, toDap = 0"));
       return;
     }
-    QTRY_COMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
+    PATIENT_COMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
     QCOMPARE(rig.finalCommandSeen, finalCommand);
   }
 
@@ -296,13 +296,13 @@ class TestConnection : public QObject {
     }
     rig.ports.names_.clear();
     rig.emulator.unplug();
-    QTRY_COMPARE(rig.boxes.shown, QStringList{"Device disconnected from USB Unexpectedly!"});
+    PATIENT_COMPARE(rig.boxes.shown, QStringList{"Device disconnected from USB Unexpectedly!"});
     QVERIFY(rig.disconnectedState());
     QCOMPARE(rig.window.cboHostAdapterList()->count(), 0);
     QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
     QVERIFY(!rig.window.tavri());
     QVERIFY(!rig.window.i2CScanResultsWindow);
-    if (scanWindowOpen) QTRY_VERIFY(!scanWindow || !scanWindow->isVisible());
+    if (scanWindowOpen) PATIENT_VERIFY(!scanWindow || !scanWindow->isVisible());
     // Nothing else follows.
     QTest::qWait(100);
     QCOMPARE(rig.boxes.shown.size(), 1);
@@ -316,7 +316,7 @@ class TestConnection : public QObject {
     rig.window.sldrRed()->setValue(128);
     rig.window.sldrGreen()->setValue(7);
     // Each goes out once the one before has been answered.
-    QTRY_VERIFY(rig.emulator.commands().size() >= before + 3);
+    PATIENT_VERIFY(rig.emulator.commands().size() >= before + 3);
     QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"+LED 0 0 255", "+LED 128 0 255", "+LED 128 7 255"}));
   }
 
@@ -391,8 +391,8 @@ class TestConnection : public QObject {
     QVERIFY(rig.textWaitingForDelivery("-IO1 VALUE 77\r\n"));
     w.tavri()->getIOpinValue(1);
     QVERIFY(emulatorReceived(rig.emulator, "IO1 VALUE ?"));  // before the delivery
-    QTRY_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
-    QTRY_COMPARE(w.commandQueue().size(), 0);
+    PATIENT_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
+    PATIENT_COMPARE(w.commandQueue().size(), 0);
     QTest::qWait(5 * ReceiveFraming::stepMs);
     QCOMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
   }
@@ -406,14 +406,14 @@ class TestConnection : public QObject {
     MainWindow& w = rig.window;
     rig.emulator.holdReply("+LED");
     w.sldrRed()->setValue(10);
-    QTRY_VERIFY(rig.emulator.replyHeld());
+    PATIENT_VERIFY(rig.emulator.replyHeld());
     const quint64 before = w.COMPort().receivedTotal();
     rig.emulator.releaseHeldReply();
     // Without running the event loop: the framing has not seen it.
     QVERIFY(waitAsleep([&] { return w.COMPort().receivedTotal() >= before + 5; }));
     QCOMPARE(w.COMPort().receivedTotal(), before + 5);
     w.btnConnDisconn()->click();
-    QTRY_VERIFY(rig.disconnectedState());
+    PATIENT_VERIFY(rig.disconnectedState());
   }
 
   // A whole-bus scan answers one line and then nothing: it ends once the
@@ -429,7 +429,7 @@ class TestConnection : public QObject {
     w.tavri()->stallLimitMs = 600;
     w.tavri()->scanI2C(QString());
     w.tavri()->getIOpinValue(0);
-    QTRY_VERIFY(rig.emulator.commands().contains("IO0 VALUE ?"));
+    PATIENT_VERIFY(rig.emulator.commands().contains("IO0 VALUE ?"));
     QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan stopped before it was complete. Please scan again."});
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to scanI2CEntireBus"));
@@ -461,10 +461,10 @@ class TestConnection : public QObject {
       QVERIFY(waitAsleep([&] { return rig.emulator.commands().contains("IO1 VALUE ?"); }));
     }
     w.tavri()->scanI2C(QString());
-    if (!behindASilentCommand) QTRY_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
+    if (!behindASilentCommand) PATIENT_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QVERIFY(w.commandQueue().size() > 0);
     w.btnConnDisconn()->click();
-    QTRY_VERIFY(rig.disconnectedState());
+    PATIENT_VERIFY(rig.disconnectedState());
     delete w.i2CScanResultsWindow.data();
   }
 

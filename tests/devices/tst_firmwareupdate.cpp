@@ -97,7 +97,7 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(d.explanation, QString("Do you want to continue?"));
     QCOMPARE(d.actionCaption, QString("Continue"));
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
-    QTRY_VERIFY(rig.cw.boxes.shown.contains("Firmware Update Successful."));
+    PATIENT_VERIFY(rig.cw.boxes.shown.contains("Firmware Update Successful."));
     QCOMPARE(rig.written, kFirmware);
     QCOMPARE(rig.cw.boxes.shown, QStringList{"Firmware Update Successful."});
     QVERIFY(rig.sleeps.contains(500));
@@ -178,7 +178,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(64, 'a')));
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QVERIFY(rig.cw.boxes.shown.front().contains("does not match the checksum"));
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
   }
@@ -187,7 +187,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/missing.fig"));
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!rig.sleeps.contains(100));  // no wait for the volume to go
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -202,8 +202,8 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
-    QTRY_VERIFY(log.entries().join('\n').contains("did not complete"));
-    QTRY_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // no completion can follow
+    PATIENT_VERIFY(log.entries().join('\n').contains("did not complete"));
+    PATIENT_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // no completion can follow
     QVERIFY(rig.cw.boxes.shown.isEmpty());
     QVERIFY(!rig.bootloader.isEmpty());
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -238,7 +238,7 @@ class TestFirmwareUpdate : public QObject {
       if (kind == "fifo") QCOMPARE(::mkfifo(fig.constData(), 0644), 0);
     };
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QFile f(victim);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().left(16), QByteArray("precious"));
@@ -263,7 +263,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(huge), "/fw/huge.fig"));
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
@@ -280,8 +280,8 @@ class TestFirmwareUpdate : public QObject {
       QVERIFY(QFile::link(outside.path(), folder));
     };
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
-    QTRY_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // had one started, it has landed
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    PATIENT_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // had one started, it has landed
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(outside.filePath("tavri-app-latest.fig")));
   }
@@ -295,7 +295,7 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.bootloaderCapacity = kSmallDisk;
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(QFile::exists(rig.bootloader + "/INFO.TXT"));
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -319,7 +319,7 @@ class TestFirmwareUpdate : public QObject {
     if (tmpdir.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmpdir);
     QVERIFY(!QDir(staging.path()).isEmpty());  // staged there
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QCOMPARE(log.entries().filter("No space left on device").size(), 1);
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -349,7 +349,7 @@ class TestFirmwareUpdate : public QObject {
       info.write(infoText.toUtf8());
       info.close();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.cw.boxes.shown.isEmpty(), 10000);
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
@@ -360,7 +360,7 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.bootloaderTakesFile = false;
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    QTRY_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QCOMPARE(rig.sleeps.count(100), 21);
     QVERIFY(rig.cw.window.tavri());
@@ -407,7 +407,7 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(rig.cw.boxes.dialogs.front().message, QString("New firmware v0.0.1 available."));
     QVERIFY(rig.finalCommands.isEmpty());
     QCOMPARE(rig.sleeps.count(200), 21);  // the full wait: no volume came
-    QTRY_VERIFY(rig.cw.boxes.shown.contains("Firmware Update Successful."));
+    PATIENT_VERIFY(rig.cw.boxes.shown.contains("Firmware Update Successful."));
     QCOMPARE(rig.written, kFirmware);
   }
 

@@ -109,7 +109,7 @@ class TestFraming : public QObject {
       if (c.first >= pauseMs) {
         // A pause the framing must see as the end of a delivery: on a slow
         // machine a fixed wait may be over before it has looked twice.
-        QTRY_VERIFY(rig.window.port.bytesAvailable() == 0 && rig.window.framing.resp().isEmpty() &&
+        PATIENT_VERIFY(rig.window.port.bytesAvailable() == 0 && rig.window.framing.resp().isEmpty() &&
                     !rig.window.pollTimer.isActive());
         QTest::qWait(c.first);
       } else if (c.first) {
@@ -121,7 +121,7 @@ class TestFraming : public QObject {
       // the port's reader thread runs.
       waitForReceived(rig.window.port, sent);
     }
-    QTRY_COMPARE(deliveries(log), expected);
+    PATIENT_COMPARE(deliveries(log), expected);
     QTest::qWait(80);  // nothing more follows
     QCOMPARE(deliveries(log), expected);
     QCOMPARE(rig.window.framing.lookAheadLength(), 0);
@@ -144,7 +144,7 @@ class TestFraming : public QObject {
       rig.emulator.send(l.toUtf8() + "\r\n");
       QTest::qWait(gapMs);
     }
-    QTRY_COMPARE(withoutLineEnds(deliveries(log).join(QString())), lines.join(QString()));
+    PATIENT_COMPARE(withoutLineEnds(deliveries(log).join(QString())), lines.join(QString()));
     QTest::qWait(80);
     QCOMPARE(withoutLineEnds(deliveries(log).join(QString())), lines.join(QString()));
   }
@@ -179,9 +179,9 @@ class TestFraming : public QObject {
     Rig rig;
     QVERIFY(rig.adapter->connect(rig.window.port));  // port open, nobody connected
     rig.emulator.send("-OK\r\n");
-    QTRY_VERIFY(rig.window.port.receivedTotal() == 5);
-    QTRY_COMPARE(rig.window.port.bytesAvailable(), 0);
-    QTRY_VERIFY(!rig.window.pollTimer.isActive());
+    PATIENT_VERIFY(rig.window.port.receivedTotal() == 5);
+    PATIENT_COMPARE(rig.window.port.bytesAvailable(), 0);
+    PATIENT_VERIFY(!rig.window.pollTimer.isActive());
     QCOMPARE(rig.window.framing.lookAheadLength(), 0);
     QVERIFY(deliveries(log).isEmpty());
   }
@@ -212,9 +212,9 @@ class TestFraming : public QObject {
     // Two-, three- and four-byte characters, cut anywhere by the ticks.
     const QByteArray pattern = QString::fromUtf8("stream \xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E 0123456789 ").toUtf8();
     rig.emulator.startStream(pattern, bytesPerTick, 10, 1500);
-    QTRY_VERIFY(!rig.emulator.streaming());
+    PATIENT_VERIFY(!rig.emulator.streaming());
     const QString sent = QString::fromUtf8(rig.emulator.streamed());
-    QTRY_VERIFY(received.size() >= sent.size());
+    PATIENT_VERIFY(received.size() >= sent.size());
     QTest::qWait(100);
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);
@@ -232,9 +232,9 @@ class TestFraming : public QObject {
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     SleepPerEvent sleeps(rig.window);
     rig.emulator.startStream("0123456789", 1, 10, 1000);
-    QTRY_VERIFY(!rig.emulator.streaming());
+    PATIENT_VERIFY(!rig.emulator.streaming());
     const QString sent = QString::fromUtf8(rig.emulator.streamed());
-    QTRY_COMPARE(withoutLineEnds(deliveries(log).join(QString())), sent);
+    PATIENT_COMPARE(withoutLineEnds(deliveries(log).join(QString())), sent);
     QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
   }
 
@@ -253,10 +253,10 @@ class TestFraming : public QObject {
     QObject::connect(&look, &QTimer::timeout, [&] { mostHeld = std::max(mostHeld, rig.window.framing.resp().size()); });
     look.start(5);
     rig.emulator.startStream("runaway ", 10000, 10, 1500);
-    QTRY_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
     QVERIFY(log.entries().filter("bytes came without a pause, more than any reply; dropped").size() >= 1);
     QCOMPARE(rig.window.queue.size(), 0);
-    QTRY_VERIFY(!rig.emulator.streaming());
+    PATIENT_VERIFY(!rig.emulator.streaming());
     QVERIFY2(mostHeld <= ReceiveFraming::replyLimitBytes, qPrintable(QString::number(mostHeld)));
   }
 
@@ -376,13 +376,13 @@ class TestFraming : public QObject {
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
-    QTRY_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
     rig.window.calls.clear();
     rig.emulator.send(bytes);
-    QTRY_COMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1," + shown + ")"});
+    PATIENT_COMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1," + shown + ")"});
     // The stop's answer is a reply, framed as one line.
     rig.adapter->stopUARTBridgeThen("NONE");
-    QTRY_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
     QCOMPARE(deliveries(log).last(), QStringLiteral("-OK"));
   }
 
@@ -396,7 +396,7 @@ class TestFraming : public QObject {
     rig.adapter->scheduleWriteTimeout(command, rig.window.port.receivedTotal());
     QVERIFY(rig.adapter->writeTimeoutPending());
     rig.emulator.send("-IO0 VA");
-    QTRY_VERIFY(!rig.adapter->writeTimeoutPending());
+    PATIENT_VERIFY(!rig.adapter->writeTimeoutPending());
   }
 };
 

@@ -236,7 +236,7 @@ class TestEnhanceTextField : public QObject {
     popupWindow.close();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTRY_VERIFY(field->hasFocus());
+    PATIENT_VERIFY(field->hasFocus());
     other->setFocus(Qt::MouseFocusReason);
     QCOMPARE(raised, QStringList{"ApplyValue"});
   }

@@ -175,9 +175,9 @@ class TestMainWindowDesign : public QObject {
     QCOMPARE(w.centralWidget()->size(), QSize(640, 700));
     // The window cannot become smaller than its design.
     w.resize(w.width() - 50, w.height() - 50);
-    QTRY_COMPARE(w.centralWidget()->size(), QSize(640, 700));
+    PATIENT_COMPARE(w.centralWidget()->size(), QSize(640, 700));
     w.resize(w.width() + 100, w.height() + 100);
-    QTRY_COMPARE(w.centralWidget()->size(), QSize(740, 800));
+    PATIENT_COMPARE(w.centralWidget()->size(), QSize(740, 800));
     QCOMPARE(windowRect(w, find(w, name, element)), grown);
   }
 

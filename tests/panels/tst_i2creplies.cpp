@@ -277,7 +277,7 @@ class TestI2CReplies : public QObject {
     LiveFixture f(version);
     f.write(QStringLiteral(" 12  34\n56\t"));
     QCOMPARE(f.w.btnI2CWriteBytes()->text(), QStringLiteral("Write 3 Bytes"));
-    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    PATIENT_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
     QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{received});
     QCOMPARE(logRows(f.w), QStringList{row});
     QVERIFY(f.rig.boxes.shown.isEmpty());
@@ -294,12 +294,12 @@ class TestI2CReplies : public QObject {
     f.write(QStringLiteral("12 34"));
     f.w.btnI2CWriteBytes()->click();  // still in progress
     QCOMPARE(f.rig.boxes.shown, QStringList{"Please wait until the previous write has finished."});
-    QTRY_COMPARE(f.rig.boxes.shown.size(), 2);
+    PATIENT_COMPARE(f.rig.boxes.shown.size(), 2);
     QCOMPARE(f.rig.boxes.shown[1], QStringLiteral("Failed to write bytes!"));
     QVERIFY(!f.adapter->activeSequence);
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 0);
     f.w.btnI2CWriteBytes()->click();
-    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    PATIENT_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
     QCOMPARE(f.rig.boxes.shown.size(), 2);
     QCOMPARE(f.rig.emulator.commands().count(QStringLiteral("BUF0 CLEAR")), 2);
     QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
@@ -325,10 +325,10 @@ class TestI2CReplies : public QObject {
     QCOMPARE(queue.size(), flushed ? 1 : serialQueue::maxSize);
     if (flushed) queue.removeAll(true);
     f.sender.start(f.adapter);
-    QTRY_COMPARE(queue.size(), 0);
+    PATIENT_COMPARE(queue.size(), 0);
     QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));
     f.w.btnI2CWriteBytes()->click();
-    QTRY_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+    PATIENT_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
     QCOMPARE(f.rig.boxes.shown, QStringList{});
     QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
@@ -502,8 +502,8 @@ class TestI2CReplies : public QObject {
     };
     f.w.txtI2CTargetDeviceAddress()->setText(QString());
     f.w.btnI2CScan()->click();
-    QTRY_COMPARE(shown.size(), 2);
-    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    PATIENT_COMPARE(shown.size(), 2);
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
     QVERIFY(!f.w.i2CScanResultsWindow);
   }
@@ -560,7 +560,7 @@ class TestI2CReplies : public QObject {
     };
     QVERIFY(fills(log));
     f.w.resize(800, 760);
-    QTRY_VERIFY(fills(log));
+    PATIENT_VERIFY(fills(log));
 
     I2CScanResultsWindow results;
     results.lstDevices()->AddRow({QStringLiteral("0x50")});
@@ -581,12 +581,12 @@ class TestI2CReplies : public QObject {
     f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 1500);
     ScanWindowUser user(15000);
     QVERIFY(f.scanWithTheMouse());
-    QTRY_COMPARE(user.shown.size(), 2);
+    PATIENT_COMPARE(user.shown.size(), 2);
     QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
     QCOMPARE(user.modalWhileShown, 2);
     QCOMPARE(user.stuck, 0);
     QCOMPARE(f.rig.boxes.shown, QStringList{});
-    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
   }
 
   // A scan that stops halfway is given up once no line has come for the
@@ -600,9 +600,9 @@ class TestI2CReplies : public QObject {
     f.rig.emulator.stopScanAfter(1);
     ScanWindowUser user(8000);
     QVERIFY(f.scanWithTheMouse());
-    QTRY_COMPARE(f.rig.boxes.shown.size(), 1);
+    PATIENT_COMPARE(f.rig.boxes.shown.size(), 1);
     QCOMPARE(f.rig.boxes.shown[0], QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    PATIENT_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(!f.w.i2CScanResultsWindow);
     QCOMPARE(user.stuck, 0);
     QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});
@@ -612,10 +612,10 @@ class TestI2CReplies : public QObject {
     user.onProgress = [&] { f.rig.emulator.releaseHeldReply(); };
     f.adapter->stallLimitMs = tavriHostAdapter::scanStallMs;
     QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
-    QTRY_COMPARE(user.shown.size(), 3);
+    PATIENT_COMPARE(user.shown.size(), 3);
     QCOMPARE(user.shown.mid(1), (QList<QStringList>{{"Scanning..."}, {"0x50", "0x51"}}));
     QCOMPARE(user.stuck, 0);
-    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(f.rig.boxes.shown.size(), 1);
   }
 
@@ -633,11 +633,11 @@ class TestI2CReplies : public QObject {
     f.w.txtI2CClockFreqKHz()->setText(QStringLiteral("123"));
     f.w.btnI2CScan()->click();
     f.adapter->getI2CFrequencyKHz();  // goes out once the scan is given up
-    QTRY_COMPARE(f.rig.boxes.shown.size(), 1);
-    QTRY_VERIFY(log.contains("[TAVRI] tavri.sendSerial: command = I2C0 CLK ?"));
+    PATIENT_COMPARE(f.rig.boxes.shown.size(), 1);
+    PATIENT_VERIFY(log.contains("[TAVRI] tavri.sendSerial: command = I2C0 CLK ?"));
     f.rig.emulator.releaseHeldReply();  // the rest of the scan, then the clock
-    QTRY_COMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
-    QTRY_COMPARE(f.w.commandQueue().size(), 0);
+    PATIENT_COMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
     for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
     QCOMPARE(user.shown, QList<QStringList>{{"Scanning..."}});
     QCOMPARE(f.adapter->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});

@@ -478,8 +478,8 @@ class TestSpiPanel : public QObject {
     sender.start(rig.adapter);
     rig.window.txtSPITransfer()->setPlainText("9F 00");
     rig.window.btnSPITransfer()->click();
-    QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
-    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    PATIENT_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    PATIENT_COMPARE(rig.window.commandQueue().size(), 0);
     const QStringList log = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
     QCOMPARE(log.mid(1), (QStringList{"CS: SS0", "TX (MOSI): 9F 00", "RX (MISO): " + received, "", ""}));
     sender.stop();
@@ -510,11 +510,11 @@ class TestSpiPanel : public QObject {
     sender.start(rig.adapter);
     rig.window.txtSPITransfer()->setPlainText(bytesText(1024));
     rig.window.btnSPITransfer()->click();
-    QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
-    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    PATIENT_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    PATIENT_COMPARE(rig.window.commandQueue().size(), 0);
     // What follows is answered in step.
     rig.adapter->getSPIMode();
-    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    PATIENT_COMPARE(rig.window.commandQueue().size(), 0);
     sender.stop();
     const QStringList lines = rig.window.txtSPITransactionLog()->toPlainText().split('\n');
     QCOMPARE(lines.size(), 6);  // one record
@@ -542,8 +542,8 @@ class TestSpiPanel : public QObject {
     sender.start(rig.adapter);
     rig.window.txtSPITransfer()->setPlainText("01  02\t03 04\n05 06 07 08 ");
     rig.window.btnSPITransfer()->click();
-    QTRY_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
-    QTRY_COMPARE(rig.window.commandQueue().size(), 0);
+    PATIENT_VERIFY(rig.window.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    PATIENT_COMPARE(rig.window.commandQueue().size(), 0);
     sender.stop();
     QVERIFY(rig.emulator.commands().contains(sent));
     QVERIFY(!rig.emulator.commands().contains("05 06 07 08"));

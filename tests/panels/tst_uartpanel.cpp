@@ -378,16 +378,16 @@ class TestUartPanel : public QObject {
     serialThread sender(w.commandQueue());
     sender.start(rig.adapter);
     w.btnUARTStartStop()->click();
-    QTRY_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
     QVERIFY(rig.emulator.bridgeOpen());
     w.rdoUartLineEndingRN()->setChecked(true);
     w.txtUartTransmit()->setText("hello");
     w.btnUARTSend()->click();
-    QTRY_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\\r\\n"));
+    PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\\r\\n"));
     rig.emulator.send("ab\\nc");
-    QTRY_COMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("hello\nab\nc"));
+    PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("hello\nab\nc"));
     w.btnUARTStartStop()->click();
-    QTRY_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
     QVERIFY(!rig.emulator.bridgeOpen());
     sender.stop();
   }
@@ -397,7 +397,7 @@ class TestUartPanel : public QObject {
     LiveBridge rig;
     QVERIFY(rig.open());
     rig.emulator.send("line1\r\nline2\r\n");
-    QTRY_COMPARE(rig.window.txtUartTraffic()->toPlainText(), QStringLiteral("line1\nline2\n"));
+    PATIENT_COMPARE(rig.window.txtUartTraffic()->toPlainText(), QStringLiteral("line1\nline2\n"));
   }
 
   // A target that prints lines far longer than the view holds in one piece:
@@ -467,9 +467,9 @@ class TestUartPanel : public QObject {
       piecesEnd = w.COMPort().receivedTotal() + quint64(piece.size());
       pauses = 0;
       rig.emulator.send(piece);
-      if (piece != pieces.last()) QTRY_VERIFY(pauses > 0);
+      if (piece != pieces.last()) PATIENT_VERIFY(pauses > 0);
     }
-    QTRY_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
+    PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
     QTest::qWait(2 * ReceiveFraming::heldTailMs);
     QCOMPARE(w.txtUartTraffic()->toPlainText(), shown);
   }

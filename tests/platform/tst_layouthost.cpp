@@ -313,7 +313,7 @@ class TestLayoutHost : public QObject {
     auto* watcher = qobject_cast<LineWatcher*>(f.host.controlByName("line"));
     QVERIFY(watcher);
     Q_EMIT watcher->Changed({4, 5});
-    QTRY_VERIFY(f.window.calls.contains("tick"));
+    PATIENT_VERIFY(f.window.calls.contains("tick"));
     QVERIFY(f.window.calls.contains("lines 2"));
     QCOMPARE(f.host.control<Timer>("tick")->Mode(), qint64(Timer::ModeOff));  // single shot switched off
     delete watcher;

@@ -165,8 +165,8 @@ class TestURLConnection : public QObject {
     testsupport::LogCapture log;
     QSignalSpy received(client.get(), &URLConnection::FileReceived);
     QVERIFY(client->download(server_->url(path), file, 60, bound, nullptr));
-    QTRY_VERIFY(received.count() > 0);
-    QTRY_VERIFY(!testsupport::downloadGoing(*client));  // nothing else can follow
+    PATIENT_VERIFY(received.count() > 0);
+    PATIENT_VERIFY(!testsupport::downloadGoing(*client));  // nothing else can follow
     QCOMPARE(received.count(), 1);
     QCOMPARE(received.at(0).at(0).toString(), server_->url(path).toString());
     QCOMPARE(received.at(0).at(2).toString(), file);
@@ -205,7 +205,7 @@ class TestURLConnection : public QObject {
     testsupport::LogCapture log;
     QSignalSpy received(&client, &URLConnection::FileReceived);
     QVERIFY(client.download(server_->url(path), file, timeout, kBound, nullptr));
-    QTRY_VERIFY(log.entries().join('\n').contains("did not complete"));
+    PATIENT_VERIFY(log.entries().join('\n').contains("did not complete"));
     QCOMPARE(received.count(), 0);
     QVERIFY(!QFile::exists(file));
   }

@@ -357,7 +357,7 @@ class TestCommands : public QObject {
     const auto sequence = std::make_shared<versionSequence>();
     rig.adapter->activeSequence = sequence;
     sequence->beginSequence();
-    QTRY_VERIFY(!rig.adapter->activeSequence);
+    PATIENT_VERIFY(!rig.adapter->activeSequence);
     QCOMPARE(rig.emulator.commands(), (QStringList{"+FWVER", "+HWVER", "+CMDVER", "+MODE 0 ?"}));
     QCOMPARE(rig.window.calls, (calls + QStringList{"lblModeFooter=Mode: IO", "updateDeviceFirmware(1,0,0)"}));
     QCOMPARE(rig.adapter->getCMDVersion(), stored);
@@ -374,7 +374,7 @@ class TestCommands : public QObject {
     const auto sequence = std::make_shared<versionSequence>();
     rig.adapter->activeSequence = sequence;
     sequence->beginSequence();
-    QTRY_VERIFY(!rig.adapter->activeSequence);
+    PATIENT_VERIFY(!rig.adapter->activeSequence);
     QCOMPARE(rig.adapter->operationMode, QString("None"));
     QVERIFY(!rig.window.calls.join(';').contains("updateTabsBasedOnMode"));
     QVERIFY(rig.window.calls.contains("enableDeviceButtons"));
@@ -437,7 +437,7 @@ class TestCommands : public QObject {
     rig.window.address7bit = sevenBit;
     if (!failing.isEmpty()) rig.emulator.failCommand(failing);
     QVERIFY(writeBytesI2CSequence::start(*rig.adapter, address, payload, repeatedStart));
-    QTRY_VERIFY(!rig.adapter->activeSequence);
+    PATIENT_VERIFY(!rig.adapter->activeSequence);
     QCOMPARE(rig.emulator.commands(), sent);
     QCOMPARE(rig.emulator.i2cWrites(), written);
     QCOMPARE(rig.window.calls, calls);
@@ -452,12 +452,12 @@ class TestCommands : public QObject {
     QVERIFY(writeBytesI2CSequence::start(*rig.adapter, 0xA0, "0x01", false));
     QVERIFY(!writeBytesI2CSequence::start(*rig.adapter, 0xA0, "0x02", false));
     QCOMPARE(rig.boxes.shown.size(), 1);
-    QTRY_VERIFY(!rig.adapter->activeSequence);
+    PATIENT_VERIFY(!rig.adapter->activeSequence);
     QCOMPARE(rig.emulator.i2cWrites(), QStringList{"0xA0: 01"});
     QCOMPARE(rig.window.calls, QStringList{"i2cLogRow(0x50,W,1,0x01)"});
     // Once it has finished, the next write goes ahead.
     QVERIFY(writeBytesI2CSequence::start(*rig.adapter, 0xA0, "0x02", false));
-    QTRY_VERIFY(!rig.adapter->activeSequence);
+    PATIENT_VERIFY(!rig.adapter->activeSequence);
     QCOMPARE(rig.emulator.i2cWrites(), (QStringList{"0xA0: 01", "0xA0: 02"}));
   }
 
@@ -506,9 +506,9 @@ class TestCommands : public QObject {
       rig.emulator.waitForCommands(sent.size());
     };
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
-    QTRY_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
     rig.emulator.send("hello");
-    QTRY_VERIFY(!rig.window.calls.isEmpty());
+    PATIENT_VERIFY(!rig.window.calls.isEmpty());
     rig.adapter->stopUARTBridgeThen(word);
     QVERIFY(rig.settle());
     QCOMPARE(rig.emulator.commands(), sent);
@@ -522,7 +522,7 @@ class TestCommands : public QObject {
   void failedBridgeStopKeepsTheWord() {
     Rig rig;
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
-    QTRY_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
     AdapterEmulator::Rule fail{AdapterEmulator::Rule::Fail};
     fail.times = 1;
     rig.emulator.setRule("+++UART0", fail);

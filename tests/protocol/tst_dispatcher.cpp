@@ -207,8 +207,8 @@ class TestDispatcher : public QObject {
     adapter->activeSequence = sequence;
     sequence->beginSequence();
     adapter->getIOpinValue(1);  // not the sequence's: goes to its handler
-    QTRY_VERIFY(!adapter->activeSequence);
-    QTRY_COMPARE(window.calls, QStringList{"updateIOPinValue(1,LOW)"});
+    PATIENT_VERIFY(!adapter->activeSequence);
+    PATIENT_COMPARE(window.calls, QStringList{"updateIOPinValue(1,LOW)"});
     QCOMPARE(sequence->replies, (QStringList{"0:-FWVER 1.2.0", "3:-MODE 0 IO"}));
     QVERIFY(sequence->completedWhileActive);
     QVERIFY(log.contains("[TAVRI] Default base class handler: response-FWVER 1.2.0"));
@@ -254,7 +254,7 @@ class TestDispatcher : public QObject {
     QVERIFY(window.connectAdapter(adapter));
     adapter->scanI2C(QString());
     adapter->getI2CPullUps();
-    QTRY_VERIFY(window.calls.contains("updateI2CPanel(PULL,1)"));
+    PATIENT_VERIFY(window.calls.contains("updateI2CPanel(PULL,1)"));
     QCOMPARE(*adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
     QVERIFY(window.calls.contains("updateI2CPanel(SCANNING,0)"));
     QCOMPARE(window.calls.mid(window.calls.size() - 2),

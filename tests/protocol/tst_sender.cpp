@@ -94,7 +94,7 @@ class TestSender : public QObject {
     rig.adapter->getIOpinValue(0);
     rig.adapter->getIOpinValue(1);
     rig.adapter->getIOpinValue(2);
-    QTRY_COMPARE(rig.window.calls.size(), 3);
+    PATIENT_COMPARE(rig.window.calls.size(), 3);
     // However slow the reply, nothing more went out before it.
     QCOMPARE(rig.emulator.commandsWhileAwaitingReply(), 0);
     QCOMPARE(rig.window.calls, (QStringList{"updateIOPinValue(0,LOW)", "updateIOPinValue(1,LOW)",
@@ -110,15 +110,15 @@ class TestSender : public QObject {
     Rig rig;
     QVERIFY(rig.connect());
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
-    QTRY_VERIFY(rig.emulator.bridgeOpen());
-    QTRY_COMPARE(rig.window.queue.size(), 0);
+    PATIENT_VERIFY(rig.emulator.bridgeOpen());
+    PATIENT_COMPARE(rig.window.queue.size(), 0);
     log.clear();
     rig.window.queue.add(makeCommand("hello\r", st::uartSendRaw));
     rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
     QVERIFY(rig.emulator.waitForCommands(2));
     QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
     QCOMPARE(sentLines(log), QStringList{"+++UART0"});
-    QTRY_COMPARE(rig.window.queue.size(), 0);
+    PATIENT_COMPARE(rig.window.queue.size(), 0);
     // The text awaited no reply, so no time-out had to release the stop.
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
@@ -132,9 +132,9 @@ class TestSender : public QObject {
     rig.adapter->getIOpinValue(0);
     rig.adapter->getIOpinValue(1);
     QVERIFY(rig.emulator.waitForCommands(1));
-    QTRY_COMPARE(rig.emulator.commands().size(), 2);
+    PATIENT_COMPARE(rig.emulator.commands().size(), 2);
     QVERIFY(clock.elapsed() >= 450);
-    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(1,LOW)"});
+    PATIENT_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(1,LOW)"});
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
   }
 
@@ -151,7 +151,7 @@ class TestSender : public QObject {
     rig.emulator.setRule("IO3 VALUE ?", split);
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(3);
-    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(3," + value + ")"});
+    PATIENT_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(3," + value + ")"});
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
@@ -161,13 +161,13 @@ class TestSender : public QObject {
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(1);
     QVERIFY(rig.emulator.waitForCommands(1));
-    QTRY_VERIFY(rig.window.queue.waitForResponse());
+    PATIENT_VERIFY(rig.window.queue.waitForResponse());
     // A time-out made for some earlier command, firing now.
     rig.adapter->writeTimeout(makeCommand("IO0 VALUE ?", st::getIOPinValue0), 0);
     QCOMPARE(rig.window.queue.size(), 1);
     QVERIFY(rig.window.queue.waitForResponse());
     // Its own time-out still ends the wait.
-    QTRY_COMPARE(rig.window.queue.size(), 0);
+    PATIENT_COMPARE(rig.window.queue.size(), 0);
   }
 
   void replyWaitingUnframedWhileTheGuiSleptIsKept() {
@@ -182,7 +182,7 @@ class TestSender : public QObject {
     QVERIFY(head);
     rig.adapter->writeTimeout(head, mark);  // the time-out falls due before the text is framed
     QCOMPARE(rig.window.queue.peek(), head);
-    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(2,LOW)"});
+    PATIENT_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(2,LOW)"});
     QCOMPARE(rig.window.queue.size(), 0);
   }
 
@@ -193,13 +193,13 @@ class TestSender : public QObject {
     rig.adapter->getIOpinValue(0);
     QVERIFY(rig.emulator.waitForCommands(1));
     App::isExit = true;
-    QTRY_VERIFY(!rig.window.commandThread.isRunning());
+    PATIENT_VERIFY(!rig.window.commandThread.isRunning());
     App::isExit = false;
     rig.window.disconnectAdapter();
     QVERIFY(rig.connect());
     QVERIFY(rig.window.commandThread.isRunning());
     rig.adapter->getIOpinValue(4);
-    QTRY_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(4,LOW)"});
+    PATIENT_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(4,LOW)"});
   }
 
   void idleSenderDoesNotSpin() {
@@ -221,7 +221,7 @@ class TestSender : public QObject {
     Rig rig;
     QVERIFY(rig.connect());
     rig.emulator.unplug();
-    QTRY_VERIFY(rig.window.unplugNotices >= 1);
+    PATIENT_VERIFY(rig.window.unplugNotices >= 1);
   }
 };
 

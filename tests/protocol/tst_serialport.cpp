@@ -41,12 +41,12 @@ class TestSerialPort : public QObject {
     QVERIFY(port.write("+FWVER\n"));
     QVERIFY(emulator.waitForCommands(1));
     QCOMPARE(emulator.commands(), QStringList{"+FWVER"});
-    QTRY_COMPARE(port.lookAhead(), QByteArray("-FWVER 1.2.0\r\n"));
-    QTRY_VERIFY(available.count() >= 1);
+    PATIENT_COMPARE(port.lookAhead(), QByteArray("-FWVER 1.2.0\r\n"));
+    PATIENT_VERIFY(available.count() >= 1);
     QCOMPARE(port.bytesAvailable(), 14);  // looking took nothing
     available.clear();
     port.poll();
-    QTRY_COMPARE(available.count(), 1);
+    PATIENT_COMPARE(available.count(), 1);
     QCOMPARE(port.readAll(), QByteArray("-FWVER 1.2.0\r\n"));
     QCOMPARE(port.bytesAvailable(), 0);
     QCOMPARE(port.receivedTotal(), 14u);
@@ -73,7 +73,7 @@ class TestSerialPort : public QObject {
     emulator.unplug();
     // A lost port no longer counts as open, and opening it again does not
     // pretend to succeed on the dead descriptor.
-    QTRY_VERIFY(!port.isOpen());
+    PATIENT_VERIFY(!port.isOpen());
     QVERIFY(!port.open());
     QVERIFY(!port.write("x"));
     // Opening again ended the port's reader, so the notice of the loss, if

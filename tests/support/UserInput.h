@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include "Patience.h"
+
 namespace testsupport {
 
 // Makes the widget's window the active one, as a click on its frame does,
@@ -29,7 +31,7 @@ namespace testsupport {
 inline bool activate(QWidget* widget) {
   QWidget* window = widget->window();
   window->activateWindow();
-  return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+  return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, patienceMs);
 }
 
 // The widget that receives a control's mouse input: a text area's viewport,

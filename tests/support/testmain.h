@@ -59,12 +59,11 @@ class LogCapture {
 
 }  // namespace testsupport
 
-// Qt's own ceiling for QTRY_VERIFY and QTRY_COMPARE (5 s) is a figure for an
-// idle machine; these wait as long as any other wait here.
-#undef QTRY_VERIFY
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::patienceMs)
-#undef QTRY_COMPARE
-#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, testsupport::patienceMs)
+// The project's waits for a condition: as QTRY_VERIFY and QTRY_COMPARE,
+// whose own ceiling (5 s) is a figure for an idle machine, but under the
+// ceiling every other wait here has.
+#define PATIENT_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::patienceMs)
+#define PATIENT_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, testsupport::patienceMs)
 
 #define LUMAREX_TEST_MAIN(TestObject)                                  \
   int main(int argc, char** argv) {                                    \

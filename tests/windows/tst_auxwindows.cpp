@@ -253,10 +253,10 @@ class TestAuxWindows : public QObject {
     w->Show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     w->showMinimized();
-    QTRY_VERIFY(w->isMinimized());
+    PATIENT_VERIFY(w->isMinimized());
     instance()->Show();
     QCOMPARE(instance(), w);
-    QTRY_VERIFY(!w->isMinimized());
+    PATIENT_VERIFY(!w->isMinimized());
     QVERIFY(w->isVisible());
     if (about) closeAndDelete(w);
   }
