@@ -6,11 +6,6 @@
 #include "platform/Seams.h"
 #include "protocol/VersionSequence.h"
 
-namespace {
-// The serial status line whose change means the adapter has gone.
-constexpr int unplugLine = 4;
-}  // namespace
-
 void MainWindow::btnConnDisconn_Action(QPushButton*) {
   if (btnConnDisconn()->text().compare(QLatin1String("Connect"), Qt::CaseInsensitive) == 0) connectSelectedAdapter();
   else disconnectPressed();
@@ -28,10 +23,7 @@ void MainWindow::connectSelectedAdapter() {
     return;
   }
 
-  COMPort().setLineChangeNotification({});
-  COMPort().close();
-  // Nothing of an earlier connection may be taken for this one's replies.
-  framing_.reset();
+  closeCOMPort();
   btnConnDisconn()->setText(QStringLiteral("Disconnect"));
   list->setEnabled(false);
   btnRefresh()->setEnabled(false);
@@ -42,7 +34,7 @@ void MainWindow::connectSelectedAdapter() {
     if (!adapter->connect(COMPort())) return;
     if (!commandThread_) openCreateSenderThread();
     commandThread_->start(adapter);
-    COMPort().setLineChangeNotification({unplugLine});
+    COMPort().setLineChangeNotification({SerialPort::unplugLine});
     tabMain()->setEnabled(true);
     adapter->activeSequence = std::make_shared<versionSequence>();
     adapter->activeSequence->beginSequence();
@@ -58,11 +50,18 @@ void MainWindow::connectSelectedAdapter() {
   }
 }
 
+void MainWindow::closeCOMPort() {
+  COMPort().setLineChangeNotification({});
+  COMPort().close();
+  // Nothing held of the connection just ended may reach an adapter: a scan
+  // line delivered now would wait for the rest of a scan that cannot come.
+  framing_.reset();
+}
+
 void MainWindow::disconnectPressed() {
   if (!tavri_) return;
   if (serialAdapterConnected()) {
-    COMPort().setLineChangeNotification({});
-    COMPort().close();
+    closeCOMPort();
     tavri_->portClosed();
     if (uartBridgeRunning()) {
       stopBridgeThen(QStringLiteral("DISCONNECT"), true);

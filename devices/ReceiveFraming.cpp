@@ -24,17 +24,35 @@ qsizetype incompleteCharacter(const QByteArray& bytes, qsizetype end) {
   return 0;
 }
 
+// Bytes at the end of the first `end` that may begin a reply inside bridge
+// traffic ("-OK" or "-NG"; its line ending is held as any CR is, or ends it).
+qsizetype startOfBridgeReply(const QByteArray& bytes, qsizetype end) {
+  static const char* const replies[] = {"-OK", "-NG"};
+  for (qsizetype n = std::min<qsizetype>(3, end); n > 0; --n)
+    for (const char* reply : replies)
+      if (qstrnicmp(bytes.constData() + end - n, reply, n) == 0) return n;
+  return 0;
+}
+
 // The same as heldTail, for the first `end` bytes.
-qsizetype heldTailOf(const QByteArray& bytes, qsizetype end, bool bridge) {
+qsizetype heldTailOf(const QByteArray& bytes, qsizetype end, ReceiveFraming::Reading reading) {
+  using Reading = ReceiveFraming::Reading;
+  if (reading == Reading::reply) {
+    qsizetype keep = end;
+    while (keep > 0 && bytes[keep - 1] != '\n' && bytes[keep - 1] != '\r') --keep;
+    return end - keep;
+  }
   qsizetype keep = end;
   for (;;) {
     keep -= incompleteCharacter(bytes, keep);
-    if (!bridge || keep == 0) break;
+    if (keep == 0) break;
     const char last = bytes[keep - 1];
     if (last == '\r' || last == '\\') {
       --keep;
     } else if (keep >= 2 && bytes[keep - 2] == '\\' && (last == 'n' || last == 'N')) {
       keep -= 2;  // "\n" may be the start of "\n\r"
+    } else if (const qsizetype reply = reading == Reading::bridgeAwaitingReply ? startOfBridgeReply(bytes, keep) : 0) {
+      keep -= reply;
     } else {
       break;
     }
@@ -57,23 +75,36 @@ QString ReceiveFraming::frame(const QByteArray& bytes) {
   return text;
 }
 
-qsizetype ReceiveFraming::heldTail(const QByteArray& bytes, bool bridge) {
-  return heldTailOf(bytes, bytes.size(), bridge);
+qsizetype ReceiveFraming::heldTail(const QByteArray& bytes, Reading reading) {
+  return heldTailOf(bytes, bytes.size(), reading);
 }
 
-qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit) {
+qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit, Reading reading) {
   const qsizetype end = limit < 0 ? bytes.size() : std::min(limit, bytes.size());
   for (qsizetype i = end - 1; i >= 0; --i) {
     if (bytes[i] == '\n') return i + 1;
     // A CR ends a line where what follows it is known and is no LF.
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') return i + 1;
   }
-  return end - heldTailOf(bytes, end, true);
+  return end - heldTailOf(bytes, end, reading);
 }
 
-bool ReceiveFraming::bridgeTraffic() const {
+qsizetype ReceiveFraming::lineEnd(const QByteArray& bytes, qsizetype from) {
+  for (qsizetype i = std::max<qsizetype>(0, from); i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') return i + 1;
+    if (bytes[i] == '\r') {
+      if (i + 1 == bytes.size()) return -1;
+      return bytes[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+  }
+  return -1;
+}
+
+ReceiveFraming::Reading ReceiveFraming::reading() const {
   const auto adapter = window_.tavri();
-  return adapter && adapter->expectsBridgeTraffic(window_);
+  if (!adapter || !adapter->uart0BridgeOpen) return Reading::reply;
+  const serialQueue::Head head = window_.commandQueue().head();
+  return head.sent && head.command ? Reading::bridgeAwaitingReply : Reading::bridge;
 }
 
 void ReceiveFraming::cancelWriteTimeout() {
@@ -84,11 +115,35 @@ void ReceiveFraming::cancelWriteTimeout() {
 void ReceiveFraming::grew(qint64 length) {
   lookAheadLength_ = length;
   tailSince_.reset();
-  cancelWriteTimeout();
+  // The target's text says nothing of a command's reply: a command written
+  // while the bridge runs keeps its own time-out.
+  if (!bridgeTraffic()) cancelWriteTimeout();
+}
+
+bool ReceiveFraming::deliverBridgeOpeningReply() {
+  const serialQueue::Head head = window_.commandQueue().head();
+  if (!head.sent || !head.command || head.command->cmdEnum != tavriSerialCommManagerState::uartStart) return false;
+  take(window_.COMPort().bytesAvailable());
+  // Text from before the command was written is no part of its reply.
+  const qsizetype from = head.writtenAt > respStart_ ? qsizetype(std::min<quint64>(head.writtenAt - respStart_, quint64(resp_.size()))) : 0;
+  const qsizetype end = lineEnd(resp_, from);
+  if (end < 0) return false;
+  const QByteArray bytes = resp_.left(end);
+  const quint64 at = respStart_;
+  resp_.remove(0, end);
+  respStart_ += quint64(end);
+  lookAheadLength_ = resp_.size();
+  growingSince_ = resp_.isEmpty() ? std::nullopt : std::optional(Clock::now());
+  tailSince_.reset();
+  // What follows is looked at afresh, as the bridge's if the reply opened it.
+  if (!resp_.isEmpty() || window_.COMPort().bytesAvailable() > 0) window_.pollTimerStartSingleShot();
+  dispatch(bytes, at);
+  return true;
 }
 
 bool ReceiveFraming::actOnGrowth(qint64 length) {
   if (!bridgeTraffic()) {
+    if (deliverBridgeOpeningReply()) return true;
     if (length <= replyLimitBytes) return false;
     dropRunawayText();
     return true;
@@ -156,10 +211,12 @@ void ReceiveFraming::deliverAtPause() {
     growingSince_.reset();
     return;
   }
-  qsizetype cut = resp_.size() - heldTail(resp_, bridgeTraffic());
+  const Reading now = reading();
+  qsizetype cut = resp_.size() - heldTail(resp_, now);
   if (cut < resp_.size()) {
     if (!tailSince_) tailSince_ = Clock::now();
-    if (Clock::now() - *tailSince_ >= std::chrono::milliseconds(heldTailMs)) cut = resp_.size();
+    const int waitMs = now == Reading::reply ? replyTailWaitMs : heldTailWaitMs;
+    if (Clock::now() - *tailSince_ >= std::chrono::milliseconds(waitMs)) cut = resp_.size();
   }
   // The state is settled before the dispatch, which may open a modal window
   // and let further deliveries run through here.
@@ -181,7 +238,7 @@ void ReceiveFraming::forceDelivery() {
   SerialPort& port = window_.COMPort();
   if (resp_.size() < deliveryLimitBytes) take(deliveryLimitBytes - resp_.size());
   const qsizetype limit = std::min(resp_.size(), deliveryLimitBytes);
-  qsizetype cut = forcedCut(resp_, limit);
+  qsizetype cut = forcedCut(resp_, limit, reading());
   // A whole delivery's worth with nowhere to cut (backslashes only): it goes
   // as it is, with no character cut in two.
   if (cut == 0 && limit == deliveryLimitBytes) cut = limit - incompleteCharacter(resp_, limit);
@@ -224,14 +281,22 @@ void ReceiveFraming::reset() {
 void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start) {
   const auto adapter = window_.tavri();
   if (!adapter) return;
-  // Bridge traffic is the target's own text: every line ending stays as it
-  // came, and every byte is delivered as it was received.
-  const bool bridge = adapter->expectsBridgeTraffic(window_);
+  if (adapter->uart0BridgeOpen) {
+    // The target's own text: every line ending stays as it came, and every
+    // byte is delivered as it was received. A command's reply may stand in
+    // it; what follows that reply is read as the bridge's state then says
+    // (a stop closes it).
+    const auto [from, to] = adapter->bridgeReply(bytes, start, window_);
+    if (from < 0) return adapter->receiveTraffic(QString::fromUtf8(bytes), window_);
+    if (from > 0) adapter->receiveTraffic(QString::fromUtf8(bytes.left(from)), window_);
+    adapter->receiveSerial(frame(bytes.mid(from, to - from)), window_);
+    if (to < bytes.size()) dispatch(bytes.mid(to), start + quint64(to));
+    return;
+  }
   const qsizetype lead = adapter->unclaimedLead(bytes, start, window_);
   if (lead > 0) {
     adapter->receiveUnclaimed(QString::fromUtf8(bytes.left(lead)), window_);
     if (lead == bytes.size()) return;
   }
-  const QByteArray reply = bytes.mid(lead);
-  adapter->receiveSerial(bridge ? QString::fromUtf8(reply) : frame(reply), window_);
+  adapter->receiveSerial(frame(bytes.mid(lead)), window_);
 }

@@ -9,34 +9,45 @@
 
 class AdapterWindow;
 
-// Cuts the adapter's text into deliveries at pauses of the line and hands
-// each to the connected adapter's dispatcher. The window's handlers
-// COMPort_DataAvailable and pollTimer_Action call the two methods of the
-// same names; the window's pollTimer (20 ms, single shot) is armed and
-// switched off through AdapterWindow.
+// Cuts the adapter's text into deliveries and hands each to the connected
+// adapter's dispatcher. The window's handlers COMPort_DataAvailable and
+// pollTimer_Action call the two methods of the same names; the window's
+// pollTimer (20 ms, single shot) is armed and switched off through
+// AdapterWindow.
 //
 // Bytes read from the port but not yet delivered stay here, in order, so
 // text that arrives between a read and the delivery is appended behind them
 // rather than replacing them. Lengths are compared in bytes, and a delivery
 // is decoded from UTF-8 once, whole.
 //
-// A reply is delivered only at a pause of the line, however long it is and
-// however slowly it trickles in: cutting it anywhere else would hand its
-// tail to the next command. Text that is no reply cannot grow without
-// bound, though: past replyLimitBytes without a pause it is dropped and the
-// command waiting for it is given up.
+// Whether text is a reply or bridge traffic is decided by the bridge's
+// state alone, never by what is queued: while the bridge is open every byte
+// is the target's, and the reply of a command written meanwhile (the
+// bridge's stop) is found in it by its form (tavriHostAdapter::bridgeReply).
 //
-// Bridge traffic (the UART bridge runs and no command is queued) has no end
-// to wait for: once it holds forceAtBytes, or has been growing for
-// forceAfterMs, what has arrived is delivered at once. One delivery takes at
-// most deliveryLimitBytes; the rest waits for the next turn of the event
-// loop, so the window keeps answering however fast the target talks.
+// A reply ends with a line ending. It is delivered at a pause of the line
+// once it has reached one; a pause before that is the host's scheduling or
+// a slow adapter, not the reply's end, so the text after the last line
+// ending waits for the rest, for at most replyLineWaitMs (then it goes as
+// it is). However slowly a reply trickles in, it is never cut elsewhere.
+// Text that is no reply cannot grow without bound, though: past
+// replyLimitBytes without a pause it is dropped and the command waiting for
+// it is given up. The reply that opens the bridge ends at its line ending
+// at once: what follows it without a pause is the target's text, which
+// has no pause to wait for.
+//
+// Bridge traffic has no end to wait for: once it holds forceAtBytes, or has
+// been growing for forceAfterMs, what has arrived is delivered at once. One
+// delivery takes at most deliveryLimitBytes; the rest waits for the next
+// turn of the event loop, so the window keeps answering however fast the
+// target talks.
 //
 // No delivery ends inside a UTF-8 character. Bridge traffic is not cut
 // after a CR (its LF may follow), nor after a backslash or an escaped "\n"
 // (the traffic view turns the escape texts "\n", "\r" and "\n\r" into line
-// breaks). Such a tail waits for what follows, and is delivered alone only
-// once the line has been quiet for heldTailMs.
+// breaks), nor, while a command awaits its reply, inside what may be the
+// start of that reply. Such a tail waits for what follows, and is
+// delivered alone only once the line has been quiet for heldTailMs.
 //
 // Waiting for a reply, the GUI thread sleeps at most forceAfterMs in one
 // event before it goes back to its event loop and looks again from the
@@ -52,6 +63,20 @@ class ReceiveFraming {
   static constexpr qsizetype replyLimitBytes = 1024 * 1024;
   // Six byte times at 300 baud, the slowest rate the UART page sets.
   static constexpr int heldTailMs = 200;
+  // A reply that has begun and then waits this long for its line ending
+  // has stopped halfway, as one that never begins is given up after the
+  // same time (the write time-out). A busy host's scheduling pauses the
+  // line for tens of milliseconds, not for half a second.
+  static constexpr int replyLineWaitMs = 500;
+
+  // How the text now arriving is read.
+  enum class Reading {
+    reply,
+    bridge,
+    // Bridge traffic while a command written meanwhile awaits its reply
+    // ("-OK" or "-NG" and a line ending), which no forced delivery may cut.
+    bridgeAwaitingReply,
+  };
 
   explicit ReceiveFraming(AdapterWindow& window);
 
@@ -70,23 +95,37 @@ class ReceiveFraming {
   // Every line ending to CR LF, then the first CR LF removed: the form of a
   // reply. (Bridge traffic is delivered as it came.)
   static QString frame(const QByteArray& bytes);
-  // How many bytes at the end of `bytes` wait for what follows: an
-  // incomplete UTF-8 character, and in bridge traffic also a CR, a
-  // backslash or an escaped "\n".
-  static qsizetype heldTail(const QByteArray& bytes, bool bridge);
+  // How many bytes at the end of `bytes` wait for what follows: in a reply
+  // everything after its last line ending; in bridge traffic an incomplete
+  // UTF-8 character, a CR, a backslash or an escaped "\n", and while a
+  // command awaits its reply also what may begin it ("-", "-O", "-OK", ...).
+  static qsizetype heldTail(const QByteArray& bytes, Reading reading);
   // Where a forced delivery of bridge traffic may end within the first
   // `limit` bytes (all of them by default): after the last line ending,
   // never between CR and LF, else before the held tail. 0 when no such
   // place exists yet.
-  static qsizetype forcedCut(const QByteArray& bytes, qsizetype limit = -1);
+  static qsizetype forcedCut(const QByteArray& bytes, qsizetype limit = -1,
+                             Reading reading = Reading::bridge);
+  // Where the first line of `bytes` from `from` on ends (after its line
+  // ending, CR LF whole), or -1 while it has not ended or its CR may yet be
+  // followed by an LF.
+  static qsizetype lineEnd(const QByteArray& bytes, qsizetype from = 0);
 
   // The GUI thread's sleep; tests may count or shorten it.
   std::function<void(int ms)> sleep;
+  // How long a held tail waits at a pause; tests and the fuzzer may
+  // shorten them.
+  int heldTailWaitMs = heldTailMs;
+  int replyTailWaitMs = replyLineWaitMs;
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  bool bridgeTraffic() const;
+  Reading reading() const;
+  bool bridgeTraffic() const { return reading() != Reading::reply; }
+  // The reply that opens the bridge has reached its line ending: it goes
+  // now, and what follows is read as the bridge's. True when it went.
+  bool deliverBridgeOpeningReply();
   // The text now holds `length` bytes, more or fewer than at the last look.
   void grew(qint64 length);
   // What to do about text that keeps growing; false to go on waiting.

@@ -467,6 +467,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
  private:
   void connectSelectedAdapter();
   void disconnectPressed();
+  // Closes the port, with its unplug watch and all text held for delivery.
+  void closeCOMPort();
   // The bridge-stop prelude: the bridge is stopped first and `word` runs on
   // the adapter's answer; `enableSettings` gives the UART settings back.
   void stopBridgeThen(const QString& word, bool enableSettings);

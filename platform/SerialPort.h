@@ -86,6 +86,8 @@ class SerialPort : public QObject {
   // Which status lines to report changes of; an empty list switches it off.
   // A lost port is reported as a change of the watched lines.
   void setLineChangeNotification(const QList<int>& lines);
+  // The status line whose change means the adapter has gone.
+  static constexpr int unplugLine = 4;
   QList<int> lineChangeNotification() const;
 
  Q_SIGNALS:

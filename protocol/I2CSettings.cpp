@@ -6,6 +6,7 @@
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
+#include "protocol/SerialQueue.h"
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
@@ -86,6 +87,7 @@ bool isScanAddress(const QString& text) {
 }
 
 void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
+  a.beginScanList(c);
   const QString marker = QStringLiteral("-I2C0");
   const QStringList pieces = text.split(marker, Qt::KeepEmptyParts, Qt::CaseInsensitive);
   if (equals(text, NG)) {
@@ -128,6 +130,15 @@ void i2cScanStoppedHalfway(tavriHostAdapter&, AdapterWindow& w) {
   seams::MsgBox(QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
 }
 
+void tavriHostAdapter::beginScanList(const serialCommand& scan) {
+  if (scanListOf_.lock().get() == &scan) return;
+  // A record not held by a queue (a test's) cannot be told apart later.
+  const std::shared_ptr<const serialCommand> held = scan.weak_from_this().lock();
+  if (!held) return;
+  scanListOf_ = std::const_pointer_cast<serialCommand>(held);
+  scanDeviceList = QStringList();
+}
+
 ReplyHandler i2cSettingsReplyHandler(int state) {
   switch (state) {
     case st::getI2CFrequency: return clockReply;
@@ -154,8 +165,14 @@ void tavriHostAdapter::setI2CPullUps(const QString& word) {
 
 void tavriHostAdapter::scanI2C(const QString& address) {
   if (address.isEmpty()) {
-    scanDeviceList = QStringList();
-    sendSerial(QStringLiteral("I2C0 SCAN"), st::scanI2CEntireBus);
+    // A scan still running keeps its list to its end; this scan's list
+    // then begins with its own first line.
+    const SerialCommandPtr earlier = scanListOf_.lock();
+    AdapterWindow* window = AdapterWindow::mainWindow();
+    const bool earlierRuns = earlier && window && window->commandQueue().contains(earlier);
+    if (!earlierRuns) scanDeviceList = QStringList();
+    const SerialCommandPtr scan = sendSerial(QStringLiteral("I2C0 SCAN"), st::scanI2CEntireBus);
+    if (scan && !earlierRuns) scanListOf_ = scan;
   } else {
     sendSerial(QStringLiteral("I2C0 SCAN ") + address, st::scanI2CTargetAddress);
   }

@@ -76,7 +76,7 @@ constexpr int last = 72;
 // dispatcher and a command sequence, which all hold the same object. `sent`
 // and `writtenAt` belong to the queue's lock: read or write them only
 // through serialQueue.
-class serialCommand {
+class serialCommand : public std::enable_shared_from_this<serialCommand> {
  public:
   serialCommand() = default;
   serialCommand(const QString& text, int state, bool inSequence)

@@ -102,6 +102,16 @@ SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serial
   return head;
 }
 
+bool serialQueue::withdraw(const SerialCommandPtr& command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!command || command->sent) return false;
+  const auto at = std::find(commandArray_.begin(), commandArray_.end(), command);
+  if (at == commandArray_.end()) return false;
+  commandArray_.erase(at);
+  changed_.notify_all();
+  return true;
+}
+
 bool serialQueue::giveUp(const SerialCommandPtr& command) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!command || commandArray_.empty() || commandArray_.front() != command || !command->sent)

@@ -66,6 +66,10 @@ class serialQueue {
   SerialCommandPtr completeHead(const std::function<bool(const serialCommand&)>& completes,
                                 bool* completed = nullptr);
 
+  // Takes `command` out of the queue if the sender has not taken it yet;
+  // returns whether it did (the command will never be written).
+  bool withdraw(const SerialCommandPtr& command);
+
   // Write time-out step: gives up on `command` only if it is still the sent
   // head. A stale time-out (the command was answered, flushed or replaced)
   // changes nothing. Returns whether it gave up.

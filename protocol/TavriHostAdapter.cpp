@@ -57,18 +57,20 @@ bool tavriHostAdapter::connect(SerialPort& control) {
   return false;
 }
 
-void tavriHostAdapter::sendSerial(const QString& text, int state) {
+SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state) {
   if (!usb) {
     App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
-    return;
+    return nullptr;
   }
   if (usb->open()) {
-    if (AdapterWindow* window = AdapterWindow::mainWindow())
-      window->commandQueue().add(makeCommand(text, state, false));
-    return;
+    AdapterWindow* window = AdapterWindow::mainWindow();
+    if (!window) return nullptr;
+    SerialCommandPtr command = makeCommand(text, state, false);
+    return window->commandQueue().add(command) ? command : nullptr;
   }
   seams::MsgBox(openFailure);
   App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = %1 (%2)").arg(openFailure, usb->openError()));
+  return nullptr;
 }
 
 void tavriHostAdapter::setCMDVersion(const QString& v) {
@@ -87,22 +89,32 @@ void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
   if (!finalCommand.isEmpty()) {
     // A reset or reboot makes the port go away: that is no unplug.
     window.COMPort().setLineChangeNotification({});
-    sendSerial(finalCommand, st::disconnectCommand);
+    // A running scan may go on for seconds; the final command must not
+    // wait behind it until the port is gone.
+    const serialQueue::Head head = window.commandQueue().head();
+    if (head.sent && head.command->cmdEnum == st::scanI2CEntireBus) giveUp(head.command, true);
+    const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand);
     window.pollTimerOff();
     cancelWriteTimeout();
     // The sender thread writes the command meanwhile.
     if (sleep) sleep(finalCommandWaitMs);
+    if (last && window.commandQueue().withdraw(last)) {
+      window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
+      App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
+      seams::MsgBox(QStringLiteral("The adapter could not be sent ") + finalCommand +
+                    QStringLiteral(". It is still connected."));
+      return;
+    }
   }
   window.updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));
   window.disconnect(finalCommand);
 }
 
 void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
-  // A scan written to a closed port gets no line at all: no reason to wait
-  // for one as long as for a slow bus.
-  const bool scan = command && command->cmdEnum == st::scanI2CEntireBus && usb && usb->isOpen();
-  const int waitMs = scan ? stallLimitMs.load() : writeTimeoutMs;
-  writeTimeout_->schedule(command, std::chrono::milliseconds(waitMs), receivedMark);
+  // A scan too gets no longer than any command for its first line: an
+  // adapter that does not answer at all must not hold every later command
+  // back. Its long wait is only between lines (awaitRestOfReply).
+  writeTimeout_->schedule(command, std::chrono::milliseconds(writeTimeoutMs), receivedMark);
 }
 
 void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
@@ -111,13 +123,44 @@ bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPen
 
 void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
   awaitingRest_ = command;
-  writeTimeout_->schedule(command, std::chrono::milliseconds(stallLimitMs.load()), usb ? usb->receivedTotal() : 0);
+  // Nothing more comes through a closed port.
+  const int waitMs = usb && usb->isOpen() ? stallLimitMs.load() : writeTimeoutMs;
+  writeTimeout_->schedule(command, std::chrono::milliseconds(waitMs), usb ? usb->receivedTotal() : 0);
 }
 
-void tavriHostAdapter::portClosed() { writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs)); }
+void tavriHostAdapter::portClosed() {
+  // The text that began its reply (and cancelled its time-out) may have
+  // gone with the port: the command gets a time-out of its own again.
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  const serialQueue::Head head = window ? window->commandQueue().head() : serialQueue::Head{};
+  if (head.sent && head.command)
+    writeTimeout_->schedule(head.command, std::chrono::milliseconds(writeTimeoutMs), usb ? usb->receivedTotal() : 0);
+  else
+    writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs));
+}
 
-bool tavriHostAdapter::expectsBridgeTraffic(AdapterWindow& window) {
-  return uart0BridgeOpen && window.commandQueue().size() == 0;
+std::pair<qsizetype, qsizetype> tavriHostAdapter::bridgeReply(const QByteArray& bytes, quint64 start,
+                                                               AdapterWindow& window) const {
+  const serialQueue::Head head = window.commandQueue().head();
+  if (!head.sent || !head.command) return {-1, -1};
+  const qsizetype from =
+      head.writtenAt > start ? qsizetype(std::min<quint64>(head.writtenAt - start, quint64(bytes.size()))) : 0;
+  for (qsizetype i = from; i + 3 <= bytes.size(); ++i) {
+    if (bytes[i] != '-') continue;
+    const char* word = bytes.constData() + i + 1;
+    if (qstrnicmp(word, "OK", 2) != 0 && qstrnicmp(word, "NG", 2) != 0) continue;
+    qsizetype end = i + 3;
+    if (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') continue;  // "-OKAY" is the target's
+    if (end < bytes.size() && bytes[end] == '\r') ++end;
+    if (end < bytes.size() && bytes[end] == '\n') ++end;
+    return {i, end};
+  }
+  return {-1, -1};
+}
+
+void tavriHostAdapter::receiveTraffic(const QString& text, AdapterWindow& window) {
+  App::DebugLog(QStringLiteral("tavri.receiveSerial: rxData = ") + text);
+  if (!text.isEmpty()) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
 }
 
 void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
@@ -125,15 +168,19 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   // thread was asleep when the time-out fell due) is that command's reply:
   // keep waiting for it rather than hand it to the next command. Not for
   // good, though: a closed port throws unread text away, and then nothing
-  // would ever complete the command.
-  if (usb && usb->receivedTotal() > receivedMark) {
+  // would ever complete the command. While the bridge runs, what arrives is
+  // the target's; only the stop is surely answered (after which the target
+  // falls silent), and a target that talks on must not keep any other
+  // command waiting.
+  const bool replyMayBeUnread = !uart0BridgeOpen || (command && command->cmdEnum == st::uartStop);
+  if (replyMayBeUnread && usb && usb->receivedTotal() > receivedMark) {
     writeTimeout_->schedule(command, std::chrono::milliseconds(unframedTextWaitMs), usb->receivedTotal());
     return;
   }
   giveUp(command);
 }
 
-void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
+void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
   const bool begun = command && command == awaitingRest_;
@@ -147,5 +194,11 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
     sequence->commandGivenUp();
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
-  if (begun) replyStoppedHalfway(*this, *window, *command);
+  if (!begun) return;
+  // The user ended a running scan (Disconnect, Reset): it was given up on
+  // purpose, and nobody needs telling.
+  if (onPurpose || (usb && !usb->isOpen()))
+    window->forgetI2CScanProgressWindow();
+  else
+    replyStoppedHalfway(*this, *window, *command);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "protocol/CommandSequence.h"
 #include "protocol/SerialCommand.h"
@@ -35,9 +36,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // At the slowest clock the page sets (100 kHz) a probe takes a tenth of a
   // millisecond; a target stretching the clock, or lines that rise slowly
   // without pull-ups, make it longer. 250 ms for each address is far beyond
-  // what a working bus takes, so a scan is given up only when no line has
-  // come for 128 x 250 ms: its first line after the write, and each further
-  // line after the one before.
+  // what a working bus takes, so a begun scan is given up only when no line
+  // has come for 128 x 250 ms after the one before. Its first line it waits
+  // for no longer than any reply (writeTimeoutMs): an adapter that does not
+  // answer at all holds no later command back.
   static constexpr int scanStallMs = 128 * 250;
 
   static std::shared_ptr<tavriHostAdapter> create(const QString& port, const QString& serial, qint64 pid,
@@ -48,8 +50,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // it; true when the adapter's port is open. When the system no longer
   // lists that port, nothing is opened and the result is false.
   bool connect(SerialPort& control);
-  // Opens the port if needed and queues the command.
-  void sendSerial(const QString& text, int state);
+  // Opens the port if needed and queues the command; returns it, or null
+  // when it was not queued.
+  SerialCommandPtr sendSerial(const QString& text, int state);
 
   QString getCMDVersion() const { return cmdVersion; }
   QString getFWVersion() const { return fwVersion; }
@@ -64,7 +67,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // Ends the connection: queues `finalCommand` ("+RESET", "+BTLDR") as the
   // last command when there is one and gives the sender a second to write
   // it, then puts the tabs in the disconnected state and runs the window's
-  // disconnect. A HID adapter or bootloader only runs the window's.
+  // disconnect. A running whole-bus scan is given up first, so that the
+  // final command is not left behind it. Should the final command still not
+  // have been written, the user is told and the adapter stays connected.
+  // A HID adapter or bootloader only runs the window's.
   void disconnect(const QString& finalCommand, AdapterWindow& window);
   static constexpr int finalCommandWaitMs = 1000;
   // The GUI thread's sleep after a final command; tests may shorten it.
@@ -74,9 +80,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void receiveSerial(const QString& text, AdapterWindow& window);
 
   // The write time-out, scheduled by the sender for `command` after writing
-  // it; `receivedMark` is the port's received-byte count at that moment. A
-  // whole-bus scan on an open port waits scanStallMs (stallLimitMs), any
-  // other command writeTimeoutMs. Safe from the sender thread.
+  // it; `receivedMark` is the port's received-byte count at that moment.
+  // Every command waits writeTimeoutMs for its reply to begin. Safe from
+  // the sender thread.
   void scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   void cancelWriteTimeout();
   bool writeTimeoutPending() const;
@@ -85,19 +91,29 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // yet, looks again unframedTextWaitMs later. Runs on the GUI thread.
   void writeTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   // The sent head `command` has had part of its reply and waits for the
-  // rest: it is given up if nothing more comes within stallLimitMs.
+  // rest: it is given up if nothing more comes within stallLimitMs (on a
+  // closed port, writeTimeoutMs).
   void awaitRestOfReply(const SerialCommandPtr& command);
   // The port was closed under a command that waits for its reply: nothing
-  // more can come, so a long wait (a scan's) ends as a write time-out would.
+  // more can come, so its wait (a scan's too, or one whose beginning went
+  // with the port) ends as a write time-out would.
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
   // go out, a sequence waiting for it ends, and a reply that had begun is
-  // reported as stopped halfway. Nothing happens when it is no longer the
-  // sent head.
-  void giveUp(const SerialCommandPtr& command);
-  // Received text now is bridge traffic, not a reply: the bridge runs and no
-  // command is queued.
-  bool expectsBridgeTraffic(AdapterWindow& window);
+  // reported as stopped halfway, unless the user ended it on purpose
+  // (`onPurpose`, or the port closed). Nothing happens when it is no
+  // longer the sent head.
+  void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
+  // Where the reply of the sent head stands in a delivery of bridge
+  // traffic: [first, end) with its line ending, or {-1, -1}. While the
+  // bridge runs, the adapter answers "+++UART0" and passes everything else
+  // to the target; a reply is the first "-OK" or "-NG" (with a line ending,
+  // or ending the delivery) received after the command was written, all
+  // around it is the target's. `start` is the delivery's place in
+  // everything the port received.
+  std::pair<qsizetype, qsizetype> bridgeReply(const QByteArray& bytes, quint64 start, AdapterWindow& window) const;
+  // The target's text through the bridge: to the traffic view.
+  void receiveTraffic(const QString& text, AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
   // The wait for a whole-bus scan's next line (scanStallMs; tests shorten it).
   std::atomic<int> stallLimitMs{scanStallMs};
@@ -130,6 +146,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void getI2CPullUps();
   void setI2CPullUps(const QString& word);
   void scanI2C(const QString& address);
+  // `scan`'s reply has come: scanDeviceList holds that scan's devices
+  // alone from now on (emptied when it is another scan's).
+  void beginScanList(const serialCommand& scan);
 
   // I2C reads and writes.
   void requestBytesI2C(const QString& address, qint64 count);
@@ -200,6 +219,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   int timeoutsGivenUp_ = 0;
   // The command whose reply has begun and whose rest is awaited.
   SerialCommandPtr awaitingRest_;
+  // The whole-bus scan whose devices scanDeviceList holds.
+  std::weak_ptr<serialCommand> scanListOf_;
 };
 
 using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

@@ -2,7 +2,9 @@
 // emulator: the version exchange, the Disconnect button (at once, deferred,
 // through the bridge stop), the unplug notice, and the Device page's LED
 // sliders, Reset and Bootloader.
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "AdapterEmulator.h"
@@ -442,11 +444,14 @@ class TestConnection : public QObject {
   // test's patience here).
   void disconnectDoesNotWaitOutAScan_data() {
     QTest::addColumn<bool>("behindASilentCommand");
-    QTest::newRow("scan stopped halfway") << false;
-    QTest::newRow("scan queued behind a command without reply") << true;
+    QTest::addColumn<QByteArray>("lineInFlight");
+    QTest::newRow("scan stopped halfway") << false << QByteArray();
+    QTest::newRow("scan queued behind a command without reply") << true << QByteArray();
+    QTest::newRow("a scan line read, its delivery due") << false << QByteArray("-I2C0 SCAN 0xA2 OK\r\n");
   }
   void disconnectDoesNotWaitOutAScan() {
     QFETCH(bool, behindASilentCommand);
+    QFETCH(QByteArray, lineInFlight);
     ConnectRig rig;
     QVERIFY(rig.connect());
     MainWindow& w = rig.window;
@@ -463,9 +468,76 @@ class TestConnection : public QObject {
     w.tavri()->scanI2C(QString());
     if (!behindASilentCommand) PATIENT_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
     QVERIFY(w.commandQueue().size() > 0);
+    if (!lineInFlight.isEmpty()) QVERIFY(rig.textWaitingForDelivery(lineInFlight));
+    rig.log.clear();
     w.btnConnDisconn()->click();
     PATIENT_VERIFY(rig.disconnectedState());
+    // Nothing of the closed connection was handed on, and the user, who
+    // ended the scan, is not told it stopped.
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("rxData"), qPrintable(e));
+    QCOMPARE(rig.boxes.shown, QStringList{});
     delete w.i2CScanResultsWindow.data();
+  }
+
+  // An adapter that does not answer a scan at all holds no later command
+  // back for the long wait between scan lines (far beyond the test's
+  // patience here): the scan is given up as any command without a reply,
+  // and the mode switch the user asks for next goes out.
+  void unansweredScanHoldsNothingBack() {
+    ConnectRig rig;
+    rig.emulator.setMode("I2C");
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    QCOMPARE(w.btnActivateI2C()->text(), QStringLiteral("Deactivate I2C Mode"));
+    w.tavri()->stallLimitMs = 10 * 60 * 1000;
+    rig.emulator.silenceCommand("I2C0 SCAN");
+    w.txtI2CTargetDeviceAddress()->setText(QString());
+    w.show();
+    w.tabMain()->setValue(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
+    QTest::mouseClick(w.btnActivateI2C(), Qt::LeftButton);
+    PATIENT_VERIFY(rig.emulator.commands().contains("+MODE 0 IO"));
+    QCOMPARE(rig.emulator.commands().filter("I2C0 SCAN"), QStringList{"I2C0 SCAN"});
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // Reset and Bootloader pressed while a slow scan runs (its progress
+  // window closed by the user): the final command reaches the adapter
+  // rather than waiting behind the scan until the port is gone.
+  void finalCommandDuringAScan_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("finalCommand");
+    QTest::newRow("Reset") << "btnReset" << "+RESET";
+    QTest::newRow("Bootloader") << "btnBtldr" << "+BTLDR";
+  }
+  void finalCommandDuringAScan() {
+    QFETCH(QString, button);
+    QFETCH(QString, finalCommand);
+    ConnectRig rig;
+    rig.emulator.setMode("I2C");
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    w.tavri()->stallLimitMs = 10 * 60 * 1000;
+    rig.emulator.setI2CDevices({"0xA0", "0xA2", "0xA4", "0xA6"}, 400);
+    w.txtI2CTargetDeviceAddress()->setText(QString());
+    w.show();
+    w.tabMain()->setValue(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The user closes the progress window through its frame as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (QWidget* progress = QApplication::activeModalWidget()) progress->close();
+    });
+    closer.start(20);
+    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
+    PATIENT_VERIFY(!w.tavri()->scanDeviceList.value_or(QStringList()).isEmpty());
+    closer.stop();
+    w.tabMain()->setValue(0);
+    QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
+    QCOMPARE(rig.finalCommandSeen, finalCommand);
+    QVERIFY(rig.disconnectedState());
+    QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
   // Two adapters: after B was connected, A's row is picked although A has

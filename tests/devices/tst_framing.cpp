@@ -93,8 +93,8 @@ class TestFraming : public QObject {
     QTest::newRow("line end only") << QList<Chunk>{{0, "\r\n"}} << QStringList{""};
     QTest::newRow("no line end") << QList<Chunk>{{0, "-OK"}} << QStringList{"-OK"};
     QTest::newRow("mixed endings") << QList<Chunk>{{0, "a\r\nb\rc\n"}} << QStringList{"ab\r\nc\r\n"};
-    QTest::newRow("half a character at the end, alone after a while")
-        << QList<Chunk>{{0, "-OK\xC3"}} << QStringList{"-OK", QString::fromUtf8("\xC3")};
+    QTest::newRow("half a character at the end, with its line after a while")
+        << QList<Chunk>{{0, "-OK\xC3"}} << QStringList{QString::fromUtf8("-OK\xC3")};
     QTest::newRow("utf-8 split over pieces")
         << QList<Chunk>{{0, "-\xC3"}, {5, "\xA9\r\n"}} << QStringList{QString::fromUtf8("-\xC3\xA9")};
   }
@@ -291,8 +291,11 @@ class TestFraming : public QObject {
     } else {
       QVERIFY(sleeps > 0);
       QVERIFY(deliveries(log).isEmpty());
+      // At the pause the reply goes as far as its last line ending; the
+      // line not yet ended waits for the rest.
       rig.window.framing.pollTimer_Action();
-      QCOMPARE(deliveries(log), QStringList{ReceiveFraming::frame(lines)});
+      QCOMPARE(deliveries(log), QStringList{ReceiveFraming::frame(lines.chopped(4))});
+      QCOMPARE(rig.window.framing.resp(), QByteArray("tail"));
     }
   }
 
@@ -337,26 +340,35 @@ class TestFraming : public QObject {
     QTEST(int(ReceiveFraming::forcedCut(bytes, limit)), "cut");
   }
 
-  // What a delivery at a pause keeps back for what follows.
+  // What a delivery at a pause keeps back for what follows: of a reply,
+  // whatever has not reached its line ending.
   void heldTail_data() {
+    using R = ReceiveFraming::Reading;
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("bridge");
+    QTest::addColumn<int>("reading");
     QTest::addColumn<int>("held");
-    QTest::newRow("reply: half a character") << QByteArray("-OK\xE2\x82") << false << 2;
-    QTest::newRow("reply: CR is a line end") << QByteArray("-OK\r") << false << 0;
-    QTest::newRow("reply: backslash") << QByteArray("-OK\\") << false << 0;
-    QTest::newRow("bridge: CR") << QByteArray("ab\r") << true << 1;
-    QTest::newRow("bridge: CR LF") << QByteArray("ab\r\n") << true << 0;
-    QTest::newRow("bridge: escaped n") << QByteArray("ab\\n") << true << 2;
-    QTest::newRow("bridge: escaped N") << QByteArray("ab\\N") << true << 2;
-    QTest::newRow("bridge: escaped r") << QByteArray("ab\\r") << true << 0;
-    QTest::newRow("bridge: half a character after a CR") << QByteArray("ab\r\xF0\x9D") << true << 3;
-    QTest::newRow("bridge: whole character") << QByteArray("ab\xC3\xA9") << true << 0;
+    QTest::newRow("reply: no line ending yet") << QByteArray("-OK\xE2\x82") << int(R::reply) << 5;
+    QTest::newRow("reply: CR is a line end") << QByteArray("-OK\r") << int(R::reply) << 0;
+    QTest::newRow("reply: LF is a line end") << QByteArray("-OK\n") << int(R::reply) << 0;
+    QTest::newRow("reply: backslash") << QByteArray("-OK\\") << int(R::reply) << 4;
+    QTest::newRow("reply: a scan line begun") << QByteArray("-I2C0 SCAN 0xA0 OK\r\n-I2C0 SC") << int(R::reply) << 8;
+    QTest::newRow("bridge: CR") << QByteArray("ab\r") << int(R::bridge) << 1;
+    QTest::newRow("bridge: CR LF") << QByteArray("ab\r\n") << int(R::bridge) << 0;
+    QTest::newRow("bridge: escaped n") << QByteArray("ab\\n") << int(R::bridge) << 2;
+    QTest::newRow("bridge: escaped N") << QByteArray("ab\\N") << int(R::bridge) << 2;
+    QTest::newRow("bridge: escaped r") << QByteArray("ab\\r") << int(R::bridge) << 0;
+    QTest::newRow("bridge: half a character after a CR") << QByteArray("ab\r\xF0\x9D") << int(R::bridge) << 3;
+    QTest::newRow("bridge: whole character") << QByteArray("ab\xC3\xA9") << int(R::bridge) << 0;
+    QTest::newRow("bridge: a dash is the target's") << QByteArray("ab-O") << int(R::bridge) << 0;
+    QTest::newRow("stop awaited: -O") << QByteArray("ab-O") << int(R::bridgeAwaitingReply) << 2;
+    QTest::newRow("stop awaited: -ng and CR") << QByteArray("ab-ng\r") << int(R::bridgeAwaitingReply) << 4;
+    QTest::newRow("stop awaited: a dash") << QByteArray("ab-") << int(R::bridgeAwaitingReply) << 1;
+    QTest::newRow("stop awaited: -OX is the target's") << QByteArray("ab-OX") << int(R::bridgeAwaitingReply) << 0;
   }
   void heldTail() {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, bridge);
-    QTEST(int(ReceiveFraming::heldTail(bytes, bridge)), "held");
+    QFETCH(int, reading);
+    QTEST(int(ReceiveFraming::heldTail(bytes, ReceiveFraming::Reading(reading))), "held");
   }
 
   // While the bridge runs, the target's text reaches the traffic view as it

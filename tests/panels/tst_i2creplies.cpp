@@ -643,6 +643,43 @@ class TestI2CReplies : public QObject {
     QCOMPARE(f.adapter->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
   }
 
+  // Each scan line pauses halfway (a busy host, a slow adapter): the lines
+  // are still whole, the scan ends with its results and nobody is told it
+  // stopped.
+  void scanLinesSplitByAPause() {
+    LiveFixture f(QStringLiteral("5"));
+    f.adapter->stallLimitMs = 3000;
+    f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 0, 60);
+    ScanWindowUser user(8000);
+    QVERIFY(f.scanWithTheMouse());
+    PATIENT_COMPARE(user.shown.size(), 2);
+    QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
+    QCOMPARE(user.stuck, 0);
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
+    QCOMPARE(f.rig.boxes.shown, QStringList{});
+  }
+
+  // Scan pressed again while a scan runs (its progress window closed by
+  // the user): each results window lists that scan's devices, each once.
+  void secondScanKeepsItsOwnResults() {
+    LiveFixture f(QStringLiteral("5"));
+    f.rig.emulator.setI2CDevices({"0xA0", "0xD0", "0xEE"}, 300);
+    ScanWindowUser user(8000);
+    bool again = false;
+    user.onProgress = [&] {
+      if (again) return;
+      again = true;
+      QApplication::activeModalWidget()->close();
+      QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+    };
+    QVERIFY(f.scanWithTheMouse());
+    PATIENT_COMPARE(user.shown.size(), 4);
+    const QStringList found{"0x50", "0x68", "0x77"};
+    QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, found, {"Scanning..."}, found}));
+    QCOMPARE(f.rig.emulator.commands().filter("I2C0 SCAN"), (QStringList{"I2C0 SCAN", "I2C0 SCAN"}));
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
+  }
+
   void clearLog() {
     Fixture f;
     f.w.btnI2CClearLog_Action(f.w.btnI2CClearLog());  // empty: nothing to do

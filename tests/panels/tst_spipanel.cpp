@@ -486,26 +486,40 @@ class TestSpiPanel : public QObject {
   }
 
   // The largest transfer's reply (about 5 KB as "0x.." items) arrives in
-  // pieces with no pause between them: it is one reply, logged whole, and
-  // the commands after it get their own replies.
+  // pieces, or pauses halfway as a busy host or a slow adapter makes it:
+  // it is one reply until its line ending, logged whole, and the commands
+  // after it get their own replies.
   void longReplyStaysWhole_data() {
     QTest::addColumn<QString>("version");
-    QTest::newRow("command set 5") << "5";
-    QTest::newRow("command set 1, host chip select") << "1";
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("pieceGapMs");
+    QTest::addColumn<int>("pauseAfterBytes");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("command set 5") << "5" << 40 << 15 << -1 << 0;
+    QTest::newRow("command set 1, host chip select") << "1" << 40 << 15 << -1 << 0;
+    QTest::newRow("a 60 ms pause after 700 bytes") << "5" << 1 << 0 << 700 << 60;
+    QTest::newRow("a 300 ms pause after 700 bytes") << "5" << 1 << 0 << 700 << 300;
+    QTest::newRow("command set 1, a 60 ms pause") << "1" << 1 << 0 << 2000 << 60;
   }
   void longReplyStaysWhole() {
     QFETCH(QString, version);
+    QFETCH(int, pieces);
+    QFETCH(int, pieceGapMs);
+    QFETCH(int, pauseAfterBytes);
+    QFETCH(int, pauseMs);
     testsupport::LogCapture log;
     PanelRig rig(version);
     rig.emulator.setCommandSetVersion(version);
     QStringList items;
     for (int i = 0; i < 1024; ++i) items << QStringLiteral("0x%1").arg(i % 256, 2, 16, QLatin1Char('0')).toUpper();
     const QString rx = items.join(' ').replace("0X", "0x");
-    testsupport::AdapterEmulator::Rule pieces;
-    pieces.reply = "-SPI0 RXD " + rx;
-    pieces.pieces = 40;  // about 130 bytes every 15 ms
-    pieces.pieceGapMs = 15;
-    rig.emulator.setRule("SPI0 WHR", pieces);
+    testsupport::AdapterEmulator::Rule reply;
+    reply.reply = "-SPI0 RXD " + rx;
+    reply.pieces = pieces;
+    reply.pieceGapMs = pieceGapMs;
+    reply.pauseAfterBytes = pauseAfterBytes;
+    reply.pauseMs = pauseMs;
+    rig.emulator.setRule("SPI0 WHR", reply);
     serialThread sender(rig.window.commandQueue());
     sender.start(rig.adapter);
     rig.window.txtSPITransfer()->setPlainText(bytesText(1024));

@@ -437,6 +437,45 @@ class TestUartPanel : public QObject {
     QCOMPARE(w.txtUartTraffic()->text(), QString());
   }
 
+  // A target that talks without pause while a command written meanwhile
+  // waits (an LED level: the adapter passes it to the target, and no reply
+  // comes): the traffic view goes on showing every byte, nothing is held
+  // back as that command's reply, and the command is given up in its time.
+  void trafficFlowsWhileACommandWaits() {
+    testsupport::LogCapture log;
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(0));
+    rig.emulator.startStream("Zeru target 0123456789 abcdefghijklmnopqrstuvwxyz\n", 1000, 10, 1500);
+    PATIENT_VERIFY(w.txtUartTraffic()->textLength() > 0);
+    QTest::mouseClick(w.sldrRed(), Qt::LeftButton, {}, QPoint(w.sldrRed()->width() - 4, w.sldrRed()->height() / 2));
+    PATIENT_VERIFY(rig.emulator.bridgeReceived().startsWith("+LED "));
+    PATIENT_VERIFY(!rig.emulator.streaming());
+    PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
+    PATIENT_COMPARE(w.commandQueue().size(), 0);
+    QVERIFY(rig.adapter->uart0BridgeOpen);
+    for (const QString& e : log.entries()) QVERIFY2(!e.contains("dropped"), qPrintable(e.left(200)));
+  }
+
+  // A target already talking when the bridge opens: its text follows the
+  // adapter's "-OK" at once. The bridge opens, and every byte after the
+  // reply is shown.
+  void targetTalkingAsTheBridgeOpens() {
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    serialThread sender(w.commandQueue());
+    sender.start(rig.adapter);
+    rig.emulator.streamWhenBridgeBegins("Zeru target 0123456789\n", 500, 10, 1000);
+    QVERIFY(rig.showPage(4));
+    QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.emulator.streamed().isEmpty() && !rig.emulator.streaming());
+    PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
+    PATIENT_COMPARE(w.commandQueue().size(), 0);
+    sender.stop();
+  }
+
   // A slow target (300 baud: a byte every 33 ms) pauses inside characters,
   // inside CR LF and inside the escape texts. Each piece waits until the
   // framing has seen the pause after the one before; the view shows the

@@ -87,10 +87,11 @@ QString AdapterEmulator::mode() const {
   return mode_;
 }
 
-void AdapterEmulator::setI2CDevices(const QStringList& addresses, int gapMs) {
+void AdapterEmulator::setI2CDevices(const QStringList& addresses, int gapMs, int splitMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   i2cDevices_ = addresses;
   scanGapMs_ = gapMs;
+  scanSplitMs_ = splitMs;
 }
 
 void AdapterEmulator::setCountingValues(bool on) {
@@ -172,6 +173,12 @@ void AdapterEmulator::startStream(const QByteArray& pattern, int bytesPerTick, i
     }
     streaming_ = false;
   });
+}
+
+void AdapterEmulator::streamWhenBridgeBegins(const QByteArray& pattern, int bytesPerTick, int tickMs,
+                                             int durationMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  streamOnBegin_ = Stream{pattern, bytesPerTick, tickMs, durationMs};
 }
 
 void AdapterEmulator::stopStream() {
@@ -262,6 +269,12 @@ void AdapterEmulator::answer(const QString& reply, const Rule& rule) {
     if (unread > 0 || pending_.contains('\n')) ++overlapped_;
   }
   const QByteArray bytes = reply.toUtf8() + "\r\n";
+  if (rule.pauseAfterBytes >= 0 && rule.pauseAfterBytes < bytes.size()) {
+    writeAll(bytes.left(rule.pauseAfterBytes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(rule.pauseMs));
+    writeAll(bytes.mid(rule.pauseAfterBytes));
+    return;
+  }
   const int pieces = std::max(1, std::min<int>(rule.pieces, static_cast<int>(bytes.size())));
   const qsizetype step = bytes.size() / pieces;
   for (int i = 0; i < pieces; ++i) {
@@ -297,6 +310,7 @@ void AdapterEmulator::handleLine(const QString& line) {
   if (line.compare(QLatin1String("I2C0 SCAN"), Qt::CaseInsensitive) == 0) {
     QStringList devices;
     int gap;
+    int split;
     bool pulled;
     int stopAfter;
     int pauseAfter;
@@ -304,6 +318,7 @@ void AdapterEmulator::handleLine(const QString& line) {
       std::lock_guard<std::mutex> lock(mutex_);
       devices = i2cDevices_;
       gap = scanGapMs_;
+      split = scanSplitMs_;
       pulled = pullUps_;
       stopAfter = scanStopAfter_;
       pauseAfter = scanPauseAfter_;
@@ -317,20 +332,33 @@ void AdapterEmulator::handleLine(const QString& line) {
       holdChanged_.wait(lock, [&] { return released_ || quit_; });
       holding_ = false;
     };
+    const auto writeLine = [&](const QByteArray& line) {
+      if (split <= 0) return writeAll(line);
+      writeAll(line.left(line.size() / 2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(split));
+      writeAll(line.mid(line.size() / 2));
+    };
     int lines = 0;
     for (const QString& d : devices) {
       pause(lines);
       if (stopAfter >= 0 && lines >= stopAfter) return;
       ++lines;
-      writeAll(QStringLiteral("-I2C0 SCAN %1 OK\r\n").arg(d).toUtf8());
+      writeLine(QStringLiteral("-I2C0 SCAN %1 OK\r\n").arg(d).toUtf8());
       if (gap > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap));
     }
     pause(lines);
     if (stopAfter >= 0 && lines >= stopAfter) return;
-    writeAll("-I2C0 SCAN OK\r\n");
+    writeLine("-I2C0 SCAN OK\r\n");
     return;
   }
   answer(normalReply(line), rule);
+  if (line.compare(QLatin1String("UART0 BEGIN"), Qt::CaseInsensitive) != 0) return;
+  std::optional<Stream> stream;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stream.swap(streamOnBegin_);
+  }
+  if (stream) startStream(stream->pattern, stream->bytesPerTick, stream->tickMs, stream->durationMs);
 }
 
 QString AdapterEmulator::normalReply(const QString& line) {

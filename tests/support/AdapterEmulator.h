@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Patience.h"
@@ -28,6 +29,8 @@ class AdapterEmulator {
     int delayMs = 0;       // wait before answering
     int pieces = 1;        // write the reply in this many pieces...
     int pieceGapMs = 0;    // ...this far apart
+    int pauseAfterBytes = -1;  // or pause once, after this many bytes...
+    int pauseMs = 0;           // ...for this long
     int times = -1;        // how many commands the rule applies to (-1: all)
   };
 
@@ -49,8 +52,9 @@ class AdapterEmulator {
   QString mode() const;
   // Devices on the I2C bus, as 8-bit addresses "0xA0"; a whole-bus scan
   // answers one line per device, then "-I2C0 SCAN OK", with `gapMs` between
-  // the lines.
-  void setI2CDevices(const QStringList& addresses, int gapMs = 0);
+  // the lines and, when `splitMs` is set, a pause of that long in the
+  // middle of each line.
+  void setI2CDevices(const QStringList& addresses, int gapMs = 0, int splitMs = 0);
   // Each "IOn VALUE ?" answers the next number of a counter.
   void setCountingValues(bool on);
   // The serial number "+ID ?" answers with ("-ID <serial>").
@@ -79,6 +83,9 @@ class AdapterEmulator {
   // over, `bytesPerTick` bytes every `tickMs` for `durationMs`, from a thread
   // of its own. Pieces are cut by byte count, inside UTF-8 characters too.
   void startStream(const QByteArray& pattern, int bytesPerTick, int tickMs, int durationMs);
+  // The same stream, begun by the next "UART0 BEGIN" right after its "-OK",
+  // as a target that is already talking when the bridge opens.
+  void streamWhenBridgeBegins(const QByteArray& pattern, int bytesPerTick, int tickMs, int durationMs);
   // Ends a running stream early and waits for its thread.
   void stopStream();
   bool streaming() const;
@@ -129,6 +136,7 @@ class AdapterEmulator {
   QString mode_ = QStringLiteral("IO");
   QStringList i2cDevices_;
   int scanGapMs_ = 0;
+  int scanSplitMs_ = 0;
   bool counting_ = false;
   qint64 counter_ = 0;
   QString pinMode_[5] = {"DIN", "DIN", "DIN", "DIN", "DIN"};
@@ -154,6 +162,11 @@ class AdapterEmulator {
   std::atomic<bool> streamStop_{false};
   std::atomic<bool> streaming_{false};
   QByteArray streamed_;
+  struct Stream {
+    QByteArray pattern;
+    int bytesPerTick = 0, tickMs = 0, durationMs = 0;
+  };
+  std::optional<Stream> streamOnBegin_;
   QString holdPrefix_;
   bool holding_ = false;
   bool released_ = false;
