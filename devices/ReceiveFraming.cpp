@@ -125,14 +125,10 @@ bool ReceiveFraming::deliverBridgeOpeningReply() {
   if (!head.sent || !head.command || head.command->cmdEnum != tavriSerialCommManagerState::uartStart) return false;
   take(window_.COMPort().bytesAvailable());
   // Text from before the command was written is no part of its reply.
-  const qsizetype from = head.writtenAt > respStart_ ? qsizetype(std::min<quint64>(head.writtenAt - respStart_, quint64(resp_.size()))) : 0;
-  const qsizetype end = lineEnd(resp_, from);
+  const qsizetype end = lineEnd(resp_, head.bytesBefore(respStart_, resp_.size()));
   if (end < 0) return false;
-  const QByteArray bytes = resp_.left(end);
-  const quint64 at = respStart_;
-  resp_.remove(0, end);
-  respStart_ += quint64(end);
-  lookAheadLength_ = resp_.size();
+  quint64 at = 0;
+  const QByteArray bytes = cutFront(end, &at);
   growingSince_ = resp_.isEmpty() ? std::nullopt : std::optional(Clock::now());
   tailSince_.reset();
   // What follows is looked at afresh, as the bridge's if the reply opened it.
@@ -205,6 +201,15 @@ void ReceiveFraming::pollTimer_Action() {
   window_.pollTimerStartSingleShot();
 }
 
+QByteArray ReceiveFraming::cutFront(qsizetype n, quint64* at) {
+  const QByteArray bytes = resp_.left(n);
+  *at = respStart_;
+  resp_.remove(0, n);
+  respStart_ += quint64(n);
+  lookAheadLength_ = resp_.size();
+  return bytes;
+}
+
 void ReceiveFraming::deliverAtPause() {
   if (resp_.isEmpty()) {
     lookAheadLength_ = 0;
@@ -220,11 +225,8 @@ void ReceiveFraming::deliverAtPause() {
   }
   // The state is settled before the dispatch, which may open a modal window
   // and let further deliveries run through here.
-  const QByteArray bytes = resp_.left(cut);
-  const quint64 at = respStart_;
-  resp_.remove(0, cut);
-  respStart_ += quint64(cut);
-  lookAheadLength_ = resp_.size();
+  quint64 at = 0;
+  const QByteArray bytes = cutFront(cut, &at);
   // After the pause, what follows grows afresh.
   growingSince_.reset();
   if (resp_.isEmpty())
@@ -242,11 +244,8 @@ void ReceiveFraming::forceDelivery() {
   // A whole delivery's worth with nowhere to cut (backslashes only): it goes
   // as it is, with no character cut in two.
   if (cut == 0 && limit == deliveryLimitBytes) cut = limit - incompleteCharacter(resp_, limit);
-  const QByteArray bytes = resp_.left(cut);
-  const quint64 at = respStart_;
-  resp_.remove(0, cut);
-  respStart_ += quint64(cut);
-  lookAheadLength_ = resp_.size();
+  quint64 at = 0;
+  const QByteArray bytes = cutFront(cut, &at);
   const bool more = port.bytesAvailable() > 0;
   growingSince_ = resp_.isEmpty() && !more ? std::nullopt : std::optional(Clock::now());
   if (more)

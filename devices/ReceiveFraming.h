@@ -132,6 +132,9 @@ class ReceiveFraming {
   bool actOnGrowth(qint64 length);
   // Moves up to `maxBytes` from the port's buffer behind the held text.
   void take(qint64 maxBytes);
+  // Takes the first `n` held bytes off for delivery; *at gets the place of
+  // the first in everything the port received.
+  QByteArray cutFront(qsizetype n, quint64* at);
   void deliverAtPause();
   void forceDelivery();
   void dropRunawayText();

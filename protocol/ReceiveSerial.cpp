@@ -61,9 +61,7 @@ qsizetype leadingScanLines(const QByteArray& bytes) {
 qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
   const serialQueue::Head head = window.commandQueue().head();
   if (!head.command) return 0;
-  qsizetype lead = 0;
-  if (head.sent && head.writtenAt > start)
-    lead = qsizetype(std::min<quint64>(head.writtenAt - start, quint64(bytes.size())));
+  qsizetype lead = head.bytesBefore(start, bytes.size());
   const int state = head.command->cmdEnum;
   if (state != st::scanI2CEntireBus && state != st::scanI2CTargetAddress)
     lead += leadingScanLines(bytes.mid(lead));

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -55,6 +56,11 @@ class serialQueue {
     SerialCommandPtr command;
     bool sent = false;
     quint64 writtenAt = 0;
+    // How many of `size` bytes, the first at `start` in everything the port
+    // received, came before the command was written: none of its reply.
+    qsizetype bytesBefore(quint64 start, qsizetype size) const {
+      return sent && writtenAt > start ? qsizetype(std::min<quint64>(writtenAt - start, quint64(size))) : 0;
+    }
   };
   Head head() const;
 

@@ -143,9 +143,7 @@ std::pair<qsizetype, qsizetype> tavriHostAdapter::bridgeReply(const QByteArray& 
                                                                AdapterWindow& window) const {
   const serialQueue::Head head = window.commandQueue().head();
   if (!head.sent || !head.command) return {-1, -1};
-  const qsizetype from =
-      head.writtenAt > start ? qsizetype(std::min<quint64>(head.writtenAt - start, quint64(bytes.size()))) : 0;
-  for (qsizetype i = from; i + 3 <= bytes.size(); ++i) {
+  for (qsizetype i = head.bytesBefore(start, bytes.size()); i + 3 <= bytes.size(); ++i) {
     if (bytes[i] != '-') continue;
     const char* word = bytes.constData() + i + 1;
     if (qstrnicmp(word, "OK", 2) != 0 && qstrnicmp(word, "NG", 2) != 0) continue;

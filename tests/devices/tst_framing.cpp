@@ -222,19 +222,28 @@ class TestFraming : public QObject {
     QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
   }
 
-  // A reply that trickles in (a byte every 10 ms for a second, no command
-  // queued, no bridge) never pauses long enough to be delivered, yet the
-  // GUI thread is not kept asleep meanwhile; it is delivered once, whole,
-  // at its end.
+  // A reply that trickles in (a byte every 10 ms for a second, or every
+  // 50 ms, pauses the framing would once have taken for its end; no command
+  // queued, no bridge) is delivered once, whole, at its line ending, and
+  // the GUI thread is not kept asleep meanwhile.
+  void tricklingReplyLetsTheWindowLive_data() {
+    QTest::addColumn<int>("tickMs");
+    QTest::newRow("a byte every 10 ms") << 10;
+    QTest::newRow("a byte every 50 ms") << 50;
+  }
   void tricklingReplyLetsTheWindowLive() {
+    QFETCH(int, tickMs);
     LogCapture log;
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     SleepPerEvent sleeps(rig.window);
-    rig.emulator.startStream("0123456789", 1, 10, 1000);
+    rig.emulator.startStream("0123456789", 1, tickMs, 1000);
     PATIENT_VERIFY(!rig.emulator.streaming());
+    rig.emulator.send("\r\n");
     const QString sent = QString::fromUtf8(rig.emulator.streamed());
-    PATIENT_COMPARE(withoutLineEnds(deliveries(log).join(QString())), sent);
+    PATIENT_VERIFY(!deliveries(log).isEmpty());
+    QTest::qWait(2 * pauseMs);  // nothing more follows
+    QCOMPARE(deliveries(log), QStringList{sent});
     QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
   }
 

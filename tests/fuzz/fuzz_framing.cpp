@@ -1,8 +1,9 @@
 // Receive framing: any bytes, in pieces, with the framing's looks and timer
 // ticks in any order and more text arriving during its pauses. Whatever
-// comes, the framing must end with everything read and delivered once a
-// line ending has come and the line goes quiet (before it, the end of a
-// character may be held back for what follows).
+// comes, the framing must end with everything read and delivered once the
+// line goes quiet: at once when the text ends with a line ending, and once
+// the held tail's wait is over when it does not (the waits are shortened
+// to nothing here, so that each look after a pause is past them).
 //
 // Input: a list of steps, each a control byte (low two bits: 0 a piece of
 // text arrives now, 1 a piece arrives during the next pause, 2 the port
@@ -32,6 +33,8 @@ struct Rig {
     QObject::disconnect(&window.port, &SerialPort::DataAvailable, nullptr, nullptr);
     if (!adapter->connect(window.port)) std::abort();
     window.adapter = adapter;
+    window.framing.heldTailWaitMs = 0;
+    window.framing.replyTailWaitMs = 0;
     window.framing.sleep = [this](int) {
       send(duringPause);
       duringPause.clear();
@@ -70,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: framing.pollTimer_Action(); break;
     }
   }
-  rig->send(rig->duringPause + '\n');
+  // Inputs of even length end with a line ending, the others as they are.
+  rig->send(rig->duringPause + (size % 2 == 0 ? QByteArray("\n") : QByteArray()));
   rig->duringPause.clear();
   // The line is quiet now: a look and a tick or two deliver what is left.
   for (int i = 0; i < 4 && !rig->quiet(); ++i) {
