@@ -458,6 +458,24 @@ class TestUartPanel : public QObject {
     for (const QString& e : log.entries()) QVERIFY2(!e.contains("dropped"), qPrintable(e.left(200)));
   }
 
+  // Stop UART Bridge while the target talks: the adapter's "-OK" comes in
+  // the middle of the target's text. The bridge closes on it, and every
+  // byte the target sent before is shown, the adapter's answer not.
+  void stopWhileTheTargetTalks() {
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(4));
+    rig.emulator.startStream("Zeru target 0123456789 abcdefghijklmnopqrstuvwxyz ", 1000, 10, 60000);
+    PATIENT_VERIFY(w.txtUartTraffic()->textLength() > 5000);
+    QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    QVERIFY(!rig.emulator.streaming());
+    PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
+    PATIENT_COMPARE(w.commandQueue().size(), 0);
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+  }
+
   // A target already talking when the bridge opens: its text follows the
   // adapter's "-OK" at once. The bridge opens, and every byte after the
   // reply is shown.

@@ -571,6 +571,8 @@ void AdapterEmulator::run() {
       }
       Rule rule;
       if (takeRule(QStringLiteral("+++UART0"), &rule) && rule.kind == Rule::Silent) continue;
+      // The target's text stops with the bridge, before the answer.
+      if (rule.kind != Rule::Fail) stopStream();
       answer(rule.kind == Rule::Fail ? QStringLiteral("-NG") : QStringLiteral("-OK"), rule);
     }
   }

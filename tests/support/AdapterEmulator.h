@@ -82,6 +82,7 @@ class AdapterEmulator {
   // A target talking through the bridge without pause: `pattern` over and
   // over, `bytesPerTick` bytes every `tickMs` for `durationMs`, from a thread
   // of its own. Pieces are cut by byte count, inside UTF-8 characters too.
+  // The bridge's stop ends it, before its answer.
   void startStream(const QByteArray& pattern, int bytesPerTick, int tickMs, int durationMs);
   // The same stream, begun by the next "UART0 BEGIN" right after its "-OK",
   // as a target that is already talking when the bridge opens.
