@@ -540,6 +540,23 @@ class TestConnection : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
+  // A final command that cannot go out (the sender has stopped): the user
+  // is told, and the adapter stays connected rather than looking reset.
+  void finalCommandThatCannotGoOut() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    rig.onSleep = {};
+    w.commandThread()->stop();
+    w.btnReset()->click();
+    QCOMPARE(rig.boxes.shown, QStringList{"The adapter could not be sent +RESET. It is still connected."});
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
+    QVERIFY(w.tavri());
+    QCOMPARE(w.commandQueue().size(), 0);
+    QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{4});
+  }
+
   // Two adapters: after B was connected, A's row is picked although A has
   // gone from the system's ports. Connect opens nothing, and B hears
   // nothing.
