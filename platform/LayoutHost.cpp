@@ -689,8 +689,9 @@ void LayoutHost::applyAnchors() {
 void LayoutHost::applyTabOrder() {
   // TabIndex orders the controls of one parent; the keyboard walks a
   // container's contents where the container stands in its parent's order.
-  // Only controls that take the focus are chained, so a label or a group box
-  // between two of them cannot bend the chain.
+  // Every control that takes the focus is chained, also one that takes it
+  // only by a click (a log): the keys go on from its place in the order.
+  // Labels and group boxes stay out, so they cannot bend the chain.
   QHash<QWidget*, QList<const Placement*>> byParent;
   for (const Placement& p : placements_)
     if (p.widget) byParent[p.widget->parentWidget()].append(&p);
@@ -703,7 +704,7 @@ void LayoutHost::applyTabOrder() {
                      [](const Placement* a, const Placement* b) { return a->tabIndex < b->tabIndex; });
     for (const Placement* p : siblings) {
       QWidget* w = p->widget.data();
-      if (w->focusPolicy() & Qt::TabFocus) chain.append(w);
+      if (w->focusPolicy() != Qt::NoFocus) chain.append(w);
       if (auto* panel = qobject_cast<TabPanel*>(w)) {
         chain.append(panel->tabBar());
         for (int i = 0; i < panel->pageCount(); ++i) walk(panel->page(i));
