@@ -31,7 +31,12 @@ void MainWindow::connectSelectedAdapter() {
   setConnectedAdapter(adapter, position);
 
   if (!adapter->isHid && !adapter->inBootloader) {
-    if (!adapter->connect(COMPort())) return;
+    if (!adapter->connect(COMPort())) {
+      // The user has been told why; nothing is connected, so the window
+      // goes back to its disconnected layout as after an unplug.
+      adapter->disconnect(QString(), *this);
+      return;
+    }
     if (!commandThread_) openCreateSenderThread();
     commandThread_->start(adapter);
     COMPort().setLineChangeNotification({SerialPort::unplugLine});

@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindowLayout.h"
 #include "mainwindow/enhanceTextField.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
+#include "platform/Seams.h"
 
 namespace {
 QPointer<MainWindow> theMainWindow;
@@ -41,6 +42,8 @@ MainWindow::MainWindow(bool open) {
   if (!theMainWindow) theMainWindow = this;
   // The protocol reaches the window it reports to through this.
   AdapterWindow::setMainWindow(this);
+  // Every window and message box opened from here on belongs to this one.
+  seams::setOwnerWindow(this);
   setAttribute(Qt::WA_DeleteOnClose, false);
   registerWindowKinds();
   content_ = new QWidget(this);

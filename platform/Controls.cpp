@@ -96,6 +96,7 @@ void Canvas::mousePressEvent(QMouseEvent* e) {
 }
 
 Timer::Timer(QObject* parent) : QTimer(parent) {
+  setTolerance(0);
   connect(this, &QTimer::timeout, this, [this] {
     if (mode_ == ModeSingle) mode_ = ModeOff;  // a single-shot timer switches itself off
     Q_EMIT Action();
@@ -105,6 +106,11 @@ Timer::Timer(QObject* parent) : QTimer(parent) {
 void Timer::setMode(qint64 mode) {
   mode_ = mode;
   apply();
+}
+
+void Timer::setTolerance(qint64 t) {
+  tolerance_ = t;
+  setTimerType(t == 0 ? Qt::PreciseTimer : Qt::CoarseTimer);
 }
 
 void Timer::setEnabled(bool on) {

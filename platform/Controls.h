@@ -151,7 +151,9 @@ class Timer : public QTimer, public PaneChild {
   qint64 Period() const { return interval(); }
   void setPeriod(qint64 ms) { setInterval(int(ms)); }
   qint64 Tolerance() const { return tolerance_; }
-  void setTolerance(qint64 t) { tolerance_ = t; }
+  // No tolerance (the design's 0) is a precise timer: Qt's default coarse
+  // one may fire anywhere within 5 % of the period.
+  void setTolerance(qint64 t);
   bool Enabled() const { return enabled_; }
   void setEnabled(bool on);
   // Restarts the period with the current mode.

@@ -306,7 +306,11 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
   } background;
   // Frame types 4 and 5 (plain and shadowed box) have no title bar at all.
   auto isPlainBox = [](qint64 type) { return type == 4 || type == 5; };
-  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  // A window with an owner is a dialog to the window system: only then does
+  // X learn its owner (WM_TRANSIENT_FOR), and the window manager keeps it
+  // above the owner instead of minimising it or losing it behind it.
+  const Qt::WindowType kind = topLevel->parentWidget() ? Qt::Dialog : Qt::Window;
+  Qt::WindowFlags flags = kind | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
   for (const blob::Property& p : *props) {
     const QString& n = p.name;
     if (n == "Width") w = int(get<qint64>(p.value));
@@ -319,7 +323,7 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     else if (n == "HasCloseButton") flags.setFlag(Qt::WindowCloseButtonHint, get<bool>(p.value));
     else if (n == "HasMaximizeButton") flags.setFlag(Qt::WindowMaximizeButtonHint, get<bool>(p.value));
     else if (n == "HasMinimizeButton") flags.setFlag(Qt::WindowMinimizeButtonHint, get<bool>(p.value));
-    else if (n == "Type" && isPlainBox(get<qint64>(p.value))) flags = Qt::Window | Qt::FramelessWindowHint;
+    else if (n == "Type" && isPlainBox(get<qint64>(p.value))) flags = kind | Qt::FramelessWindowHint;
     else if (n == "HasBackgroundColor") background.has = get<bool>(p.value);
     else if (n == "BackgroundColor") background.color = get<blob::Color>(p.value).argb;
     topLevel->setProperty(n.toLatin1().constData(), std::visit([](auto x) { return QVariant::fromValue(x); }, p.value));
@@ -689,8 +693,9 @@ void LayoutHost::applyAnchors() {
 void LayoutHost::applyTabOrder() {
   // TabIndex orders the controls of one parent; the keyboard walks a
   // container's contents where the container stands in its parent's order.
-  // Only controls that take the focus are chained, so a label or a group box
-  // between two of them cannot bend the chain.
+  // Every control that takes the focus is chained, also one that takes it
+  // only by a click (a log): the keys go on from its place in the order.
+  // Labels and group boxes stay out, so they cannot bend the chain.
   QHash<QWidget*, QList<const Placement*>> byParent;
   for (const Placement& p : placements_)
     if (p.widget) byParent[p.widget->parentWidget()].append(&p);
@@ -703,7 +708,7 @@ void LayoutHost::applyTabOrder() {
                      [](const Placement* a, const Placement* b) { return a->tabIndex < b->tabIndex; });
     for (const Placement* p : siblings) {
       QWidget* w = p->widget.data();
-      if (w->focusPolicy() & Qt::TabFocus) chain.append(w);
+      if (w->focusPolicy() != Qt::NoFocus) chain.append(w);
       if (auto* panel = qobject_cast<TabPanel*>(w)) {
         chain.append(panel->tabBar());
         for (int i = 0; i < panel->pageCount(); ++i) walk(panel->page(i));

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -16,20 +17,20 @@ class RealMessageBoxes : public MessageBoxes {
  public:
   void message(const QString& text, const QString& title) override {
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QApplication::applicationName() : title,
-                    text, QMessageBox::Ok, QApplication::activeWindow());
+                    text, QMessageBox::Ok, ownerWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
   }
   bool confirm(const QString& text, const QString& title) override {
     QMessageBox box(QMessageBox::Question, title.isEmpty() ? QApplication::applicationName() : title,
-                    text, QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+                    text, QMessageBox::Ok | QMessageBox::Cancel, ownerWindow());
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Ok;
   }
   bool dialog(const Dialog& d) override {
     QMessageBox box(d.icon == DialogIcon::Caution ? QMessageBox::Warning : QMessageBox::Information,
                     QApplication::applicationName(), d.message, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    ownerWindow());
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(d.explanation);
     QPushButton* action = box.addButton(d.actionCaption, QMessageBox::AcceptRole);
@@ -44,11 +45,11 @@ class RealFileDialogs : public FileDialogs {
  public:
   QString saveFile(const QString& title, const QString& suggestedPath, const QStringList& filters,
                    QString* selectedFilter) override {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedPath,
+    return QFileDialog::getSaveFileName(ownerWindow(), title, suggestedPath,
                                         filters.join(QStringLiteral(";;")), selectedFilter);
   }
   QString openFile(const QString& title, const QString& startDir, const QStringList& filters) override {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startDir,
+    return QFileDialog::getOpenFileName(ownerWindow(), title, startDir,
                                         filters.join(QStringLiteral(";;")));
   }
 };
@@ -58,6 +59,8 @@ class RealUrlOpener : public UrlOpener {
   bool open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
+QPointer<QWidget> owner;
+
 RealMessageBoxes realBoxes;
 RealFileDialogs realDialogs;
 RealUrlOpener realOpener;
@@ -66,6 +69,9 @@ FileDialogs* currentDialogs = &realDialogs;
 UrlOpener* currentOpener = &realOpener;
 
 }  // namespace
+
+QWidget* ownerWindow() { return owner ? owner.data() : QApplication::activeWindow(); }
+void setOwnerWindow(QWidget* window) { owner = window; }
 
 MessageBoxes& messageBoxes() { return *currentBoxes; }
 void setMessageBoxes(MessageBoxes* boxes) { currentBoxes = boxes ? boxes : &realBoxes; }

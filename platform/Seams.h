@@ -50,6 +50,14 @@ class UrlOpener {
   virtual bool open(const QUrl& url) = 0;
 };
 
+// The window that owns every window and message box the application opens:
+// the main window, once there is one (before, the active window). An owned
+// window stays above its owner, and a window manager neither minimises it
+// alone nor loses it behind its owner, whatever window has the keyboard as
+// it opens. The owner set last counts, until it is destroyed.
+QWidget* ownerWindow();
+void setOwnerWindow(QWidget* window);
+
 // The instances in use. Passing nullptr to a setter puts the real one back.
 MessageBoxes& messageBoxes();
 void setMessageBoxes(MessageBoxes* boxes);

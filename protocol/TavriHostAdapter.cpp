@@ -37,6 +37,14 @@ tavriHostAdapter::~tavriHostAdapter() = default;
 
 namespace {
 const QString openFailure = QStringLiteral("Unable to open serial port, please check connection");
+
+// Tells the user that the port did not open and why, in the system's words
+// (a missing device reads apart from one the user may not open), and notes
+// it in the debug log under `where`.
+void reportOpenFailure(const QString& where, const QString& reason) {
+  App::DebugLog(QStringLiteral("%1: ERROR = %2 (%3)").arg(where, openFailure, reason));
+  seams::MsgBox(openFailure + QStringLiteral("\n\n") + reason);
+}
 }  // namespace
 
 bool tavriHostAdapter::connect(SerialPort& control) {
@@ -48,12 +56,12 @@ bool tavriHostAdapter::connect(SerialPort& control) {
     if (control.isOpen() && control.portName() != ports[i]) control.close();
     control.setPortName(ports[i]);
     if (control.open()) return true;
-    App::DebugLog(QStringLiteral("tavri.connect: ERROR = %1 (%2)").arg(openFailure, control.openError()));
+    reportOpenFailure(QStringLiteral("tavri.connect"), control.openError());
     return false;
   }
   // The port the control had before may be another adapter's: callers take
   // true to mean this adapter's own port is open.
-  App::DebugLog(QStringLiteral("tavri.connect: ERROR = %1 (%2 is not listed)").arg(openFailure, port));
+  reportOpenFailure(QStringLiteral("tavri.connect"), port + QStringLiteral(" is not listed"));
   return false;
 }
 
@@ -68,8 +76,7 @@ SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state) {
     SerialCommandPtr command = makeCommand(text, state, false);
     return window->commandQueue().add(command) ? command : nullptr;
   }
-  seams::MsgBox(openFailure);
-  App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = %1 (%2)").arg(openFailure, usb->openError()));
+  reportOpenFailure(QStringLiteral("tavri.sendSerial"), usb->openError());
   return nullptr;
 }
 

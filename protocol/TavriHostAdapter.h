@@ -48,10 +48,12 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
 
   // Binds the port control, selects the system port named `port` and opens
   // it; true when the adapter's port is open. When the system no longer
-  // lists that port, nothing is opened and the result is false.
+  // lists that port, nothing is opened and the result is false. A port that
+  // does not open is reported to the user with the system's reason.
   bool connect(SerialPort& control);
   // Opens the port if needed and queues the command; returns it, or null
-  // when it was not queued.
+  // when it was not queued. A port that does not open is reported as by
+  // connect.
   SerialCommandPtr sendSerial(const QString& text, int state);
 
   QString getCMDVersion() const { return cmdVersion; }

@@ -9,7 +9,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev llvm
   fonts-crosextra-carlito fonts-dejavu-core
-  xvfb xauth x11-apps imagemagick xdotool
+  xvfb xauth x11-apps x11-utils imagemagick xdotool
   udev openssl ca-certificates
   g++-mingw-w64-x86-64-posix wine64
 )

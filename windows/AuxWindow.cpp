@@ -7,8 +7,11 @@
 #include <QPointer>
 
 #include "app/App.h"
+#include "platform/Seams.h"
 
-AuxWindow::AuxWindow() : QWidget(nullptr), layout_(new LayoutHost(this, this)) {
+AuxWindow::AuxWindow() : AuxWindow(seams::ownerWindow()) {}
+
+AuxWindow::AuxWindow(QWidget* owner) : QWidget(owner, Qt::Window), layout_(new LayoutHost(this, this)) {
   setAttribute(Qt::WA_DeleteOnClose, true);
 }
 

@@ -9,7 +9,8 @@ class QPixmap;
 
 // Base of the small windows: a top-level window built by the layout
 // mechanism (its property blob, then one creation batch), which ends itself
-// when it closes.
+// when it closes. It belongs to the main window (seams::ownerWindow), so the
+// window manager keeps it above it.
 class AuxWindow : public QWidget {
   Q_OBJECT
  public:
@@ -30,6 +31,8 @@ class AuxWindow : public QWidget {
 
  protected:
   AuxWindow();
+  // A window with no owner (nullptr), or another one.
+  explicit AuxWindow(QWidget* owner);
   // Applies the window's blob and creates its controls; to be called from the
   // derived constructor, so that the handlers are the derived class's.
   bool build(const LayoutDescription& layout);

@@ -67,7 +67,9 @@ LayoutDescription SplashWindow::layoutDescription(int periodMs) {
   return d;
 }
 
-SplashWindow::SplashWindow() {
+// The splash stands alone: the main window is hidden while it is up, and a
+// window owned by a hidden one may be kept off the screen with it.
+SplashWindow::SplashWindow() : AuxWindow(nullptr) {
   if (build(layoutDescription(splashPeriod))) Event_Open();
 }
 

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "AdapterEmulator.h"
 #include "DiscoveryRig.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
@@ -160,22 +162,6 @@ class TestConnection : public QObject {
     QVERIFY(w.btnConnDisconn()->isEnabled());  // the rebuilt list shows it again
     QCOMPARE(rig.sleeps, QList<int>{200});
     QCOMPARE(rig.emulator.commands(), QStringList{});
-  }
-
-  // A port that does not open leaves the connected layout without a thread;
-  // Disconnect then returns to the list.
-  void portThatDoesNotOpen() {
-    ConnectRig rig;
-    QFile::remove(rig.port);
-    rig.window.btnConnDisconn()->click();
-    QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
-    QVERIFY(rig.window.tavri());
-    QVERIFY(!rig.window.commandThread() || !rig.window.commandThread()->isRunning());
-    QCOMPARE(rig.window.COMPort().lineChangeNotification(), QList<int>{});
-    QVERIFY(rig.boxes.shown.isEmpty());
-    rig.window.btnConnDisconn()->click();
-    QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Connect"));
-    QVERIFY(!rig.window.tavri());
   }
 
   void disconnectButton() {
@@ -581,7 +567,7 @@ class TestConnection : public QObject {
     w.cboHostAdapterList()->setCurrentIndex(rowA);
     rig.log.clear();
     w.btnConnDisconn()->click();
-    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
     QVERIFY(!w.COMPort().isOpen());
     QVERIFY(!w.commandThread()->isRunning());
     QTest::qWait(200);
@@ -589,18 +575,49 @@ class TestConnection : public QObject {
     QCOMPARE(w.txtFWVersion()->text(), QString());
     QVERIFY(rig.log.contains("[TAVRI] tavri.connect: ERROR = Unable to open serial port, please check connection (" +
                              rig.port + " is not listed)"));
-    w.btnConnDisconn()->click();
-    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
   }
 
-  // The system's reason is in the debug line when the port does not open.
-  void openFailureNamesTheReason() {
+  // A port that does not open: the user reads the message and the system's
+  // reason, and the window is back in its disconnected layout, the list
+  // rebuilt, ready for another try.
+  void portThatWillNotOpen_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("gone") << "gone";
+    QTest::newRow("no longer listed") << "no longer listed";
+    QTest::newRow("permission denied") << "permission denied";
+  }
+  void portThatWillNotOpen() {
+    QFETCH(QString, how);
     ConnectRig rig;
-    QFile::remove(rig.port);
-    rig.window.btnConnDisconn()->click();
+    QString reason;
+    if (how == "gone") {
+      QVERIFY(QFile::remove(rig.port));
+      reason = rig.port + ": No such file or directory";
+    } else if (how == "no longer listed") {
+      rig.ports.names_.removeAll(rig.port);
+      reason = rig.port + " is not listed";
+    } else {
+      if (geteuid() == 0) QSKIP("the superuser opens a port whatever its permissions");
+      QVERIFY(QFile::setPermissions(rig.port, QFileDevice::Permissions()));
+      reason = rig.port + ": Permission denied";
+    }
+    MainWindow& w = rig.window;
+    w.btnConnDisconn()->click();
+    QCOMPARE(rig.boxes.shown, QStringList{"Unable to open serial port, please check connection\n\n" + reason});
     QVERIFY(rig.log.contains("[TAVRI] tavri.connect: ERROR = Unable to open serial port, please check connection (" +
-                             rig.port + ": No such file or directory)"));
-    QVERIFY(rig.boxes.shown.isEmpty());
+                             reason + ")"));
+    QVERIFY(!w.COMPort().isOpen());
+    QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{});
+    QVERIFY(!w.commandThread() || !w.commandThread()->isRunning());
+    QVERIFY(!w.tavri());
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
+    QVERIFY(w.btnRefresh()->isEnabled());
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: Disconnected"));
+    const bool listed = how != "no longer listed";
+    QCOMPARE(w.cboHostAdapterList()->count(), listed ? 1 : 0);
+    QCOMPARE(w.cboHostAdapterList()->isEnabled(), listed);
+    QCOMPARE(w.btnConnDisconn()->isEnabled(), listed);
+    QCOMPARE(rig.emulator.commands(), QStringList());
   }
 
   // The udev rule shipped with the application gives the logged-in user

@@ -1,3 +1,4 @@
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -179,6 +180,33 @@ class TestMainWindowOpen : public QObject {
     QVERIFY(!w.gpbSPISettings()->isEnabled());
     w.close();
     QVERIFY(!w.commandThread()->isRunning());
+    App::isExit = false;
+  }
+
+  // The splash the opening shows stays its full 2,500 ms: its timer is
+  // registered as a precise one (a coarse timer fires anywhere within 5 %
+  // of its period). A key then closes it, as a user may.
+  void splashTimerIsPrecise() {
+    testsupport::FixedSerialPortList noPorts{{}};
+    SplashWindow::setPeriod(2500);
+    QList<QAbstractEventDispatcher::TimerInfo> registered;
+    bool splashShown = false;
+    QTimer::singleShot(0, [&] {
+      SplashWindow* splash = SplashWindow::exists() ? SplashWindow::instance() : nullptr;
+      splashShown = splash && splash->isVisible();
+      if (!splash) return;
+      for (QTimer* t : splash->findChildren<QTimer*>())
+        registered << QAbstractEventDispatcher::instance()->registeredTimers(t);
+      QTest::keyClick(splash, Qt::Key_Space);
+    });
+    MainWindow w;
+    SplashWindow::setPeriod(30);
+    QVERIFY(splashShown);
+    QVERIFY(w.isVisible());
+    QCOMPARE(registered.size(), 1);
+    QCOMPARE(registered[0].interval, 2500);
+    QCOMPARE(registered[0].timerType, Qt::PreciseTimer);
+    w.close();
     App::isExit = false;
   }
 

@@ -1,4 +1,5 @@
 #include "ConnectedWindow.h"
+#include "UserInput.h"
 #include "testmain.h"
 
 #include <QScopedValueRollback>
@@ -38,6 +39,61 @@ QString shownText(QWidget* c) {
   return QString();
 }
 
+
+// The keyboard order of every control that takes the focus by Tab, as the
+// design orders them, on each page of the tab panel; "name(i)" is element i
+// of a pin-row array and "tabs" the tab panel's row of tabs. The window's own
+// controls come first, then the page, and Tab goes round again to Exit.
+QStringList tabOrderOfPage(int page) {
+  QStringList order{"btnExit", "cboHostAdapterList", "btnConnDisconn", "btnRefresh", "tabs"};
+  switch (page) {
+    case 0:
+      order << QStringList{"sldrRed", "sldrGreen", "sldrBlue", "btnCheckForFWUpdate", "btnReset", "btnBtldr"};
+      break;
+    case 1: {
+      // Inside its group box row IO0 reaches its buttons before the value
+      // and duty before frequency; the other rows the value first and
+      // frequency before duty. Row IO0's group comes before its mode list,
+      // the other rows' after theirs.
+      const QStringList first{"btnSetHighIO", "btnSetLowIO", "txtValueIO", "btnUpdateValueIO", "sldOutValueIO",
+                              "sldPWMDutyIO", "sldPWMFreqIO", "txtPWMDutyIO", "txtPWMFreqIO"};
+      const QStringList others{"txtValueIO", "btnUpdateValueIO", "btnSetHighIO", "btnSetLowIO", "sldOutValueIO",
+                               "sldPWMFreqIO", "sldPWMDutyIO", "txtPWMFreqIO", "txtPWMDutyIO"};
+      for (const QString& n : first) order << n + "(0)";
+      order << "cboModeIO(0)";
+      for (int pin = 1; pin < 5; ++pin) {
+        order << QStringLiteral("cboModeIO(%1)").arg(pin);
+        for (const QString& n : others) order << QStringLiteral("%1(%2)").arg(n).arg(pin);
+      }
+      break;
+    }
+    case 2:
+      order << QStringList{"btnActivateSPI", "cboSPIClockFreq", "rdoSPIMSBFirst", "cboSPIBitsPerTransfer",
+                           "cboSPIMode", "cboSPITargetDevicePin", "cboSPITargetDevicePolarity", "csDelayPre",
+                           "csDelayPost", "txtSPITransfer", "btnSPITransfer", "btnSPITransferClear",
+                           "btnSPIClearLog", "btnSPISaveLog"};
+      break;
+    case 3:
+      order << QStringList{"btnActivateI2C", "txtI2CClockFreqKHz", "rdoI2CPullUpsDisabled",
+                           "txtI2CTargetDeviceAddress", "rdoAddress7bit", "btnI2CScan", "txtI2CBytesToRead",
+                           "btnI2CReadBytes", "txtI2CWriteBytes", "chkI2CSendRepeatedStart", "btnI2CWriteBytes",
+                           "txtI2CReadRegisterAddress", "txtI2CReadRegBytesToRead", "btnI2CReadRegister",
+                           "btnI2CClearLog", "btnI2CSaveLog"};
+      break;
+    case 4:
+      order << QStringList{"btnActivateUART", "txtUartBaudRate", "cboUARTDataBits", "cboUARTParity",
+                           "cboUARTStopBits", "btnUARTStartStop", "txtUartTransmit", "btnUARTSend",
+                           "rdoUartLineEndingNone", "btnUARTClearLog", "btnUARTSaveLog"};
+      break;
+  }
+  return order;
+}
+
+QWidget* controlNamed(const MainWindow& w, const QString& name) {
+  if (name == QLatin1String("tabs")) return w.tabMain()->tabBar();
+  const qsizetype open = name.indexOf('(');
+  return open < 0 ? find(w, name, -1) : find(w, name.left(open), name.mid(open + 1).chopped(1).toInt());
+}
 }  // namespace
 
 class TestMainWindowDesign : public QObject {
@@ -278,6 +334,64 @@ class TestMainWindowDesign : public QObject {
     w.tabMain()->setValue(3);
     QCOMPARE(log.entries(), QStringList{"[TAVRI] tabMain.Change: ActiveTab = I2C"});
   }
+
+  // Tab and Shift+Tab from every control that can hold the keyboard focus,
+  // with every group open and every pin-row widget shown (each pin mode
+  // shows a part of them, in this same order). A radio button pair is one
+  // stop, at its checked button; from the unchecked one the keys go on as
+  // from the pair. The logs and the traffic view take the focus only by a
+  // click, and the keys go on from their place in the design.
+  void tabKeysFollowTheDesignOrder_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("previous");
+    auto row = [](int page, const QString& control, const QString& next, const QString& previous) {
+      QTest::addRow("page %d %s", page, qPrintable(control)) << page << control << next << previous;
+    };
+    for (int page = 0; page < 5; ++page) {
+      const QStringList order = tabOrderOfPage(page);
+      for (qsizetype i = 0; i < order.size(); ++i)
+        row(page, order[i], order[(i + 1) % order.size()], order[(i + order.size() - 1) % order.size()]);
+    }
+    row(2, "rdoSPILSBFirst", "cboSPIBitsPerTransfer", "cboSPIClockFreq");
+    row(3, "rdoI2CPullUpsEnabled", "txtI2CTargetDeviceAddress", "txtI2CClockFreqKHz");
+    row(3, "rdoAddress8bit", "btnI2CScan", "txtI2CTargetDeviceAddress");
+    row(4, "rdoUartLineEndingRN", "btnUARTClearLog", "btnUARTSend");
+    row(2, "txtSPITransactionLog", "btnSPIClearLog", "btnSPITransferClear");
+    row(3, "lstI2CTransactionLog", "btnI2CClearLog", "btnI2CReadRegister");
+    row(4, "txtUartTraffic", "txtUartTransmit", "btnUARTStartStop");
+  }
+  void tabKeysFollowTheDesignOrder() {
+    QFETCH(int, page);
+    QFETCH(QString, control);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+    if (!tabWindow_) {
+      // One window serves every row.
+      tabWindow_ = std::make_unique<MainWindow>(false);
+      MainWindow& w = *tabWindow_;
+      for (QPushButton* b : {w.btnConnDisconn(), w.btnCheckForFWUpdate(), w.btnReset(), w.btnBtldr()})
+        b->setEnabled(true);
+      for (QGroupBox* g : w.findChildren<QGroupBox*>()) g->setEnabled(true);
+      // With a target the I2C transfer groups stay open when the address
+      // field gives up the focus.
+      w.txtI2CTargetDeviceAddress()->setText("0x50");
+      for (int pin = 0; pin < 5; ++pin)
+        for (QWidget* c : w.gpbIOCtrl(pin)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) c->show();
+      w.show();
+    }
+    MainWindow& w = *tabWindow_;
+    w.tabMain()->setValue(page);
+    QWidget* from = controlNamed(w, control);
+    QVERIFY2(from, qPrintable(control));
+    QCOMPARE(testsupport::tabsLeave(from, controlNamed(w, next), controlNamed(w, previous)), QString());
+  }
+
+  void cleanupTestCase() { tabWindow_.reset(); }
+
+ private:
+  std::unique_ptr<MainWindow> tabWindow_;
 };
 
 LUMAREX_TEST_MAIN(TestMainWindowDesign)

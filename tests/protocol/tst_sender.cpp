@@ -68,8 +68,10 @@ class TestSender : public QObject {
     QVERIFY(!a->connect(window.port));
     a->sendSerial("+LED 1 2 3", st::setLED);
     QCOMPARE(window.queue.size(), 0);
-    QCOMPARE(boxes.shown, QStringList{"Unable to open serial port, please check connection"});
-    // The system's own reason follows the message.
+    // Connect and the send each tell the user, with the system's own reason.
+    const QString told = "Unable to open serial port, please check connection\n\n"
+                         "/nonexistent/ttyACM9: No such file or directory";
+    QCOMPARE(boxes.shown, (QStringList{told, told}));
     QVERIFY(log.contains("[TAVRI] tavri.sendSerial: ERROR = Unable to open serial port, please check connection "
                          "(/nonexistent/ttyACM9: No such file or directory)"));
   }

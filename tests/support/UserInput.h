@@ -182,28 +182,36 @@ inline QWidget* nextByTab(QWidget* control, bool forward) {
 }
 
 // Gives the control the focus, in its active window, and checks that Tab
-// takes the focus on to the next control and Shift+Tab back to the previous
-// one. Empty when both do, else what went wrong.
-inline QString tabsLeave(QWidget* control) {
+// takes the focus on to `next` and Shift+Tab back to `previous`. Empty when
+// both do, else what went wrong.
+inline QString tabsLeave(QWidget* control, QWidget* next, QWidget* previous) {
   if (!activate(control)) return QStringLiteral("the window does not become active");
+  auto name = [](const QWidget* w) {
+    if (!w) return QStringLiteral("nothing");
+    const qint64 element = w->property("Index").toLongLong();
+    const QString own = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return element >= 0 ? QStringLiteral("%1(%2)").arg(own).arg(element) : own;
+  };
   for (const bool forward : {true, false}) {
     const char* key = forward ? "Tab" : "Shift+Tab";
-    QWidget* expected = nextByTab(control, forward);
+    QWidget* expected = forward ? next : previous;
     if (!expected) return QStringLiteral("no control to reach with %1").arg(QLatin1String(key));
     control->setFocus(Qt::OtherFocusReason);
-    if (!control->hasFocus()) return QStringLiteral("the control does not take the focus");
+    if (!control->hasFocus()) return QStringLiteral("%1 does not take the focus").arg(name(control));
     if (forward) QTest::keyClick(control, Qt::Key_Tab);
     else QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
     QWidget* landed = QApplication::focusWidget();
-    auto name = [](const QWidget* w) {
-      if (!w) return QStringLiteral("nothing");
-      const qint64 element = w->property("Index").toLongLong();
-      return element >= 0 ? QStringLiteral("%1(%2)").arg(w->objectName()).arg(element) : w->objectName();
-    };
     if (landed != expected)
-      return QStringLiteral("%1 took the focus to %2, not to %3").arg(QLatin1String(key), name(landed), name(expected));
+      return QStringLiteral("%1 from %2 took the focus to %3, not to %4")
+          .arg(QLatin1String(key), name(control), name(landed), name(expected));
   }
   return {};
+}
+
+// As above, towards the controls next to it in the window's focus chain:
+// the keys are not kept by the control.
+inline QString tabsLeave(QWidget* control) {
+  return tabsLeave(control, nextByTab(control, true), nextByTab(control, false));
 }
 
 }  // namespace testsupport
