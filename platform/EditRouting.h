@@ -12,9 +12,11 @@ namespace edits {
 //
 // The handler decides about every key that would change the text. A key
 // that types a character is asked about as that character; one that types
-// none (a shortcut such as paste, cut or undo) as keys::Command. The keys
-// that change no text (copy, select all, and those that only move the
-// cursor or the selection) are not put to it: they always work.
+// none (a shortcut such as paste, cut or undo) as keys::Command, and so are,
+// each time, the edits that need no key (a drop, a middle-button paste, an
+// input method's text). The keys that change no text (copy, select all, and
+// those that only move the cursor or the selection) are not put to it: they
+// always work.
 //
 // Whether the handler consumes keys::Command is asked once, here. A control
 // whose handler does takes no text by any route, for good: its text part is
