@@ -43,7 +43,9 @@ QList<NumberedControl> uartPageControls() {
       {188, uartRow(pushButton("btnUARTSaveLog"), "tabMain", 506, 618, 85, 28, 4).font(calibri, 14)
                 .locks("LRB").caption("Save Log...").on({"Action"})},
       {189, uartRow(groupBox(bridge), "tabMain", 40, 317, 560, 294, 2).caption("UART Bridge").disabled()},
-      {190, uartRow(textArea("txtUartTraffic"), bridge, 60, 344, 520, 196, 0).set("TextAlignment", 1)
+      // The traffic view lies over the bridge group, not in it: it stays
+      // readable (scrolled, selected, copied) while the group is disabled.
+      {190, uartRow(textArea("txtUartTraffic"), "tabMain", 60, 344, 520, 196, 0).set("TextAlignment", 1)
                 .set("TabStop", false).on({"KeyDown"})},
       {191, uartRow(pushButton("btnUARTSend"), bridge, 500, 550, 80, 28, 6).caption("Send").on({"Action"})},
       {192, uartRow(textField("txtUartTransmit"), bridge, 60, 550, 436, 28, 5).set("TextAlignment", 1)},

@@ -1,20 +1,25 @@
 #include "platform/EditRouting.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
+#include <QTextBlock>
 
 #include "platform/KeyCodes.h"
+#include "platform/TextArea.h"
 
 namespace edits {
 namespace {
+
+// Marks the text part of a control whose handler refuses every edit; the
+// accessibility factory below serves such parts.
+constexpr char kProgramText[] = "lumarexProgramText";
 
 // The widget that holds a control's text: the control itself (a text field
 // or a text area of any kind) or an editable combo box's text field.
@@ -59,148 +64,307 @@ bool editsNothing(QObject* control, const QKeyEvent& key) {
   return false;
 }
 
+// What a key does in a combo box whose text the program alone writes: the
+// keys of a list that cannot be typed into, which choose a row or open the
+// list. Up, Down, Page Up, Page Down, Alt+Down and F4 the combo box takes
+// as such itself; End and Space it would give to its text. Home stays the
+// text's (to its start), as do the keys that select text.
+enum class RowKey { none, own, last, open };
+
+RowKey rowKey(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return mods & Qt::ControlModifier ? RowKey::none : RowKey::own;
+    case Qt::Key_F4:
+      return mods == Qt::NoModifier ? RowKey::own : RowKey::none;
+    case Qt::Key_End:
+      return mods == Qt::NoModifier ? RowKey::last : RowKey::none;
+    case Qt::Key_Space:
+      return mods == Qt::NoModifier ? RowKey::open : RowKey::none;
+    default:
+      return RowKey::none;
+  }
+}
+
+// Puts each key to the control's handler, except those that change no text.
 class Route : public QObject {
  public:
   Route(QObject* control, EventHandler handler) : QObject(control), control_(control), handler_(std::move(handler)) {}
 
   // Whether the handler lets no text in at all.
   bool refusesEdits() const { return handler_({QString(QChar(keys::Command))}).toBool(); }
+  // From now on the control's text is read-only; a combo box is then a
+  // list of rows that cannot be typed into.
+  void keepReadOnly(QComboBox* combo) {
+    readOnly_ = true;
+    rows_ = combo;
+  }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e == delivering_) return false;
     switch (e->type()) {
-      case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(e);
-        if (editsNothing(control_, *key)) return false;
-        const QString text = keys::keyText(*key);
-        return handler_({text.isEmpty() ? QString(QChar(keys::Command)) : text}).toBool();
-      }
+      case QEvent::KeyPress:
+        return watched == control_ && keyPress(*static_cast<QKeyEvent*>(e));
+      // The edits that need no key are put to the handler as keys::Command
+      // each time. A read-only text refuses them by itself, except that
+      // Qt's text area takes the text of an input method's event sent to
+      // it (no input method sends one to a read-only widget, but anything
+      // may send one).
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:
-        if (!refusesEdits()) return false;
+        if (!refusing()) return false;
         e->ignore();
         return true;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
-        return static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton && refusesEdits();
-      case QEvent::MouseMove:
-        // The move that starts a drag of the selected text: a drag out of a
-        // text that takes none copies, as out of a read-only one.
-        return (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) && refusesEdits() &&
-               deliverReadOnly(watched, e);
+        return static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton && refusing();
       case QEvent::InputMethod:
-        return !static_cast<QInputMethodEvent*>(e)->commitString().isEmpty() && refusesEdits();
-      case QEvent::ContextMenu:
-        // The control builds its menu as for a read-only text, so only
-        // copying and selecting are offered.
-        return refusesEdits() && deliverReadOnly(watched, e);
+        return !static_cast<QInputMethodEvent*>(e)->commitString().isEmpty() && refusing();
       default:
         return false;
     }
   }
 
  private:
-  // Hands the event to the control while its text part is read-only. False
-  // when that part already is (the event then goes on as it is).
-  bool deliverReadOnly(QObject* watched, QEvent* e) {
-    QPointer<QWidget> part = textPart(control_);
-    auto* line = qobject_cast<QLineEdit*>(part);
-    auto* area = qobject_cast<QPlainTextEdit*>(part);
-    if ((!line && !area) || (line ? line->isReadOnly() : area->isReadOnly())) return false;
-    const Qt::TextInteractionFlags flags = area ? area->textInteractionFlags() : Qt::TextInteractionFlags();
-    if (line) line->setReadOnly(true);
-    else area->setReadOnly(true);
-    QPointer<Route> self(this);
-    delivering_ = e;
-    QCoreApplication::sendEvent(watched, e);
-    if (!self) return true;
-    delivering_ = nullptr;
-    if (!part) return true;
-    if (line) {
-      line->setReadOnly(false);
-    } else {
-      area->setReadOnly(false);
-      area->setTextInteractionFlags(flags);
+  bool refusing() const { return readOnly_ || refusesEdits(); }
+
+  bool keyPress(const QKeyEvent& key) {
+    if (rows_) {
+      switch (rowKey(key)) {
+        case RowKey::none:
+          break;
+        case RowKey::own:
+          return false;
+        case RowKey::last:
+          if (rows_->count() > 0) rows_->setCurrentIndex(rows_->count() - 1);
+          rows_->lineEdit()->end(false);  // where End puts the text cursor
+          return true;
+        case RowKey::open:
+          rows_->showPopup();
+          return true;
+      }
     }
-    return true;
+    if (editsNothing(control_, key)) return false;
+    const QString text = keys::keyText(key);
+    return handler_({text.isEmpty() ? QString(QChar(keys::Command)) : text}).toBool();
   }
 
   QObject* control_;
   EventHandler handler_;
-  QEvent* delivering_ = nullptr;  // handed on as to a read-only control
+  bool readOnly_ = false;
+  QComboBox* rows_ = nullptr;  // the control, once it only chooses rows
 };
 
-// What a screen reader gets for a routed text part: Qt's own interface for
-// it, except that while the handler lets no text in the part says it is
-// read-only and offers no editing (inserting, deleting or replacing text,
-// setting the value).
-class ProgramTextAccessible : public QAccessibleInterface {
+// What a screen reader gets for the text of a control that only the program
+// writes: the text as the program wrote it, with the cursor and the
+// selection, read-only and offering no editing. Qt's own interfaces for text
+// widgets edit them whether or not they are read-only.
+class ProgramTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  // `own` stays registered for the part too: Qt's registry deletes it.
-  ProgramTextAccessible(QAccessibleInterface* own, Route* route) : own_(own), route_(route) {}
+  using QAccessibleWidget::QAccessibleWidget;
 
-  bool isValid() const override { return own_->isValid(); }
-  QObject* object() const override { return own_->object(); }
-  QWindow* window() const override { return own_->window(); }
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
-    return own_->relations(match);
-  }
-  QAccessibleInterface* focusChild() const override { return own_->focusChild(); }
-  QAccessibleInterface* childAt(int x, int y) const override { return own_->childAt(x, y); }
-  QAccessibleInterface* parent() const override { return own_->parent(); }
-  QAccessibleInterface* child(int index) const override { return own_->child(index); }
-  int childCount() const override { return own_->childCount(); }
-  int indexOfChild(const QAccessibleInterface* child) const override { return own_->indexOfChild(child); }
-  QString text(QAccessible::Text t) const override { return own_->text(t); }
-  void setText(QAccessible::Text t, const QString& text) override {
-    if (t == QAccessible::Value && refusing()) return;
-    own_->setText(t, text);
-  }
-  QRect rect() const override { return own_->rect(); }
-  QAccessible::Role role() const override { return own_->role(); }
   QAccessible::State state() const override {
-    QAccessible::State s = own_->state();
-    if (refusing()) {
-      s.readOnly = true;
-      s.editable = false;
-    }
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = true;
+    s.editable = false;
+    s.selectableText = true;
     return s;
   }
-  QColor foregroundColor() const override { return own_->foregroundColor(); }
-  QColor backgroundColor() const override { return own_->backgroundColor(); }
   void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::EditableTextInterface && refusing()) return nullptr;
-    return own_->interface_cast(t);
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
   }
-  void virtual_hook(int id, void* data) override { own_->virtual_hook(id, data); }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return text(0, characterCount());
+    return QAccessibleWidget::text(t);
+  }
+  void setText(QAccessible::Text t, const QString& text) override {
+    if (t != QAccessible::Value) QAccessibleWidget::setText(t, text);
+  }
+  using QAccessibleTextInterface::text;
+
+  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+  void scrollToSubstring(int startIndex, int endIndex) override { setSelection(0, startIndex, endIndex); }
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+  }
+
+ protected:
+  int clamped(int offset) const { return qBound(0, offset, characterCount()); }
+};
+
+// A text field: offsets are its own.
+class ProgramLineAccessible : public ProgramTextAccessible {
+ public:
+  explicit ProgramLineAccessible(QLineEdit* line) : ProgramTextAccessible(line, QAccessible::EditableText) {}
+
+  QString text(int startOffset, int endOffset) const override {
+    return line()->text().mid(startOffset, qMax(0, endOffset - startOffset));
+  }
+  int characterCount() const override { return int(line()->text().size()); }
+  int cursorPosition() const override { return line()->cursorPosition(); }
+  void setCursorPosition(int position) override { line()->setCursorPosition(clamped(position)); }
+  int selectionCount() const override { return line()->hasSelectedText() ? 1 : 0; }
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !line()->hasSelectedText()) return;
+    *startOffset = line()->selectionStart();
+    *endOffset = line()->selectionEnd();
+  }
+  void setSelection(int, int startOffset, int endOffset) override {
+    line()->setSelection(clamped(startOffset), clamped(endOffset) - clamped(startOffset));
+  }
+  void removeSelection(int) override { line()->deselect(); }
+  QRect characterRect(int offset) const override {
+    const QString t = line()->text();
+    if (offset < 0 || offset >= t.size()) return {};
+    const QFontMetrics metrics(line()->font());
+    const QMargins margins = line()->textMargins();
+    const QRect inside = line()->contentsRect().marginsRemoved(margins);
+    const QPoint at(inside.left() + metrics.horizontalAdvance(t.left(offset)),
+                    inside.top() + (inside.height() - metrics.height()) / 2);
+    return QRect(line()->mapToGlobal(at), QSize(metrics.horizontalAdvance(t.at(offset)), metrics.height()));
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return line()->cursorPositionAt(line()->mapFromGlobal(point));
+  }
 
  private:
-  bool refusing() const { return route_ && route_->refusesEdits(); }
-
-  QAccessibleInterface* own_;
-  QPointer<Route> route_;
+  QLineEdit* line() const { return static_cast<QLineEdit*>(widget()); }
 };
+
+// A text area: offsets count the characters of its text as the program
+// wrote it, which a TextArea holds in blocks that may split a line.
+class ProgramAreaAccessible : public ProgramTextAccessible {
+ public:
+  explicit ProgramAreaAccessible(QPlainTextEdit* area) : ProgramTextAccessible(area, QAccessible::EditableText) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = ProgramTextAccessible::state();
+    s.multiLine = true;
+    return s;
+  }
+  QString text(int startOffset, int endOffset) const override {
+    const int from = position(startOffset);
+    const int to = position(qMax(startOffset, endOffset));
+    if (auto* t = textArea()) return t->textBetween(from, to);
+    QTextCursor c(area()->document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    return c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  }
+  int characterCount() const override {
+    if (auto* t = textArea()) return int(t->textLength());
+    return area()->document()->characterCount() - 1;
+  }
+  int cursorPosition() const override { return offset(area()->textCursor().position()); }
+  void setCursorPosition(int position) override {
+    QTextCursor c = area()->textCursor();
+    c.setPosition(this->position(position));
+    area()->setTextCursor(c);
+  }
+  int selectionCount() const override { return area()->textCursor().hasSelection() ? 1 : 0; }
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    const QTextCursor c = area()->textCursor();
+    if (selectionIndex != 0 || !c.hasSelection()) return;
+    *startOffset = offset(c.selectionStart());
+    *endOffset = offset(c.selectionEnd());
+  }
+  void setSelection(int, int startOffset, int endOffset) override {
+    QTextCursor c = area()->textCursor();
+    c.setPosition(position(startOffset));
+    c.setPosition(position(endOffset), QTextCursor::KeepAnchor);
+    area()->setTextCursor(c);
+  }
+  void removeSelection(int) override {
+    QTextCursor c = area()->textCursor();
+    c.clearSelection();
+    area()->setTextCursor(c);
+  }
+  QRect characterRect(int offset) const override {
+    const int at = position(offset);
+    QTextCursor c(area()->document());
+    c.setPosition(at);
+    QRect r = area()->cursorRect(c);
+    const QChar ch = area()->document()->characterAt(at);
+    r.setWidth(QFontMetrics(area()->font()).horizontalAdvance(ch));
+    return QRect(area()->viewport()->mapToGlobal(r.topLeft()), r.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return offset(area()->cursorForPosition(area()->viewport()->mapFromGlobal(point)).position());
+  }
+
+ private:
+  QPlainTextEdit* area() const { return static_cast<QPlainTextEdit*>(widget()); }
+  TextArea* textArea() const { return qobject_cast<TextArea*>(widget()); }
+  int offset(int position) const {
+    if (auto* t = textArea()) return int(t->offsetAt(position));
+    return position;
+  }
+  int position(int offset) const {
+    offset = clamped(offset);
+    if (auto* t = textArea()) return t->positionAt(offset);
+    return offset;
+  }
+};
+
+QAccessibleInterface* programTextFactory(const QString&, QObject* object) {
+  if (!object || !object->property(kProgramText).toBool()) return nullptr;
+  if (auto* area = qobject_cast<QPlainTextEdit*>(object)) return new ProgramAreaAccessible(area);
+  if (auto* line = qobject_cast<QLineEdit*>(object)) return new ProgramLineAccessible(line);
+  return nullptr;
+}
+
+// Makes the control's text part read-only for good: its text stays
+// selectable and copyable by mouse and keyboard, and Qt's own handling of
+// a read-only text then keeps out every edit (a drop, a drag out that
+// would move the text, a middle-button paste, an input method, the
+// context menu's editing commands). A combo box keeps its text field, so
+// its text can be selected and the program can write one that is no row.
+void makeReadOnly(QObject* control, Route* route) {
+  QWidget* part = textPart(control);
+  if (!part) return;
+  if (auto* area = qobject_cast<QPlainTextEdit*>(part)) {
+    area->setReadOnly(true);
+    area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  } else {
+    static_cast<QLineEdit*>(part)->setReadOnly(true);
+  }
+  route->keepReadOnly(qobject_cast<QComboBox*>(control));
+  part->setProperty(kProgramText, true);
+  // An interface Qt made for the part while it was built (its showing and
+  // hiding are reported) gives way to the factory's.
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(part);
+  if (made && !dynamic_cast<ProgramTextAccessible*>(made))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
 
 }  // namespace
 
 void route(QObject* control, EventHandler keyDown) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(programTextFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
   auto* route = new Route(control, std::move(keyDown));
   control->installEventFilter(route);
-  // Mouse, drag and context-menu input goes to the part of the control
-  // that shows the text.
+  // Drops, middle-button and input method text go to the part of the
+  // control that shows the text.
   QWidget* part = textPart(control);
   if (part && part != control) part->installEventFilter(route);
   if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) area->viewport()->installEventFilter(route);
-  if (!part) return;
-  // The part's interface for screen readers becomes ours. Qt may have made
-  // one already (a widget's showing and hiding are reported as it is built):
-  // that one goes, so that no reader keeps one that edits.
-  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(part))
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-  if (QAccessibleInterface* own = QAccessible::queryAccessibleInterface(part))
-    QAccessible::registerAccessibleInterface(new ProgramTextAccessible(own, route));
+  // Decided once: a handler that refuses every edit makes the control's
+  // text the program's alone.
+  if (route->refusesEdits()) makeReadOnly(control, route);
 }
 
 }  // namespace edits

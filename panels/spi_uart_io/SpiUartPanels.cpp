@@ -23,13 +23,12 @@ void MainWindow::updateUARTPanel(QString kind, int status, QString text) {
   App::DebugLog(QStringLiteral("updateUARTPanel: kind = %1, status = %2, text = %3").arg(kind).arg(status).arg(text));
   if (kind.compare(QLatin1String("RXDATA"), Qt::CaseInsensitive) == 0) {
     // The far side's line ends arrive as escape texts; "\n\r" is one line
-    // end. Real line ends come framed as CR LF and show as one.
+    // end. Real line ends (CR LF as framed, also when its CR came alone in
+    // the delivery before) the traffic view shows as one each.
     const QString eol = QStringLiteral("\n");
     text.replace(QLatin1String("\\n\\r"), eol, Qt::CaseInsensitive);
     text.replace(QLatin1String("\\n"), eol, Qt::CaseInsensitive);
     text.replace(QLatin1String("\\r"), eol, Qt::CaseInsensitive);
-    text.replace(QLatin1String("\r\n"), eol);
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     appendUartTraffic(text);
   } else if (kind.compare(QLatin1String("BAUD"), Qt::CaseInsensitive) == 0) {
     if (status < 300 || status > 1000000) {

@@ -172,7 +172,7 @@ class TestMainWindowDesign : public QObject {
     row("i2c clock", "txtI2CClockFreqKHz", -1, {225, 144, 80, 28}, 4, "gpbI2CSettings", true, true, "400");
     row("i2c register", "btnI2CReadRegister", -1, {60, 465, 245, 28}, 4, "gpbI2CReadRegister", true, true,
         "Read Register 0x00");
-    row("uart traffic", "txtUartTraffic", -1, {60, 344, 520, 196}, 5, "gpbUartBridge", true, true, "");
+    row("uart traffic", "txtUartTraffic", -1, {60, 344, 520, 196}, 5, "tabMain", true, true, "");
     row("uart crlf", "rdoUartLineEndingRN", -1, {515, 586, 65, 20}, 5, "gpbUartBridge", true, true, "\\r\\n");
     row("uart save", "btnUARTSaveLog", -1, {506, 618, 85, 28}, 5, "tabMain", true, true, "Save Log...");
   }

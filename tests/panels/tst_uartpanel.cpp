@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 #include "platform/KeyCodes.h"
 #include "protocol/SerialThread.h"
 #include "testmain.h"
+#include "ScreenReader.h"
 #include "UserInput.h"
 
 using testsupport::PanelRig;
@@ -492,6 +495,109 @@ class TestUartPanel : public QObject {
     PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
     PATIENT_COMPARE(w.commandQueue().size(), 0);
     sender.stop();
+  }
+
+  // Once the bridge stops, its group is disabled, but the traffic view
+  // stays readable: it scrolls by the wheel and by its scroll bar, and the
+  // user selects and copies its text with the keys.
+  void trafficReadableAfterStop() {
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(4));
+    w.btnUARTStartStop()->click();
+    QString traffic;
+    for (int i = 0; i < 200; ++i) traffic += QStringLiteral("line %1\n").arg(i);
+    w.updateUARTPanel("RXDATA", 1, traffic);
+    w.btnUARTStartStop()->click();
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+    QVERIFY(!w.gpbUartBridge()->isEnabled());
+    for (QWidget* c : std::initializer_list<QWidget*>{w.txtUartTransmit(), w.btnUARTSend(), w.lblUartLineEndings(),
+                                                      w.rdoUartLineEndingNone(), w.rdoUartLineEndingN(),
+                                                      w.rdoUartLineEndingR(), w.rdoUartLineEndingRN()})
+      QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    TextArea* view = w.txtUartTraffic();
+    QScrollBar* bar = view->verticalScrollBar();
+    PATIENT_VERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    // The wheel, a notch up.
+    const QPoint middle = view->viewport()->rect().center();
+    QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QVERIFY(bar->value() < bar->maximum());
+    // A click on the scroll bar's track above its handle.
+    const int before = bar->value();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->width() + 2));
+    PATIENT_VERIFY(bar->value() < before);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(view->hasFocus());
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), traffic);
+    QCOMPARE(testsupport::accessibleSelection(view), traffic);
+  }
+
+  // A line far longer than a block reads to a screen reader as it came:
+  // no line break where the view holds it in pieces, and the reader's
+  // offsets count the characters received.
+  void longLineReadsAsReceived() {
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    const QString line(100000, QLatin1Char('x'));
+    const QString traffic = line + "\nend";
+    w.updateUARTPanel("RXDATA", 1, traffic);
+    QVERIFY(rig.showPage(4));
+    TextArea* view = w.txtUartTraffic();
+    QVERIFY(testsupport::accessibleText(view) == traffic);
+    QAccessibleTextInterface* text = testsupport::accessibleTextParts(view).first()->textInterface();
+    QCOMPARE(text->characterCount(), int(traffic.size()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(text->cursorPosition(), int(traffic.size()));
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(testsupport::accessibleSelection(view), QStringLiteral("end"));
+    // Set by the reader past the joins of the line, read back as set.
+    text->setSelection(0, 99990, 100002);
+    QCOMPARE(view->textCursor().selectedText(), QString(10, QLatin1Char('x')) + QChar::ParagraphSeparator + "e");
+    QCOMPARE(testsupport::accessibleSelection(view), QString(10, QLatin1Char('x')) + "\ne");
+    text->setCursorPosition(100001);
+    QCOMPARE(text->cursorPosition(), 100001);
+    QCOMPARE(text->text(99998, 100003), QStringLiteral("xx\nen"));
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(50000, QAccessible::LineBoundary, &start, &end).size(), line.size() + 1);
+    QCOMPARE(start, 0);
+  }
+
+  // Appends that each hold part of the text show it whole: a CR that ends
+  // one and the LF that begins the next make one line break, and a
+  // character of two UTF-16 units stays whole where a long line is held
+  // as several blocks.
+  void appendsShowTheTextWhole_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("shown");
+    const QString fill(TextArea::blockChars - 1, QLatin1Char('f'));
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    QTest::newRow("CR, then LF") << QStringList{"a\r", "\nb"} << "a\nb";
+    QTest::newRow("CR, then CR LF") << QStringList{"a\r", "\r\nb"} << "a\n\nb";
+    QTest::newRow("CR LF, then LF") << QStringList{"a\r\n", "\nb"} << "a\n\nb";
+    QTest::newRow("pair at a block's end") << QStringList{fill + clef + "x"} << fill + clef + "x";
+    QTest::newRow("pair after a full block") << QStringList{fill, clef + "x"} << fill + clef + "x";
+    QTest::newRow("pair cut between appends") << QStringList{fill + clef.left(1), clef.mid(1) + "x"}
+                                              << fill + clef + "x";
+  }
+  void appendsShowTheTextWhole() {
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, shown);
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    for (const QString& piece : pieces) w.updateUARTPanel("RXDATA", 1, piece);
+    TextArea* view = w.txtUartTraffic();
+    QCOMPARE(view->text(), shown);
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+      QVERIFY2(QStringView(b.text()).isValidUtf16(), qPrintable(QStringLiteral("block %1").arg(b.blockNumber())));
+    QVERIFY(testsupport::accessibleText(view) == shown);
   }
 
   // A slow target (300 baud: a byte every 33 ms) pauses inside characters,

@@ -7,9 +7,14 @@
 // The offscreen platform runs no drag and keeps no selection to paste from;
 // CTest runs this program a second time under a virtual X server
 // (tst_editrouting_x11), where both are real.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyleHints>
+#include <QThread>
 
 #include "PanelRig.h"
 #include "ScreenReader.h"
@@ -54,6 +59,67 @@ struct Window : PanelRig {
 void eachControl() {
   QTest::addColumn<QString>("control");
   for (const char* c : {"traffic view", "device list", "mode list"}) QTest::newRow(c) << c;
+}
+
+// Every interface a screen reader can reach, found by the ids Qt hands out
+// one after the other: the objects that more than one of them stands for.
+QStringList objectsWithTwoInterfaces() {
+  QHash<QObject*, int> seen;
+  QStringList twice;
+  int misses = 0;
+  for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; misses < 100000; ++id) {
+    QAccessibleInterface* a = QAccessible::accessibleInterface(id);
+    if (!a) {
+      ++misses;
+      continue;
+    }
+    misses = 0;
+    if (QObject* o = a->object(); o && ++seen[o] == 2)
+      twice << QStringLiteral("%1 (%2)").arg(o->objectName(), QLatin1String(o->metaObject()->className()));
+  }
+  return twice;
+}
+
+// Asks for the interface of the control and of each of its descendants, as
+// a screen reader walking the window does.
+void readAll(QWidget* control) {
+  QAccessible::queryAccessibleInterface(control);
+  for (QObject* o : control->findChildren<QObject*>()) QAccessible::queryAccessibleInterface(o);
+}
+
+// Presses on the selected text at `at` in the view and moves the mouse
+// along `path` (window positions) with the button held. A drag starts on
+// the first move far enough from the press, or, when the mouse has left the
+// view before that, once the view scrolls on by itself; the platform runs
+// it in an event loop of its own, from which the rest of the path, the
+// moves over `target` and the release there are given. False when no drag
+// ran.
+bool dragAlong(QPlainTextEdit* view, QPoint at, const QList<QPoint>& path, QWidget* target) {
+  QWidget* viewport = view->viewport();
+  QWindow* window = viewport->window()->windowHandle();
+  const QPoint over = target->mapTo(target->window(), target->rect().center());
+  const int outside = QThread::currentThread()->loopLevel();
+  qsizetype next = 0;
+  bool dragging = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (dragging || QThread::currentThread()->loopLevel() <= outside) return;
+    dragging = true;
+    for (; next < path.size(); ++next) QTest::mouseMove(window, path[next]);
+    QTest::mouseMove(window, over - QPoint(4, 0));
+    QTest::mouseMove(window, over);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, over);
+  });
+  watch.start();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  // Before a drag, the moves go to the view, which holds the mouse.
+  while (next < path.size() && !dragging)
+    QTest::mouseMove(viewport, viewport->mapFrom(viewport->window(), path[next++]));
+  const bool ran = waitFor([&] { return dragging; });
+  watch.stop();
+  if (!ran) QTest::mouseRelease(viewport, Qt::LeftButton, {}, viewport->mapFrom(viewport->window(), path.last()));
+  return ran;
 }
 
 }  // namespace
@@ -124,6 +190,139 @@ class TestEditRouting : public QObject {
     QCOMPARE(accessibleText(c), w.text);
     QCOMPARE(w.takeTagged(), QStringList{});
     if (route == QLatin1String("accessibility")) QVERIFY(accessibleReadOnly(c));
+  }
+
+  // However the selected text leaves the traffic view, at any speed and in
+  // any direction, and even when the first move is already outside it (the
+  // view then scrolls on by itself while the button is held), the drag
+  // copies: the log keeps its text, the transmit field gets the copy, and
+  // no second drag lingers to drop the text at the next click or swallow
+  // what the user types next.
+  void dragsOutCopy_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("flick onto the transmit field") << "flick";
+    QTest::newRow("up out of the top line") << "up";
+    QTest::newRow("left out of the view") << "left";
+    QTest::newRow("slowly down") << "down";
+  }
+  void dragsOutCopy() {
+    QFETCH(QString, path);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+      QSKIP("the offscreen platform ends every drag before it starts");
+    Window w;
+    auto* view = qobject_cast<QPlainTextEdit*>(w.show(QStringLiteral("traffic view")));
+    QVERIFY(view);
+    QLineEdit* transmit = w.window.txtUartTransmit();
+    const QRect first = view->cursorRect(QTextCursor(view->document()));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first.center() + QPoint(8, 0));
+    QCOMPARE(accessibleSelection(view), QStringLiteral("hellohello"));
+    QTest::qWait(2 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    // Pressed on the selected word: at its middle, at the top of its line,
+    // or at its first letter; the first moves from there stay nearer than a
+    // drag starts from, unless they flick far away.
+    QPoint press = first.center() + QPoint(8, 0);
+    if (path == QLatin1String("up")) press.setY(first.top() + 1);
+    if (path == QLatin1String("left")) press.setX(first.left() + 2);
+    const QPoint from = view->viewport()->mapTo(&w.window, press);
+    const QPoint origin = view->viewport()->mapTo(&w.window, QPoint(0, 0));
+    const int near = QGuiApplication::styleHints()->startDragDistance() - 2;
+    QList<QPoint> moves;
+    if (path == QLatin1String("flick")) {
+      moves << transmit->mapTo(&w.window, transmit->rect().center());
+    } else if (path == QLatin1String("up")) {
+      QVERIFY(from.y() - origin.y() < near);
+      moves << QPoint(from.x(), origin.y() - 1);
+    } else if (path == QLatin1String("left")) {
+      QVERIFY(from.x() - origin.x() < near);
+      moves << QPoint(origin.x() - 1, from.y());
+    } else {
+      for (int dy = 2; dy <= 40; dy += 2) moves << from + QPoint(0, dy);
+    }
+    QVERIFY(dragAlong(view, press, moves, transmit));
+    QCOMPARE(transmit->text(), QStringLiteral("hellohello"));
+    QCOMPARE(accessibleText(view), w.text);
+    // After a pause as people make, the next clicks and keys reach the
+    // controls they are aimed at. They come from a timer, so that they
+    // would reach a drag that holds the mouse meanwhile, as they would
+    // reach it from the user.
+    bool given = false;
+    QTimer::singleShot(4 * QGuiApplication::styleHints()->mouseDoubleClickInterval(), [&] {
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, view->viewport()->height() - 4));
+      QTest::mouseClick(transmit, Qt::LeftButton, {}, QPoint(4, 4));
+      QTest::keyClick(transmit, Qt::Key_End);
+      QTest::keyClicks(transmit, QStringLiteral("!"));
+      given = true;
+    });
+    PATIENT_VERIFY(given);
+    QVERIFY(transmit->hasFocus());
+    QCOMPARE(transmit->text(), QStringLiteral("hellohello!"));
+    QCOMPARE(accessibleText(view), w.text);
+    QCOMPARE(view->toPlainText(), w.text);
+  }
+
+  // A screen reader finds one interface for each object, however it walks
+  // the window, and those of the controls here are read-only.
+  void oneInterfacePerObject_data() { eachControl(); }
+  void oneInterfacePerObject() {
+    QFETCH(QString, control);
+    Window w;
+    QWidget* c = w.show(control);
+    QVERIFY(c);
+    readAll(&w.window);
+    QCOMPARE(accessibleText(c), w.text);
+    QVERIFY(accessibleReadOnly(c));
+    QCOMPARE(objectsWithTwoInterfaces(), QStringList{});
+  }
+
+  // With two adapters listed, the keys that only move the selection choose
+  // a row, those that open the list open it (where Down and Return then
+  // choose); typing changes nothing. The same holds for a pin's mode list.
+  void listKeysChooseARow_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("row");  // -1: the list opens
+    const int none = Qt::NoModifier;
+    QTest::newRow("Down") << "device list" << 0 << int(Qt::Key_Down) << none << 1;
+    QTest::newRow("Up") << "device list" << 1 << int(Qt::Key_Up) << none << 0;
+    QTest::newRow("PageDown") << "device list" << 0 << int(Qt::Key_PageDown) << none << 1;
+    QTest::newRow("PageUp") << "device list" << 1 << int(Qt::Key_PageUp) << none << 0;
+    QTest::newRow("End") << "device list" << 0 << int(Qt::Key_End) << none << 1;
+    QTest::newRow("Alt+Down") << "device list" << 0 << int(Qt::Key_Down) << int(Qt::AltModifier) << -1;
+    QTest::newRow("F4") << "device list" << 0 << int(Qt::Key_F4) << none << -1;
+    QTest::newRow("Space") << "device list" << 0 << int(Qt::Key_Space) << none << -1;
+    QTest::newRow("typing") << "device list" << 0 << int(Qt::Key_Z) << none << 0;
+    QTest::newRow("mode list, End") << "mode list" << 2 << int(Qt::Key_End) << none << 4;
+    QTest::newRow("mode list, PageDown") << "mode list" << 2 << int(Qt::Key_PageDown) << none << 3;
+    QTest::newRow("mode list, Space") << "mode list" << 2 << int(Qt::Key_Space) << none << -1;
+    QTest::newRow("mode list, typing") << "mode list" << 2 << int(Qt::Key_A) << none << 2;
+  }
+  void listKeysChooseARow() {
+    QFETCH(QString, control);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, row);
+    Window w;
+    auto* list = qobject_cast<QComboBox*>(w.show(control));
+    QVERIFY(list);
+    if (control == QLatin1String("device list")) list->addItem(QStringLiteral("Zeru Host Adapter on /dev/ttyACM1"));
+    list->setCurrentIndex(from);
+    const QString before = list->currentText();
+    QTest::mouseClick(mouseTarget(list), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (row < 0) {
+      PATIENT_VERIFY(list->view()->isVisible());
+      QTest::keyClick(list->view(), Qt::Key_Down);
+      QTest::keyClick(list->view(), Qt::Key_Return);
+      PATIENT_VERIFY(!list->view()->isVisible());
+      row = from + 1;
+    }
+    QCOMPARE(list->currentIndex(), row);
+    QCOMPARE(list->currentText(), row == from ? before : list->itemText(row));
+    QCOMPARE(accessibleText(list), list->itemText(row));
   }
 };
 

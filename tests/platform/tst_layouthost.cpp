@@ -15,7 +15,7 @@ class Probe : public QWidget {
   Q_OBJECT
  public:
   QStringList calls;
-  bool consumeKeys = true;
+  bool consumeKeys = false;
   Q_INVOKABLE void btnGo_Action(QPushButton* sender) { calls << "btnGo " + sender->objectName(); }
   Q_INVOKABLE void btnPin_Action(QPushButton* sender) {
     calls << QStringLiteral("btnPin %1").arg(sender->property("Index").toLongLong());
@@ -103,12 +103,18 @@ LayoutDescription comboLayout() {
   return d;
 }
 
+// The probe window built from the layout. `refuseEdits`: the text area's
+// handler consumes every key from the start, so the area is bound as one
+// whose text only the program writes.
 struct Fixture {
   Probe window;
   LayoutHost host{&window, &window};
   bool ok = false;
-  explicit Fixture(const LayoutDescription& d = sampleLayout()) {
+  explicit Fixture(const LayoutDescription& d = sampleLayout(), bool refuseEdits = false) {
+    window.consumeKeys = refuseEdits;
     ok = host.applyWindowBlob(d.windowBlob, &window) && host.createControls(d);
+    // Binding asked the handler once whether it refuses every edit.
+    window.calls.clear();
     window.show();
   }
 };
@@ -188,6 +194,7 @@ class TestLayoutHost : public QObject {
     f.host.control<TabPanel>("tabs")->setValue(1);
     auto* area = f.host.control<QPlainTextEdit>("txtArea");
     area->setFocus();
+    f.window.consumeKeys = true;
     QTest::keyClick(area, Qt::Key_A);
     QCOMPARE(area->toPlainText(), QString());
     f.window.consumeKeys = false;
@@ -232,21 +239,31 @@ class TestLayoutHost : public QObject {
     QVERIFY(!f.window.calls.isEmpty());  // the handler was asked
   }
 
+  // A text area whose handler refuses every edit when it is bound is
+  // read-only for good: its context menu offers copying, not editing; one
+  // whose handler lets edits in offers them.
+  void contextMenuOffersEditsOnlyWhereTextGoesIn_data() {
+    QTest::addColumn<bool>("refuseEdits");
+    QTest::newRow("every edit refused") << true;
+    QTest::newRow("edits let in") << false;
+  }
   void contextMenuOffersEditsOnlyWhereTextGoesIn() {
-    Fixture f;
+    QFETCH(bool, refuseEdits);
+    Fixture f(sampleLayout(), refuseEdits);
     QVERIFY(f.ok);
     f.host.control<TabPanel>("tabs")->setValue(1);
     auto* area = f.host.control<QPlainTextEdit>("txtArea");
     area->setPlainText("kept");
     area->selectAll();
-    const QStringList edits{"Undo", "Redo", "Cut", "Paste", "Delete"};
-    QStringList offered = testsupport::contextMenuCommands(area);
+    const QStringList offered = testsupport::contextMenuCommands(area);
     QVERIFY2(offered.contains("Copy"), qPrintable(offered.join('|')));
-    for (const QString& e : edits) QVERIFY2(!offered.contains(e), qPrintable(offered.join('|')));
-    QVERIFY(!area->isReadOnly());
-    f.window.consumeKeys = false;
-    offered = testsupport::contextMenuCommands(area);
-    QVERIFY2(offered.contains("Paste") && offered.contains("Cut"), qPrintable(offered.join('|')));
+    if (refuseEdits) {
+      for (const char* e : {"Undo", "Redo", "Cut", "Paste", "Delete"})
+        QVERIFY2(!offered.contains(QLatin1String(e)), qPrintable(offered.join('|')));
+      QVERIFY(area->isReadOnly());
+    } else {
+      QVERIFY2(offered.contains("Paste") && offered.contains("Cut"), qPrintable(offered.join('|')));
+    }
   }
 
   // Change follows the selected row and the text: once per change, however
