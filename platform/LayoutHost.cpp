@@ -695,10 +695,23 @@ void LayoutHost::applyTabOrder() {
   // container's contents where the container stands in its parent's order.
   // Every control that takes the focus is chained, also one that takes it
   // only by a click (a log): the keys go on from its place in the order.
-  // Labels and group boxes stay out, so they cannot bend the chain.
+  // Labels and group boxes stay out, so they cannot bend the chain. A
+  // control laid over a group box of its parent (kept out of the group so
+  // that it stays enabled with the group disabled) is walked as the
+  // group's own.
   QHash<QWidget*, QList<const Placement*>> byParent;
-  for (const Placement& p : placements_)
-    if (p.widget) byParent[p.widget->parentWidget()].append(&p);
+  const auto groupOver = [&](const Placement& p) -> QWidget* {
+    for (const Placement& g : placements_)
+      if (&g != &p && qobject_cast<QGroupBox*>(g.widget.data()) &&
+          g.widget->parentWidget() == p.widget->parentWidget() && g.design.contains(p.design))
+        return g.widget.data();
+    return nullptr;
+  };
+  for (const Placement& p : placements_) {
+    if (!p.widget) continue;
+    QWidget* group = groupOver(p);
+    byParent[group ? group : p.widget->parentWidget()].append(&p);
+  }
   QList<QWidget*> chain;
   std::function<void(QWidget*)> walk = [&](QWidget* container) {
     auto it = byParent.find(container);
