@@ -33,19 +33,14 @@ QString withoutLineEnds(QString s) { return s.remove('\r').remove('\n'); }
 // A gap between pieces at least this long ends a delivery.
 constexpr int pauseMs = 100;
 
-// Waits without running the event loop, so the framing does not look meanwhile.
-void waitWithoutEvents(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 2000) QThread::msleep(1);
-}
-
+// These wait without running the event loop, so the framing does not look
+// meanwhile.
 void waitForReceived(SerialPort& port, qint64 total) {
-  waitWithoutEvents([&] { return qint64(port.receivedTotal()) >= total; });
+  waitAsleep([&] { return qint64(port.receivedTotal()) >= total; });
 }
 
 void waitForBytes(SerialPort& port, qint64 n) {
-  waitWithoutEvents([&] { return port.bytesAvailable() >= n; });
+  waitAsleep([&] { return port.bytesAvailable() >= n; });
 }
 
 // The most the framing slept the GUI thread within one event. Each event
