@@ -537,6 +537,30 @@ class TestConnection : public QObject {
     QCOMPARE(rig.window.deviceCountBeforeReset, 0);
     QCOMPARE(rig.window.cboHostAdapterList()->count(), 1);
   }
+
+  // Text the adapter sends once Reset or Bootloader has ended the
+  // connection (say, what it prints as it starts again) is read into the
+  // framing while the port is still open; Connect starts from nothing all
+  // the same, so the version query gets its own reply.
+  void connectForgetsTextReadSinceTheLastConnection_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Reset") << "btnReset";
+    QTest::newRow("Bootloader") << "btnBtldr";
+  }
+  void connectForgetsTextReadSinceTheLastConnection() {
+    QFETCH(QString, button);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    w.layoutHost().control<QPushButton>(button)->click();
+    QVERIFY(rig.disconnectedState());
+    QVERIFY(w.COMPort().isOpen());
+    QVERIFY(rig.textWaitingForDelivery("-FWVER 9.9.9\r\n"));
+    rig.log.clear();
+    QVERIFY(rig.connect());
+    QCOMPARE(w.txtFWVersion()->text(), QStringLiteral(" 1.2.0"));
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("9.9.9"), qPrintable(e));
+  }
 };
 
 LUMAREX_TEST_MAIN(TestConnection)

@@ -393,6 +393,39 @@ class TestFraming : public QObject {
     rig.emulator.send("-IO0 VA");
     PATIENT_VERIFY(!rig.adapter->writeTimeoutPending());
   }
+
+  // Bridge traffic that piled up while the window was busy goes in
+  // deliveries of at most deliveryLimitBytes, so that each turn of the event
+  // loop handles a bounded piece; all of it, in order.
+  void backlogGoesInBoundedDeliveries() {
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    rig.window.calls.clear();
+    QByteArray backlog;
+    while (backlog.size() < 300 * 1000)
+      backlog += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvw\r\n";
+    // The event loop is held back until all of it waits in the port.
+    const qint64 before = qint64(rig.window.port.receivedTotal());
+    rig.emulator.send(backlog);
+    waitForReceived(rig.window.port, before + backlog.size());
+    const QString prefix = QStringLiteral("updateUARTPanel(RXDATA,1,");
+    const auto delivered = [&] {
+      QString all;
+      for (const QString& c : rig.window.calls)
+        if (c.startsWith(prefix)) all += QStringView(c).mid(prefix.size()).chopped(1);
+      return all;
+    };
+    PATIENT_COMPARE(delivered().size(), backlog.size());
+    QCOMPARE(delivered(), QString::fromLatin1(backlog));
+    QList<qsizetype> sizes;
+    for (const QString& c : rig.window.calls) sizes << c.size() - prefix.size() - 1;
+    QVERIFY2(sizes.size() >= backlog.size() / ReceiveFraming::deliveryLimitBytes + 1,
+             qPrintable(QString::number(sizes.size())));
+    for (const qsizetype size : sizes)
+      QVERIFY2(size <= ReceiveFraming::deliveryLimitBytes, qPrintable(QString::number(size)));
+  }
 };
 
 LUMAREX_TEST_MAIN(TestFraming)

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include "ConnectedWindow.h"
@@ -774,6 +776,50 @@ class TestI2CReplies : public QObject {
     QCOMPARE(f.rig.boxes.shown.size(), 1);
     QVERIFY(f.rig.boxes.shown[0].contains("could not be saved"));
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+  }
+
+  // The log scrolls by whole rows: at its end, however it got there (the
+  // newest row shown as it comes, End, the scroll bar dragged down), the
+  // row at its top is whole and the newest row shows whole at its bottom.
+  void logEndShowsWholeRows_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("newest row") << "newest";
+    QTest::newRow("End") << "end";
+    QTest::newRow("mouse wheel") << "wheel";
+  }
+  void logEndShowsWholeRows() {
+    QFETCH(QString, how);
+    Fixture f;
+    QVERIFY(f.showI2CPage());
+    Listbox* log = f.w.lstI2CTransactionLog();
+    for (int i = 0; i < 40; ++i) f.w.addI2CTransactionLogRow("0x50", "R", "1", QStringLiteral(" 0x%1").arg(i, 2, 16, QLatin1Char('0')));
+    const int rowHeight = log->visualRect(log->model()->index(0, 0)).height();
+    // A view whose height is no whole number of rows, or a cut row could not show.
+    QVERIFY2(log->viewport()->height() % rowHeight != 0, qPrintable(QString::number(log->viewport()->height())));
+    if (how == "end") {
+      QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(log->model()->index(0, 1)).center());
+      QTest::keyClick(log, Qt::Key_Home);
+      QCOMPARE(log->verticalScrollBar()->value(), 0);
+      QTest::keyClick(log, Qt::Key_End);
+    } else if (how == "wheel") {
+      log->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+      QCOMPARE(log->verticalScrollBar()->value(), 0);
+      // The mouse wheel turned down to the end.
+      QScrollBar* bar = log->verticalScrollBar();
+      const QPoint at = log->viewport()->rect().center();
+      for (int notch = 0; notch < log->RowCount(); ++notch) {
+        QWheelEvent wheel(at, log->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(log->viewport(), &wheel);
+      }
+      QCOMPARE(bar->value(), bar->maximum());
+    }
+    const QModelIndex top = log->indexAt(QPoint(1, 0));
+    QVERIFY(top.isValid());
+    QCOMPARE(log->visualRect(top).top(), 0);
+    const QRect newest = log->visualRect(log->model()->index(39, 0));
+    QVERIFY2(newest.bottom() < log->viewport()->height(), qPrintable(QString::number(newest.bottom())));
+    QCOMPARE(log->indexAt(QPoint(1, newest.center().y())).row(), 39);
   }
 };
 
