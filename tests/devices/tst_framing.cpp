@@ -247,7 +247,12 @@ class TestFraming : public QObject {
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] { mostHeld = std::max(mostHeld, rig.window.framing.resp().size()); });
     look.start(5);
+    const qint64 before = qint64(rig.window.port.receivedTotal());
     rig.emulator.startStream("runaway ", 10000, 10, 1500);
+    // The framing first looks once more than any reply has come: on a busy
+    // machine the stream itself may stall for a pause, which would end the
+    // text there as the command's (wrong) reply.
+    waitForReceived(rig.window.port, before + ReceiveFraming::replyLimitBytes + 1);
     PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
     QVERIFY(log.entries().filter("bytes came without a pause, more than any reply; dropped").size() >= 1);
     QCOMPARE(rig.window.queue.size(), 0);
