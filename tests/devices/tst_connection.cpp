@@ -36,13 +36,17 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     plug(port, "ZR1", model, productId);
     if (asHid) hid.devices.append({0x04D8, 0xED34, "ZR1"});
     // The wait after a final command lasts until the sender has written it
-    // (however long a busy machine takes to get it there).
+    // and the adapter's answer is in the window's port (however long a busy
+    // machine takes to get them there): an answer still on its way could
+    // otherwise come in after the next Connect, as the answer to its first
+    // command.
     onSleep = [this](int ms) {
       if (ms != 1000) return;
       waitAsleep([this] {
         for (const QString c : {"+RESET", "+BTLDR"})
           if (emulator.commands().contains(c)) finalCommandSeen = c;
-        return !finalCommandSeen.isEmpty();
+        return !finalCommandSeen.isEmpty() && emulator.commandsAnswered() == emulator.commands().size() &&
+               window.COMPort().receivedTotal() >= emulator.bytesWritten();
       });
     };
     window.updateDeviceList();

@@ -231,6 +231,7 @@ void AdapterEmulator::writeAll(const QByteArray& bytes) {
     const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n > 0) {
       done += n;
+      written_ += quint64(n);
     } else if (n < 0 && errno == EAGAIN) {
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 50);
@@ -539,11 +540,13 @@ void AdapterEmulator::run() {
         pending_.remove(0, nl + 1);
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         handleLine(line);
+        ++answered_;
         continue;
       }
       Rule rule;
-      if (takeRule(QStringLiteral("+++UART0"), &rule) && rule.kind == Rule::Silent) continue;
-      answer(rule.kind == Rule::Fail ? QStringLiteral("-NG") : QStringLiteral("-OK"), rule);
+      if (!takeRule(QStringLiteral("+++UART0"), &rule) || rule.kind != Rule::Silent)
+        answer(rule.kind == Rule::Fail ? QStringLiteral("-NG") : QStringLiteral("-OK"), rule);
+      ++answered_;
     }
   }
 }
