@@ -141,7 +141,9 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
   }
 
   updates::FirmwareDownload download;
-  download.staging = std::make_shared<QTemporaryDir>();
+  download.staging = firmwareStagingParent.isEmpty()
+                         ? std::make_shared<QTemporaryDir>()
+                         : std::make_shared<QTemporaryDir>(firmwareStagingParent + QStringLiteral("/XXXXXX"));
   if (!download.staging->isValid()) {
     seams::MsgBox(download.staging->errorString());
     return;

@@ -463,6 +463,9 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // Bootloader). A real sleep unless a test puts in its own.
   std::function<void(int ms)> guiSleep;
   void sleepGuiThread(int ms);
+  // The folder a firmware download is staged below; the system's temporary
+  // folder when empty.
+  QString firmwareStagingParent;
 
  private:
   void connectSelectedAdapter();

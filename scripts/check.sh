@@ -16,6 +16,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(tests asan tsan fuzz)
 fuzz_seconds="${LUMAREX_FUZZ_SECONDS:-20}"
+"$root/scripts/setup.sh" --test
 
 # The tests of the code with threads of its own: the sender, the serial
 # port's reader, the framing and the dispatcher fed from them. (The window

@@ -1,18 +1,39 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Lumarex needs (Debian, as root
-# or through sudo). Safe to run again: it installs only what is missing.
+# Installs the Debian packages Lumarex needs (as root or through sudo). Safe
+# to run again: it installs only what is missing.
+# Usage: scripts/setup.sh [--run | --test]
+#   --run   what building and running the application needs (the default;
+#           scripts/run.sh)
+#   --test  that, and what the tests and checks need besides: the Windows
+#           cross compiler and Wine, Clang and LLVM for the sanitizer and
+#           fuzz builds, a virtual X server, xdotool, ImageMagick, openssl
+#           (scripts/test.sh, scripts/check.sh)
 set -euo pipefail
 
-packages=(
+mode="${1:---run}"
+
+run_packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-serialport-dev libhidapi-dev libgl-dev
+  fonts-crosextra-carlito fonts-dejavu-core
+  udev ca-certificates
+)
+test_packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  fonts-crosextra-carlito fonts-dejavu-core
   xvfb xauth x11-apps x11-utils imagemagick xdotool
-  udev openssl ca-certificates
+  openssl
   g++-mingw-w64-x86-64-posix wine64
 )
+
+case "$mode" in
+  --run) packages=("${run_packages[@]}") ;;
+  --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [--run | --test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

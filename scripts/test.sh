@@ -2,7 +2,7 @@
 # Installs what is missing, builds and runs every test (no display needed).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 "$root/scripts/build.sh"
 cd "${LUMAREX_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen

@@ -40,13 +40,17 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     plug(port, "ZR1", model, productId);
     if (asHid) hid.devices.append({0x04D8, 0xED34, "ZR1"});
     // The wait after a final command lasts until the sender has written it
-    // (however long a busy machine takes to get it there).
+    // and the adapter's answer is in the window's port (however long a busy
+    // machine takes to get them there): an answer still on its way could
+    // otherwise come in after the next Connect, as the answer to its first
+    // command.
     onSleep = [this](int ms) {
       if (ms != 1000) return;
       waitAsleep([this] {
         for (const QString c : {"+RESET", "+BTLDR"})
           if (emulator.commands().contains(c)) finalCommandSeen = c;
-        return !finalCommandSeen.isEmpty();
+        return !finalCommandSeen.isEmpty() && emulator.commandsAnswered() == emulator.commands().size() &&
+               window.COMPort().receivedTotal() >= emulator.bytesWritten();
       });
     };
     window.updateDeviceList();
@@ -642,6 +646,30 @@ class TestConnection : public QObject {
     QCOMPARE(rig.sleeps, QList<int>{});
     QCOMPARE(rig.window.deviceCountBeforeReset, 0);
     QCOMPARE(rig.window.cboHostAdapterList()->count(), 1);
+  }
+
+  // Text the adapter sends once Reset or Bootloader has ended the
+  // connection (say, what it prints as it starts again) is read into the
+  // framing while the port is still open; Connect starts from nothing all
+  // the same, so the version query gets its own reply.
+  void connectForgetsTextReadSinceTheLastConnection_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Reset") << "btnReset";
+    QTest::newRow("Bootloader") << "btnBtldr";
+  }
+  void connectForgetsTextReadSinceTheLastConnection() {
+    QFETCH(QString, button);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    w.layoutHost().control<QPushButton>(button)->click();
+    QVERIFY(rig.disconnectedState());
+    QVERIFY(w.COMPort().isOpen());
+    QVERIFY(rig.textWaitingForDelivery("-FWVER 9.9.9\r\n"));
+    rig.log.clear();
+    QVERIFY(rig.connect());
+    QCOMPARE(w.txtFWVersion()->text(), QStringLiteral(" 1.2.0"));
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("9.9.9"), qPrintable(e));
   }
 };
 

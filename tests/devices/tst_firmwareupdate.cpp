@@ -313,11 +313,8 @@ class TestFirmwareUpdate : public QObject {
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.bootloader = rig.volumes.mountBootloader(rig.infoText);  // not on the small disk
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(staging.path()));
+    rig.cw.window.firmwareStagingParent = staging.path();
     rig.cw.window.updateDeviceFirmware(false, false, false);
-    if (tmpdir.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", tmpdir);
     QVERIFY(!QDir(staging.path()).isEmpty());  // staged there
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
@@ -442,5 +439,5 @@ class TestFirmwareUpdate : public QObject {
   }
 };
 
-LUMAREX_TEST_MAIN(TestFirmwareUpdate)
+LUMAREX_TEST_MAIN_WITH_DISKS(TestFirmwareUpdate)
 #include "tst_firmwareupdate.moc"

@@ -33,19 +33,14 @@ QString withoutLineEnds(QString s) { return s.remove('\r').remove('\n'); }
 // A gap between pieces at least this long ends a delivery.
 constexpr int pauseMs = 100;
 
-// Waits without running the event loop, so the framing does not look meanwhile.
-void waitWithoutEvents(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 2000) QThread::msleep(1);
-}
-
+// These wait without running the event loop, so the framing does not look
+// meanwhile.
 void waitForReceived(SerialPort& port, qint64 total) {
-  waitWithoutEvents([&] { return qint64(port.receivedTotal()) >= total; });
+  waitAsleep([&] { return qint64(port.receivedTotal()) >= total; });
 }
 
 void waitForBytes(SerialPort& port, qint64 n) {
-  waitWithoutEvents([&] { return port.bytesAvailable() >= n; });
+  waitAsleep([&] { return port.bytesAvailable() >= n; });
 }
 
 // The most the framing slept the GUI thread within one event. Each event
@@ -261,7 +256,12 @@ class TestFraming : public QObject {
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] { mostHeld = std::max(mostHeld, rig.window.framing.resp().size()); });
     look.start(5);
+    const qint64 before = qint64(rig.window.port.receivedTotal());
     rig.emulator.startStream("runaway ", 10000, 10, 1500);
+    // The framing first looks once more than any reply has come: on a busy
+    // machine the stream itself may stall for a pause, which would end the
+    // text there as the command's (wrong) reply.
+    waitForReceived(rig.window.port, before + ReceiveFraming::replyLimitBytes + 1);
     PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
     QVERIFY(log.entries().filter("bytes came without a pause, more than any reply; dropped").size() >= 1);
     QCOMPARE(rig.window.queue.size(), 0);
@@ -418,6 +418,39 @@ class TestFraming : public QObject {
     QVERIFY(rig.adapter->writeTimeoutPending());
     rig.emulator.send("-IO0 VA");
     PATIENT_VERIFY(!rig.adapter->writeTimeoutPending());
+  }
+
+  // Bridge traffic that piled up while the window was busy goes in
+  // deliveries of at most deliveryLimitBytes, so that each turn of the event
+  // loop handles a bounded piece; all of it, in order.
+  void backlogGoesInBoundedDeliveries() {
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    rig.window.calls.clear();
+    QByteArray backlog;
+    while (backlog.size() < 300 * 1000)
+      backlog += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvw\r\n";
+    // The event loop is held back until all of it waits in the port.
+    const qint64 before = qint64(rig.window.port.receivedTotal());
+    rig.emulator.send(backlog);
+    waitForReceived(rig.window.port, before + backlog.size());
+    const QString prefix = QStringLiteral("updateUARTPanel(RXDATA,1,");
+    const auto delivered = [&] {
+      QString all;
+      for (const QString& c : rig.window.calls)
+        if (c.startsWith(prefix)) all += QStringView(c).mid(prefix.size()).chopped(1);
+      return all;
+    };
+    PATIENT_COMPARE(delivered().size(), backlog.size());
+    QCOMPARE(delivered(), QString::fromLatin1(backlog));
+    QList<qsizetype> sizes;
+    for (const QString& c : rig.window.calls) sizes << c.size() - prefix.size() - 1;
+    QVERIFY2(sizes.size() >= backlog.size() / ReceiveFraming::deliveryLimitBytes + 1,
+             qPrintable(QString::number(sizes.size())));
+    for (const qsizetype size : sizes)
+      QVERIFY2(size <= ReceiveFraming::deliveryLimitBytes, qPrintable(QString::number(size)));
   }
 };
 

@@ -2,13 +2,16 @@
 // and pull-up controls, the scan windows and the target they pick, and the
 // transaction log with its export.
 #include <QApplication>
+#include <algorithm>
 #include <functional>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include "ConnectedWindow.h"
@@ -141,33 +144,43 @@ QStringList rowsOf(I2CScanResultsWindow& win) { return testsupport::accessibleRo
 
 // Stands in for the user at the scan windows as they really show, modally:
 // notes the rows of each when it first appears and clicks Close on it with
-// the mouse once Close is enabled. A window still up after `patienceMs`
-// with Close disabled is shut through its frame, and noted as stuck.
+// the mouse once Close is enabled. A window still up after `stuckAfterMs`
+// with Close disabled is shut through its frame, and noted as stuck; by
+// default half the ceiling of the test's own waits, so that they end with
+// the window shut and counted. Windows are known by a guarded pointer: a
+// new window may be built where a deleted one was.
 struct ScanWindowUser {
+  struct Seen {
+    QPointer<I2CScanResultsWindow> window;
+    QElapsedTimer since;
+  };
   QTimer look;
   QList<QStringList> shown;
-  QHash<I2CScanResultsWindow*, QElapsedTimer> seen;
+  QList<Seen> seen;
   int stuck = 0;
   int modalWhileShown = 0;
   // Runs when a progress window first shows (the test's code waits meanwhile
   // behind the window's modal loop).
   std::function<void()> onProgress;
 
-  explicit ScanWindowUser(int patienceMs) {
+  explicit ScanWindowUser(int stuckAfterMs = testsupport::patienceMs / 2) {
     look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [this, patienceMs] {
+    QObject::connect(&look, &QTimer::timeout, [this, stuckAfterMs] {
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* win = qobject_cast<I2CScanResultsWindow*>(top);
         if (!win || !win->isVisible()) continue;
-        if (!seen.contains(win)) {
-          seen[win].start();
+        const auto known = std::find_if(seen.cbegin(), seen.cend(), [win](const Seen& s) { return s.window == win; });
+        const qsizetype index = known - seen.cbegin();
+        if (known == seen.cend()) {
+          seen.append(Seen{win, {}});
+          seen.last().since.start();
           shown << rowsOf(*win);
           if (QApplication::activeModalWidget() == win) ++modalWhileShown;
           if (!win->btnClose()->isEnabled() && onProgress) onProgress();
         }
         if (win->btnClose()->isEnabled()) {
           QTest::mouseClick(win->btnClose(), Qt::LeftButton);
-        } else if (seen[win].elapsed() > patienceMs) {
+        } else if (seen[index].since.elapsed() > stuckAfterMs) {
           ++stuck;
           win->close();
         }
@@ -579,7 +592,7 @@ class TestI2CReplies : public QObject {
   void slowScanRunsToItsEnd() {
     LiveFixture f(QStringLiteral("5"));
     f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 1500);
-    ScanWindowUser user(15000);
+    ScanWindowUser user;
     QVERIFY(f.scanWithTheMouse());
     PATIENT_COMPARE(user.shown.size(), 2);
     QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
@@ -598,7 +611,7 @@ class TestI2CReplies : public QObject {
     f.adapter->stallLimitMs = 600;
     f.rig.emulator.setI2CDevices({"0xA0", "0xA2"});
     f.rig.emulator.stopScanAfter(1);
-    ScanWindowUser user(8000);
+    ScanWindowUser user;
     QVERIFY(f.scanWithTheMouse());
     PATIENT_COMPARE(f.rig.boxes.shown.size(), 1);
     QCOMPARE(f.rig.boxes.shown[0], QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
@@ -628,7 +641,7 @@ class TestI2CReplies : public QObject {
     f.adapter->stallLimitMs = 600;
     f.rig.emulator.setI2CDevices({"0xA0", "0xA2"});
     f.rig.emulator.pauseScanAfter(1);
-    ScanWindowUser user(8000);
+    ScanWindowUser user;
     f.w.txtI2CTargetDeviceAddress()->setText(QString());
     f.w.txtI2CClockFreqKHz()->setText(QStringLiteral("123"));
     f.w.btnI2CScan()->click();
@@ -800,6 +813,50 @@ class TestI2CReplies : public QObject {
     QCOMPARE(f.rig.boxes.shown.size(), 1);
     QVERIFY(f.rig.boxes.shown[0].contains("could not be saved"));
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
+  }
+
+  // The log scrolls by whole rows: at its end, however it got there (the
+  // newest row shown as it comes, End, the scroll bar dragged down), the
+  // row at its top is whole and the newest row shows whole at its bottom.
+  void logEndShowsWholeRows_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("newest row") << "newest";
+    QTest::newRow("End") << "end";
+    QTest::newRow("mouse wheel") << "wheel";
+  }
+  void logEndShowsWholeRows() {
+    QFETCH(QString, how);
+    Fixture f;
+    QVERIFY(f.showI2CPage());
+    Listbox* log = f.w.lstI2CTransactionLog();
+    for (int i = 0; i < 40; ++i) f.w.addI2CTransactionLogRow("0x50", "R", "1", QStringLiteral(" 0x%1").arg(i, 2, 16, QLatin1Char('0')));
+    const int rowHeight = log->visualRect(log->model()->index(0, 0)).height();
+    // A view whose height is no whole number of rows, or a cut row could not show.
+    QVERIFY2(log->viewport()->height() % rowHeight != 0, qPrintable(QString::number(log->viewport()->height())));
+    if (how == "end") {
+      QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(log->model()->index(0, 1)).center());
+      QTest::keyClick(log, Qt::Key_Home);
+      QCOMPARE(log->verticalScrollBar()->value(), 0);
+      QTest::keyClick(log, Qt::Key_End);
+    } else if (how == "wheel") {
+      log->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+      QCOMPARE(log->verticalScrollBar()->value(), 0);
+      // The mouse wheel turned down to the end.
+      QScrollBar* bar = log->verticalScrollBar();
+      const QPoint at = log->viewport()->rect().center();
+      for (int notch = 0; notch < log->RowCount(); ++notch) {
+        QWheelEvent wheel(at, log->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(log->viewport(), &wheel);
+      }
+      QCOMPARE(bar->value(), bar->maximum());
+    }
+    const QModelIndex top = log->indexAt(QPoint(1, 0));
+    QVERIFY(top.isValid());
+    QCOMPARE(log->visualRect(top).top(), 0);
+    const QRect newest = log->visualRect(log->model()->index(39, 0));
+    QVERIFY2(newest.bottom() < log->viewport()->height(), qPrintable(QString::number(newest.bottom())));
+    QCOMPARE(log->indexAt(QPoint(1, newest.center().y())).row(), 39);
   }
 };
 

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+
+#include <algorithm>
 
 #include "PanelRig.h"
 #include "devices/ReceiveFraming.h"
@@ -635,6 +638,32 @@ class TestUartPanel : public QObject {
     PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
     QTest::qWait(2 * ReceiveFraming::heldTailMs);
     QCOMPARE(w.txtUartTraffic()->toPlainText(), shown);
+  }
+
+  // However a long line comes, in one append or in pieces, the traffic view
+  // holds it in blocks of at most blockChars each, so that no append lays
+  // out more than that; its text is the line all the same.
+  void longLineIsHeldInBoundedBlocks_data() {
+    QTest::addColumn<int>("pieceChars");
+    QTest::newRow("one append") << 0;
+    QTest::newRow("pieces shorter than a block") << 1000;
+    QTest::newRow("pieces longer than a block") << 3 * TextArea::blockChars / 2;
+  }
+  void longLineIsHeldInBoundedBlocks() {
+    QFETCH(int, pieceChars);
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    QString line;
+    while (line.size() < 7 * TextArea::blockChars / 2) line += QStringLiteral("0123456789abcdef ");
+    const QString received = "first\r\n" + line + "\r\n" + line;
+    const qsizetype step = pieceChars ? pieceChars : received.size();
+    for (qsizetype at = 0; at < received.size(); at += step) w.updateUARTPanel("RXDATA", 1, received.mid(at, step));
+    TextArea* view = w.txtUartTraffic();
+    QCOMPARE(view->text(), "first\n" + line + "\n" + line);
+    int longest = 0;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) longest = std::max(longest, b.length() - 1);
+    QCOMPARE(longest, TextArea::blockChars);
+    QVERIFY(view->document()->blockCount() >= 1 + 2 * 4);
   }
 };
 

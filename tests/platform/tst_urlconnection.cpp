@@ -211,5 +211,5 @@ class TestURLConnection : public QObject {
   }
 };
 
-LUMAREX_TEST_MAIN(TestURLConnection)
+LUMAREX_TEST_MAIN_WITH_DISKS(TestURLConnection)
 #include "tst_urlconnection.moc"

@@ -51,6 +51,10 @@ class TestWindowsHost : public QObject {
     return env;
   }
 
+  // A whole Wine run (creating the prefix, or the check program's many
+  // waits in a row): several times the ceiling of any one wait.
+  static constexpr int kWineRunMs = 8 * testsupport::patienceMs;
+
   Run run(const QString& program, const QStringList& arguments, int limitMs) const {
     QProcess process;
     process.setProcessEnvironment(wineEnvironment());
@@ -58,12 +62,12 @@ class TestWindowsHost : public QObject {
     process.setWorkingDirectory(prefix_.path());
     process.start(program, arguments);
     Run result;
-    if (!process.waitForStarted(30000)) return result;
+    if (!process.waitForStarted(testsupport::patienceMs)) return result;
     if (process.waitForFinished(limitMs)) {
       result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     } else {
       process.kill();
-      process.waitForFinished(5000);
+      process.waitForFinished(testsupport::patienceMs);
     }
     // A Windows console ends its lines in CR LF.
     result.output = QString::fromUtf8(process.readAll()).remove(QLatin1Char('\r'));
@@ -78,9 +82,9 @@ class TestWindowsHost : public QObject {
     server.setStandardErrorFile(QProcess::nullDevice());
     server.setStandardOutputFile(QProcess::nullDevice());
     server.start(wineserver_, {"-k"});
-    server.waitForFinished(60000);
+    server.waitForFinished(testsupport::patienceMs);
     server.start(wineserver_, {"-w"});
-    server.waitForFinished(60000);
+    server.waitForFinished(testsupport::patienceMs);
   }
 
  private Q_SLOTS:
@@ -129,13 +133,13 @@ class TestWindowsHost : public QObject {
     }
     QElapsedTimer clock;
     clock.start();
-    const Run setup = run(wine_, {"reg", "import", QDir::toNativeSeparators("Z:" + ports)}, 240000);
+    const Run setup = run(wine_, {"reg", "import", QDir::toNativeSeparators("Z:" + ports)}, kWineRunMs);
     QVERIFY2(setup.exitCode == 0, qPrintable(setup.output));
     stopWine();
     qInfo("Wine prefix created and ports mapped in %lld ms", clock.elapsed());
 
     clock.restart();
-    const Run check = run(wine_, {check_, "COM7", "COM8", "COM9", "COM10", "ZR7WINE"}, 240000);
+    const Run check = run(wine_, {check_, "COM7", "COM8", "COM9", "COM10", "ZR7WINE"}, kWineRunMs);
     qInfo("check program ran in %lld ms:\n%s", clock.elapsed(), qPrintable(check.output));
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     QVERIFY(check.output.contains("all checks passed"));

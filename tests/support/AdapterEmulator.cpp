@@ -238,6 +238,7 @@ void AdapterEmulator::writeAll(const QByteArray& bytes) {
     const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n > 0) {
       done += n;
+      written_ += quint64(n);
     } else if (n < 0 && errno == EAGAIN) {
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 50);
@@ -567,13 +568,16 @@ void AdapterEmulator::run() {
         pending_.remove(0, nl + 1);
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         handleLine(line);
+        ++answered_;
         continue;
       }
       Rule rule;
-      if (takeRule(QStringLiteral("+++UART0"), &rule) && rule.kind == Rule::Silent) continue;
-      // The target's text stops with the bridge, before the answer.
-      if (rule.kind != Rule::Fail) stopStream();
-      answer(rule.kind == Rule::Fail ? QStringLiteral("-NG") : QStringLiteral("-OK"), rule);
+      if (!takeRule(QStringLiteral("+++UART0"), &rule) || rule.kind != Rule::Silent) {
+        // The target's text stops with the bridge, before the answer.
+        if (rule.kind != Rule::Fail) stopStream();
+        answer(rule.kind == Rule::Fail ? QStringLiteral("-NG") : QStringLiteral("-OK"), rule);
+      }
+      ++answered_;
     }
   }
 }

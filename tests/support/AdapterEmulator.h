@@ -73,6 +73,11 @@ class AdapterEmulator {
   // Times the application wrote more while a command still awaited its
   // reply (seen just before the reply goes out).
   int commandsWhileAwaitingReply() const;
+  // Command lines dealt with: answered, or left unanswered by their rule.
+  // Each is in commands() before its answer goes out.
+  int commandsAnswered() const { return answered_; }
+  // Bytes written to the application so far.
+  quint64 bytesWritten() const { return written_; }
 
   // Bytes to the application, as they are (bridge traffic, stray text).
   void send(const QByteArray& bytes);
@@ -121,6 +126,8 @@ class AdapterEmulator {
   QString portPath_;
   std::thread thread_;
   std::atomic<bool> quit_{false};
+  std::atomic<int> answered_{0};
+  std::atomic<quint64> written_{0};
 
   mutable std::mutex mutex_;
   mutable std::condition_variable received_;

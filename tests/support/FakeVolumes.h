@@ -8,23 +8,24 @@
 #include <memory>
 #include <vector>
 
-#include <sched.h>
 #include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/Volumes.h"
+#include "testmain.h"
 
 namespace testsupport {
 
 // A temporary folder; given a capacity, a tmpfs of that many bytes is
 // mounted on it, so that what is written there can really fill it. The
-// tmpfs lives in a mount namespace of the test's own, private, so nothing of
-// it reaches the machine's mounts. A namespace belongs to the thread that
-// makes it (and to the threads it starts later): make every TempDisk on the
-// thread that writes, the GUI thread. Mounting needs root, as in CI; where
-// it fails, isValid() is false and errorString() says why.
+// tmpfs lives in the test process's own mount namespace, which its main
+// enters (LUMAREX_TEST_MAIN_WITH_DISKS), so nothing of it reaches the
+// machine's mounts. Where the process has none (a user without root on a
+// kernel that allows no user namespaces) or mounting fails, isValid() is
+// false, errorString() says why, and the test program's exit status says
+// that a check was skipped.
 class TempDisk {
  public:
   explicit TempDisk(qint64 capacity = 0) {
@@ -33,16 +34,16 @@ class TempDisk {
       return;
     }
     if (capacity <= 0) return;
-    static const QString namespaceError = privateMountNamespace();
-    error_ = namespaceError;
-    if (!error_.isEmpty()) return;
-    const QByteArray options = "size=" + QByteArray::number(capacity) + ",mode=0755";
-    if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.constData()) != 0) {
-      error_ = QStringLiteral("mounting a tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
-      return;
+    error_ = privateMountNamespaceError();
+    if (error_.isEmpty()) {
+      const QByteArray options = "size=" + QByteArray::number(capacity) + ",mode=0755";
+      if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  options.constData()) == 0)
+        mounted_ = true;
+      else
+        error_ = QStringLiteral("mounting a tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
     }
-    mounted_ = true;
+    if (!error_.isEmpty()) noteSkippedCheck();
   }
   ~TempDisk() {
     if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
@@ -55,14 +56,6 @@ class TempDisk {
   QString path() const { return dir_.path(); }
 
  private:
-  static QString privateMountNamespace() {
-    if (::unshare(CLONE_NEWNS) != 0)
-      return QStringLiteral("a mount namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return QStringLiteral("keeping mounts private: ") + QString::fromLocal8Bit(std::strerror(errno));
-    return QString();
-  }
-
   QTemporaryDir dir_;
   QString error_;
   bool mounted_ = false;

@@ -1,5 +1,7 @@
 #include "TestHttpsServer.h"
 
+#include "Patience.h"
+
 #include <QFile>
 #include <QNetworkReply>
 #include <QProcess>
@@ -39,7 +41,7 @@ TestCertificates::TestCertificates() {
 bool TestCertificates::run(const QStringList& args) {
   QProcess p;
   p.start(QStringLiteral("openssl"), args);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+  if (!p.waitForFinished(testsupport::patienceMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     error_ = QStringLiteral("openssl ") + args.value(0) + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
     return false;
   }

@@ -57,6 +57,25 @@ class LogCapture {
   App::LogSink previous_;
 };
 
+// The exit status of a test program none of whose checks failed but some of
+// which could not run here (the tests' CMake setup has CTest report it as
+// skipped, so that the summary says so).
+inline constexpr int skippedExitCode = 77;
+
+// Notes that a check could not run for want of what the machine allows.
+void noteSkippedCheck();
+// The test program's exit status for `failures` failed checks.
+int exitCode(int failures);
+
+// Moves the process into a mount namespace of its own, where a test can
+// mount without touching the machine's mounts: as root directly, otherwise
+// inside a user namespace of its own, where the kernel allows one. Either
+// must happen before the process starts a thread (the main of
+// LUMAREX_TEST_MAIN_WITH_DISKS calls it first). Every thread shares it.
+void enterPrivateMountNamespace();
+// Why the process has no mount namespace of its own; empty when it has.
+QString privateMountNamespaceError();
+
 }  // namespace testsupport
 
 // The project's waits for a condition: as QTRY_VERIFY and QTRY_COMPARE,
@@ -65,8 +84,9 @@ class LogCapture {
 #define PATIENT_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::patienceMs)
 #define PATIENT_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, testsupport::patienceMs)
 
-#define LUMAREX_TEST_MAIN(TestObject)                                  \
+#define LUMAREX_TEST_MAIN_WITH(TestObject, beforeThreads)            \
   int main(int argc, char** argv) {                                    \
+    beforeThreads;                                                     \
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
       qputenv("QT_QPA_PLATFORM", "offscreen");                         \
     /* No test ever talks to the real update server. */                \
@@ -76,5 +96,10 @@ class LogCapture {
     app.setAttribute(Qt::AA_Use96Dpi, true);                           \
     TestObject tc;                                                     \
     QTEST_SET_MAIN_SOURCE_PATH                                         \
-    return QTest::qExec(&tc, argc, argv);                              \
+    return testsupport::exitCode(QTest::qExec(&tc, argc, argv));       \
   }
+
+#define LUMAREX_TEST_MAIN(TestObject) LUMAREX_TEST_MAIN_WITH(TestObject, (void)0)
+// For tests that mount disks of a set size (testsupport::TempDisk).
+#define LUMAREX_TEST_MAIN_WITH_DISKS(TestObject) \
+  LUMAREX_TEST_MAIN_WITH(TestObject, testsupport::enterPrivateMountNamespace())

@@ -22,8 +22,13 @@
 #include "devices/WindowsDiscovery.h"
 #include "platform/WindowsDeviceLists.h"
 #include "platform/win32/Win32DevicePlatform.h"
+#include "tests/support/Patience.h"
 
 namespace {
+
+// A whole discovery pass under Wine (a look at every port, each with waits
+// of its own): several times the ceiling of any one wait.
+constexpr int kPassMs = 4 * testsupport::patienceMs;
 
 int failures = 0;
 
@@ -169,7 +174,7 @@ void checkDiscovery(const std::string& answering, const std::string& silent, con
     std::vector<std::string> added;
     windowsDiscoveryThread pass(*host, [&](const usbHidDevice&, const std::string& key) { added.push_back(key); });
     pass.start();
-    check(pass.waitFinished(120000), "discovery pass on the host's lists ends", "added " + joined(added));
+    check(pass.waitFinished(kPassMs), "discovery pass on the host's lists ends", "added " + joined(added));
   }
 
   // The adapter behind `answering` is a Zeru; the one behind `silent`, a
@@ -203,7 +208,7 @@ void checkDiscovery(const std::string& answering, const std::string& silent, con
   });
   const auto began = std::chrono::steady_clock::now();
   pass.start();
-  const bool ended = pass.waitFinished(120000);
+  const bool ended = pass.waitFinished(kPassMs);
   const long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
   check(ended, "discovery pass ends", std::to_string(ms) + " ms, silent port included");
