@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QTimer>
@@ -7,6 +8,7 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/FileWrite.h"
 
 namespace {
 
@@ -18,7 +20,12 @@ void grabPages(MainWindow* window, const QString& dir) {
   for (int i = 0; tabs && i < tabs->pageCount(); ++i) {
     tabs->setValue(i);
     QApplication::processEvents();
-    window->grab().save(QDir(dir).filePath(QStringLiteral("page-%1-%2.png").arg(i).arg(tabs->pageCaption(i))));
+    const QString path = QDir(dir).filePath(QStringLiteral("page-%1-%2.png").arg(i).arg(tabs->pageCaption(i)));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QString failed = QStringLiteral("cannot encode the picture");
+    if (buffer.open(QIODevice::WriteOnly) && window->grab().save(&buffer, "PNG")) failed = files::replaceFile(path, png);
+    if (!failed.isEmpty()) App::DebugLog(QStringLiteral("grabPages: ") + path + QStringLiteral(": ") + failed);
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "ConnectedWindow.h"
 #include "app/App.h"
+#include "platform/FileWrite.h"
 #include "platform/Controls.h"
 #include "protocol/SerialQueue.h"
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   QElapsedTimer clock;
   clock.start();
-  const bool written = w.writeI2CLog(dir.filePath(QStringLiteral("I2CLog.csv")));
+  const bool written = files::replaceFile(dir.filePath(QStringLiteral("I2CLog.csv")), w.i2cLogText().toUtf8()).isEmpty();
   std::printf("I2C log: export of %d rows %.0f ms%s\n", log->RowCount(), ms(clock.nsecsElapsed()),
               written ? "" : " (NOT WRITTEN)");
   clock.restart();

@@ -2,6 +2,8 @@
 // the mass-storage bootloader and the firmware file's way onto its volume.
 #include <QFile>
 
+#include <utility>
+
 #include "app/App.h"
 #include "app/SupportSite.h"
 #include "devices/UpdateCheck.h"
@@ -25,8 +27,11 @@ const QString kChecksumMismatch = QStringLiteral(
     "Firmware Update Failed! The downloaded firmware does not match the checksum published for it, so it was not "
     "written to the adapter. Please disconnect and reconnect the Zeru adapter from USB and retry.");
 const QString kUnverifiable = QStringLiteral(
-    "The firmware offered by the update server cannot be verified (no usable checksum or no https address), so it "
-    "is not installed.");
+    "The firmware offered by the update server cannot be verified (no usable checksum, no https address or no .fig "
+    "file), so it is not installed.");
+
+// The update's failure with the system's reason for it.
+QString failedBecause(const QString& reason) { return kUpdateFailed + QLatin1Char('\n') + reason; }
 
 void log(const QString& text) { App::DebugLog(QStringLiteral("updateDeviceFirmware: ") + text); }
 
@@ -96,10 +101,11 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
     }
   }
 
-  // Nothing the adapter cannot verify goes near it.
+  // Nothing the adapter cannot verify goes near it, and whatever would
+  // refuse the firmware once the adapter has rebooted refuses it now.
   const QUrl firmwareUrl(manifest->value(QStringLiteral("url")));
   const std::optional<updates::Checksum> checksum = updates::parseChecksum(manifest->value(QStringLiteral("checksum")));
-  if (!checksum || firmwareUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+  if (!checksum || !URLConnection::isHttps(firmwareUrl) || !updates::isFirmwareAddress(firmwareUrl.toString())) {
     log(QStringLiteral("unverifiable firmware: url ") + firmwareUrl.toString() + QStringLiteral(", checksum ") +
         manifest->value(QStringLiteral("checksum")));
     seams::MsgBox(kUnverifiable);
@@ -119,6 +125,18 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
     return;
   }
 
+  // The staging folder is made while the adapter still runs: one that
+  // cannot be made (a read-only or full disk) leaves it running.
+  updates::FirmwareDownload download;
+  download.staging = firmwareStagingParent.isEmpty()
+                         ? std::make_shared<QTemporaryDir>()
+                         : std::make_shared<QTemporaryDir>(firmwareStagingParent + QStringLiteral("/XXXXXX"));
+  if (!download.staging->isValid()) {
+    log(QStringLiteral("cannot make a staging folder: ") + download.staging->errorString());
+    seams::MsgBox(failedBecause(download.staging->errorString()));
+    return;
+  }
+
   const qsizetype volumesBefore = volumes::system().mountedRoots().size();
   // The adapter leaving USB for its bootloader is no unplug.
   if (!adapter->isHid) COMPort().setLineChangeNotification({});
@@ -132,48 +150,51 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
   if (folder.isEmpty()) {
     // The adapter now waits in its bootloader: the user has to know.
     const QString user = volumes::system().userName();
-    log(QStringLiteral("no bootloader volume: looked for media/") + user + QStringLiteral("/TAVRIBTLDR") +
-        QStringLiteral(" with an INFO.TXT naming ") + row->model + QStringLiteral(" below %1 mounted volumes")
-            .arg(volumes::system().mountedRoots().size()) +
-        (updates::bootloaderSubpath(user).isEmpty() ? QStringLiteral(", but the user name is unusable") : QString()));
+    log(QStringLiteral("no bootloader volume: looked for media/") + user + QStringLiteral("/TAVRIBTLDR and run/media/") +
+        user + QStringLiteral("/TAVRIBTLDR") + QStringLiteral(" with an INFO.TXT naming ") + row->model +
+        QStringLiteral(" below %1 mounted volumes").arg(volumes::system().mountedRoots().size()) +
+        (updates::bootloaderSubpaths(user).isEmpty() ? QStringLiteral(", but the user name is unusable") : QString()));
     seams::MsgBox(kUpdateFailed);
     return;
   }
 
-  updates::FirmwareDownload download;
-  download.staging = firmwareStagingParent.isEmpty()
-                         ? std::make_shared<QTemporaryDir>()
-                         : std::make_shared<QTemporaryDir>(firmwareStagingParent + QStringLiteral("/XXXXXX"));
-  if (!download.staging->isValid()) {
-    seams::MsgBox(download.staging->errorString());
-    return;
-  }
   download.stagingFile = download.staging->filePath(updates::kFirmwareFileName);
   download.bootloaderFolder = folder;
   download.model = row->model;
   download.checksum = *checksum;
   QString error;
   if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
-    seams::MsgBox(error);
+    log(QStringLiteral("cannot start the download: ") + error);
+    seams::MsgBox(failedBecause(error));
     return;
   }
   firmwareDownload_ = std::move(download);
 }
 
-void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, QString file) {
-  if (!url.contains(QLatin1String(".fig"), Qt::CaseInsensitive)) return;
+std::optional<updates::FirmwareDownload> MainWindow::takeFirmwareDownload(const QString& url, const QString& file) {
+  if (!updates::isFirmwareAddress(url)) return std::nullopt;
   if (!firmwareDownload_ || firmwareDownload_->stagingFile != file) {
     log(QStringLiteral("no update awaits ") + file);
-    return;
+    return std::nullopt;
   }
-  const updates::FirmwareDownload download = std::move(*firmwareDownload_);
-  firmwareDownload_.reset();
+  return std::exchange(firmwareDownload_, std::nullopt);
+}
+
+void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, QString file) {
+  const std::optional<updates::FirmwareDownload> download = takeFirmwareDownload(url, file);
+  if (!download) return;
   if (!isOkStatus(status)) {
     log(QStringLiteral("download failed with status ") + QString::number(status));
     seams::MsgBox(kUpdateFailed);
     return;
   }
-  installDownloadedFirmware(download);
+  installDownloadedFirmware(*download);
+}
+
+void MainWindow::firmwareNotKept(const QString& url, const QString& reason, const QString& file) {
+  if (!takeFirmwareDownload(url, file)) return;
+  log(QStringLiteral("the download of ") + url + QStringLiteral(" was not kept: ") + reason);
+  seams::MsgBox(kUpdateFailed);
 }
 
 void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {

@@ -18,15 +18,34 @@ bool isWebPage(const QUrl& url) {
 
 bool MainWindow::checkSoftwareUpdate(bool silent) {
   App::DebugLog(QStringLiteral("checkSoftwareUpdate: silent = ") + (silent ? "True" : "False"));
-  const URLConnection::Reply reply =
-      tavriCDN()->get(supportSite::updateServerPath(QStringLiteral("/sw/lumarex/latest.json")), kManifestTimeoutSeconds);
+  const QUrl manifestUrl = supportSite::updateServerPath(QStringLiteral("/sw/lumarex/latest.json"));
+  if (!silent) {
+    // Asked for from the menu: the user waits for the answer.
+    softwareManifestArrived(tavriCDN()->get(manifestUrl, kManifestTimeoutSeconds), false);
+    return true;
+  }
+  // After each device-list rebuild: the window goes on while the server
+  // answers, or does not (a firewall that drops the packets).
+  if (silentSoftwareCheckGoing_) {
+    App::DebugLog(QStringLiteral("checkSoftwareUpdate: the last silent check still waits for its answer"));
+    return true;
+  }
+  silentSoftwareCheckGoing_ = true;
+  tavriCDN()->get(manifestUrl, kManifestTimeoutSeconds, this, [this](const URLConnection::Reply& reply) {
+    silentSoftwareCheckGoing_ = false;
+    softwareManifestArrived(reply, true);
+  });
+  return true;
+}
+
+void MainWindow::softwareManifestArrived(const URLConnection::Reply& reply, bool silent) {
   if (!reply.ok) {
     App::DebugLog(QStringLiteral("checkSoftwareUpdate: request failed: ") + reply.error);
-    return true;
+    return;
   }
   if (updates::isErrorDocument(reply)) {
     seams::MsgBox(updates::kManifestError);
-    return true;
+    return;
   }
   QString why;
   const auto manifest = updates::readManifest(
@@ -34,7 +53,7 @@ bool MainWindow::checkSoftwareUpdate(bool silent) {
   if (!manifest) {
     App::DebugLog(QStringLiteral("checkSoftwareUpdate: unusable manifest: ") + why);
     seams::MsgBox(updates::kManifestError);
-    return true;
+    return;
   }
   const QStringList server{manifest->value(QStringLiteral("vMajor")), manifest->value(QStringLiteral("vMinor")),
                            manifest->value(QStringLiteral("vBuild"))};
@@ -59,5 +78,4 @@ bool MainWindow::checkSoftwareUpdate(bool silent) {
     seams::MsgBox(QStringLiteral("Tavri Lumarex v") + running.join(QLatin1Char('.')) +
                   QStringLiteral(" is already the latest available."));
   }
-  return true;
 }

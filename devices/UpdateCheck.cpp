@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -165,10 +166,11 @@ bool checksumMatches(const Checksum& expected, QIODevice& source) {
   return actual == expected.digest;
 }
 
-QString bootloaderSubpath(const QString& user) {
+QStringList bootloaderSubpaths(const QString& user) {
   if (user.isEmpty() || user.contains(QLatin1Char('/')) || user == QLatin1String(".") || user == QLatin1String(".."))
-    return QString();
-  return QStringLiteral("media/") + user + QStringLiteral("/TAVRIBTLDR");
+    return {};
+  return {QStringLiteral("media/") + user + QStringLiteral("/TAVRIBTLDR"),
+          QStringLiteral("run/media/") + user + QStringLiteral("/TAVRIBTLDR")};
 }
 
 namespace {
@@ -231,12 +233,12 @@ struct BootloaderFolder {
 // The bootloader folders below every mounted root, in volume order. None
 // when the user name could lead the path elsewhere.
 std::vector<BootloaderFolder> bootloaderFolders() {
-  const QString subpath = bootloaderSubpath(volumes::system().userName());
+  const QStringList subpaths = bootloaderSubpaths(volumes::system().userName());
   const QStringList roots = volumes::system().mountedRoots();
   std::vector<BootloaderFolder> folders;
-  if (subpath.isEmpty()) return folders;
   for (const QString& root : roots)
-    if (Fd fd = openFolderNoFollow(root, subpath)) folders.push_back({QDir(root).filePath(subpath), std::move(fd)});
+    for (const QString& subpath : subpaths)
+      if (Fd fd = openFolderNoFollow(root, subpath)) folders.push_back({QDir(root).filePath(subpath), std::move(fd)});
   return folders;
 }
 
@@ -244,60 +246,67 @@ std::vector<BootloaderFolder> bootloaderFolders() {
 
 namespace {
 
-// Whether the INFO.TXT in `dir`, the folder at `path`, names `model`. One
-// that is there but cannot be read names nothing, and the log says why.
-bool infoNames(const Fd& dir, const QString& path, const QString& model) {
+// Why the INFO.TXT in `dir`, the folder at `path`, does not name `model`,
+// with the system's reason when it cannot be read; empty when it names it.
+// *unreadable tells whether it is there but could not be read.
+QString infoRefusal(const Fd& dir, const QString& path, const QString& model, bool* unreadable = nullptr) {
   // INFO.TXT is a few lines; anything much larger is not the bootloader's.
   constexpr qint64 maxInfoBytes = 64 * 1024;
+  const QString name = path + QStringLiteral("/INFO.TXT: ");
+  auto cannotRead = [&](const QString& reason) {
+    if (unreadable) *unreadable = true;
+    return name + reason;
+  };
   Fd fd = openRegularFile(dir, QStringLiteral("INFO.TXT"), O_RDONLY);
-  if (!fd) {
-    if (errno != ENOENT)
-      App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + path + QStringLiteral("/INFO.TXT: ") +
-                    lastError());
-    return false;
-  }
+  if (!fd) return errno == ENOENT ? name + lastError() : cannotRead(lastError());
   QFile info;
-  if (info.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) fd.release();
-  return QString::fromUtf8(info.read(maxInfoBytes)).contains(model, Qt::CaseInsensitive);
+  if (!info.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return cannotRead(info.errorString());
+  fd.release();
+  const QByteArray text = info.read(maxInfoBytes);
+  if (info.error() != QFileDevice::NoError) return cannotRead(info.errorString());
+  if (!QString::fromUtf8(text).contains(model, Qt::CaseInsensitive))
+    return QStringLiteral("its INFO.TXT no longer names ") + model;
+  return QString();
 }
 
 // Replaces what the regular file `fd` holds with what `source` yields, and
 // has it on the disk. Empty on success, else the reason.
 QString copyInto(Fd fd, QIODevice& source) {
-  if (::ftruncate(fd.get(), 0) != 0) return lastError();
-  QFile out;
-  // Unbuffered: a full disk shows at the write that meets it, with its reason.
-  if (!out.open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-    return out.errorString();
-  fd.release();
+  files::Writer out(fd.release());
   constexpr qint64 pieceBytes = 64 * 1024;
-  while (!source.atEnd()) {
+  while (out.error().isEmpty() && !source.atEnd()) {
     const QByteArray piece = source.read(pieceBytes);
     if (piece.isEmpty()) return QStringLiteral("reading the firmware: ") + source.errorString();
-    if (const QString failed = files::writeAll(out, piece); !failed.isEmpty()) return failed;
+    out.write(piece);
   }
-  if (::fsync(out.handle()) != 0) return lastError();
-  return QString();
+  return out.finish();
 }
 
 }  // namespace
 
 QString findBootloaderFolder(const QString& model) {
-  for (const BootloaderFolder& folder : bootloaderFolders())
-    if (infoNames(folder.fd, folder.path, model)) return folder.path;
+  for (const BootloaderFolder& folder : bootloaderFolders()) {
+    bool unreadable = false;
+    const QString refused = infoRefusal(folder.fd, folder.path, model, &unreadable);
+    if (refused.isEmpty()) return folder.path;
+    // One that is there but cannot be read names nothing; the log says why.
+    if (unreadable) App::DebugLog(QStringLiteral("updateDeviceFirmware: cannot read ") + refused);
+  }
   return QString();
 }
 
 QString writeFirmwareFile(const QString& folder, const QString& model, QIODevice& source) {
-  const QString subpath = bootloaderSubpath(volumes::system().userName());
-  if (subpath.isEmpty()) return QStringLiteral("no usable user name");
+  const QStringList subpaths = bootloaderSubpaths(volumes::system().userName());
+  if (subpaths.isEmpty()) return QStringLiteral("no usable user name");
   for (const QString& root : volumes::system().mountedRoots()) {
-    if (QDir(root).filePath(subpath) != folder) continue;
-    const Fd dir = openFolderNoFollow(root, subpath);
+    const auto subpath = std::find_if(subpaths.cbegin(), subpaths.cend(),
+                                      [&](const QString& s) { return QDir(root).filePath(s) == folder; });
+    if (subpath == subpaths.cend()) continue;
+    const Fd dir = openFolderNoFollow(root, *subpath);
     if (!dir) return QStringLiteral("not a folder of the volume");
     // Another volume may stand there since the download began: the file goes
     // only to a bootloader that is still the adapter's.
-    if (!infoNames(dir, folder, model)) return QStringLiteral("its INFO.TXT no longer names ") + model;
+    if (const QString refused = infoRefusal(dir, folder, model); !refused.isEmpty()) return refused;
     Fd fd = openRegularFile(dir, kFirmwareFileName, O_WRONLY | O_CREAT);
     if (!fd) return kFirmwareFileName + QStringLiteral(": not a regular file of the volume (") + lastError() +
                     QStringLiteral(")");
@@ -320,5 +329,7 @@ QString writeFirmwareFile(const QString& folder, const QString& model, QIODevice
 }
 
 bool bootloaderMounted() { return !bootloaderFolders().empty(); }
+
+bool isFirmwareAddress(const QString& url) { return url.contains(QLatin1String(".fig"), Qt::CaseInsensitive); }
 
 }  // namespace updates

@@ -62,14 +62,18 @@ bool checksumMatches(const Checksum& expected, const QByteArray& data);
 // The same for what `source` yields up to its end, read piece by piece.
 bool checksumMatches(const Checksum& expected, QIODevice& source);
 
-// The bootloader volume: the folder TAVRIBTLDR inside media/<user> below a
+// The bootloader volume: the folder TAVRIBTLDR inside media/<user> or
+// run/media/<user> (desktops mount removable volumes in either) below a
 // mounted volume's root. Every folder on that way must be a real folder of
 // the volume: a link could lead the firmware anywhere on this machine, so
 // none is followed. The searches use volumes::system().
 inline const QString kFirmwareFileName = QStringLiteral("tavri-app-latest.fig");
-// "media/<user>/TAVRIBTLDR"; empty when the user name could lead the path
-// out of the media folder.
-QString bootloaderSubpath(const QString& user);
+// "media/<user>/TAVRIBTLDR" and "run/media/<user>/TAVRIBTLDR"; none when the
+// user name could lead the path out of those folders.
+QStringList bootloaderSubpaths(const QString& user);
+// Whether a download's address is one of a firmware file: the completion of
+// any other download is not the update's.
+bool isFirmwareAddress(const QString& url);
 // The first such folder, in the system's volume order, whose INFO.TXT
 // names `model`; empty when none does.
 QString findBootloaderFolder(const QString& model);

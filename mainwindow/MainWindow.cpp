@@ -56,6 +56,9 @@ MainWindow::MainWindow(bool open) {
     return;
   }
   AddMenuHandlers();
+  // A body the update connection did not keep has no event of its own in
+  // the design; it ends a firmware update all the same.
+  QObject::connect(tavriCDN(), &URLConnection::DownloadNotKept, this, &MainWindow::firmwareNotKept);
   if (open) Event_Open();
 }
 

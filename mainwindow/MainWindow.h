@@ -487,6 +487,16 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // Writes a verified firmware file onto the bootloader volume and waits for
   // the bootloader to take it.
   void installDownloadedFirmware(const updates::FirmwareDownload& download);
+  // The download in flight that `url` and `file` end, taken from
+  // firmwareDownload_; none for the end of another download.
+  std::optional<updates::FirmwareDownload> takeFirmwareDownload(const QString& url, const QString& file);
+  // The update connection gave up a firmware body (over the bound, a full
+  // disk): a failed update, with the reason in the log.
+  void firmwareNotKept(const QString& url, const QString& reason, const QString& file);
+  // What the software manifest request gave, handled as the check says.
+  void softwareManifestArrived(const URLConnection::Reply& reply, bool silent);
+  // A silent software check waits for its answer: no second one is started.
+  bool silentSoftwareCheckGoing_ = false;
   // ---- end of firmware and software updates --------------------------------
   // ---- I2C workbench ------------------------------------------------------
  public:
@@ -502,9 +512,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The target address as commands carry it: the field's value, doubled in
   // the 7-bit form (the adapter always takes the 8-bit address).
   quint64 i2cTargetAddress();
-  // Writes the transaction log to `path`, header first; false when the file
-  // could not be written (an existing file is then left as it was).
-  bool writeI2CLog(const QString& path);
+  // The transaction log as Save Log writes it: the header, then one line a row.
+  QString i2cLogText();
 
  private:
   void updateI2CScanComplete();

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool isHttps(const QUrl& url) {
-  return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-         !url.host().isEmpty();
-}
-
 QNetworkRequest makeRequest(const QUrl& url, const QSslConfiguration& ssl) {
   QNetworkRequest request(url);
   request.setSslConfiguration(ssl);
@@ -42,11 +37,62 @@ bool serverAnswered(QNetworkReply* reply) {
 
 int statusOf(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
+// Gathers the body of a request whose answer is small (a manifest) and
+// hands `done` the outcome once the reply has ended: the time-out and the
+// bound end it early. `delivery` says how the end reaches `done`.
+void gather(QNetworkReply* reply, int timeoutSeconds, Qt::ConnectionType delivery,
+            std::function<void(const URLConnection::Reply&)> done) {
+  struct State {
+    QByteArray body;
+    bool timedOut = false;
+    bool tooLarge = false;
+  };
+  auto state = std::make_shared<State>();
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
+    state->timedOut = true;
+    reply->abort();
+  });
+  auto take = [reply, state] {
+    if (state->tooLarge || !reply->isOpen()) return;
+    if (reply->bytesAvailable() + state->body.size() > URLConnection::maxSyncBodyBytes) {
+      state->tooLarge = true;
+      if (!reply->isFinished()) reply->abort();
+      return;
+    }
+    state->body += reply->readAll();
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, take, timeoutSeconds, done] {
+    take();
+    URLConnection::Reply result;
+    if (state->timedOut) {
+      result.error = QStringLiteral("Time-out after %1 s").arg(timeoutSeconds);
+    } else if (state->tooLarge) {
+      result.error = QStringLiteral("Reply larger than %1 bytes").arg(URLConnection::maxSyncBodyBytes);
+    } else if (!serverAnswered(reply)) {
+      result.error = reply->errorString();
+    } else {
+      result.ok = true;
+      result.status = statusOf(reply);
+      result.body = state->body;
+    }
+    done(result);
+  }, delivery);
+  deadline->start(timeoutSeconds * 1000);
+}
+
 }  // namespace
 
 URLConnection::URLConnection(QObject* parent) : QObject(parent) {}
 
 URLConnection::~URLConnection() = default;
+
+bool URLConnection::isHttps(const QUrl& url) {
+  return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+         !url.host().isEmpty();
+}
 
 void URLConnection::setAllowCertificateValidation(bool allow) {
   if (!allow) App::DebugLog(QStringLiteral("tavriCDN: certificate validation stays on"));
@@ -76,43 +122,37 @@ URLConnection::Reply URLConnection::get(const QUrl& url, int timeoutSeconds) con
     QNetworkAccessManager manager;
     QEventLoop loop;
     QNetworkReply* reply = manager.get(request);
-    bool timedOut = false;
-    bool tooLarge = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-      timedOut = true;
-      reply->abort();
+    gather(reply, timeoutSeconds, Qt::DirectConnection, [&](const Reply& r) {
+      result = r;
+      loop.quit();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
-      if (reply->bytesAvailable() + result.body.size() > maxSyncBodyBytes) {
-        tooLarge = true;
-        reply->abort();
-        return;
-      }
-      result.body += reply->readAll();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeoutSeconds * 1000);
     if (!reply->isFinished()) loop.exec();
-    if (reply->isOpen() && !tooLarge && result.body.size() + reply->bytesAvailable() <= maxSyncBodyBytes)
-      result.body += reply->readAll();
-    if (timedOut) {
-      result.error = QStringLiteral("Time-out after %1 s").arg(timeoutSeconds);
-    } else if (tooLarge) {
-      result.error = QStringLiteral("Reply larger than %1 bytes").arg(maxSyncBodyBytes);
-    } else if (!serverAnswered(reply)) {
-      result.error = reply->errorString();
-    } else {
-      result.ok = true;
-      result.status = statusOf(reply);
-    }
-    if (!result.ok) result.body.clear();
     delete reply;
   }));
   worker->start();
   worker->wait();
   return result;
+}
+
+void URLConnection::get(const QUrl& url, int timeoutSeconds, QObject* context,
+                        std::function<void(const Reply&)> done) {
+  QPointer<QObject> receiver(context);
+  if (!isHttps(url)) {
+    Reply refused;
+    refused.error = QStringLiteral("Not an https address: ") + url.toString();
+    QMetaObject::invokeMethod(this, [receiver, done, refused] {
+      if (receiver) done(refused);
+    }, Qt::QueuedConnection);
+    return;
+  }
+  if (!manager_) manager_ = new QNetworkAccessManager(this);
+  QNetworkReply* reply = manager_->get(makeRequest(url, sslConfiguration()));
+  gather(reply, timeoutSeconds, Qt::QueuedConnection, [reply, receiver, done](const Reply& r) {
+    // The reply stays until its end is handled, so a handler's message box
+    // does not outlive it.
+    if (receiver) done(r);
+    reply->deleteLater();
+  });
 }
 
 bool URLConnection::download(const QUrl& url, const QString& filePath, int timeoutSeconds, qint64 maxBytes,
@@ -122,9 +162,8 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
     return false;
   };
   if (!isHttps(url)) return fail(QStringLiteral("Not an https address: ") + url.toString());
-  auto file = std::make_shared<QFile>(filePath);
-  // Unbuffered, so that a full disk shows at the write that meets it, with its reason.
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return fail(file->errorString());
+  auto file = std::make_shared<files::Writer>(filePath);
+  if (!file->error().isEmpty()) return fail(file->error());
   if (!manager_) manager_ = new QNetworkAccessManager(this);
 
   QNetworkReply* reply = manager_->get(makeRequest(url, sslConfiguration()));
@@ -144,12 +183,11 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
       reply->abort();
     }
   });
-  auto writeError = std::make_shared<QString>();
   auto received = std::make_shared<qint64>(0);
   // Writes what has arrived, unless it would pass the bound; a body the file
   // cannot take is not fetched further.
-  auto take = [reply, file, writeError, tooLarge, received, maxBytes] {
-    if (*tooLarge || !writeError->isEmpty() || !reply->isOpen()) return;
+  auto take = [reply, file, tooLarge, received, maxBytes] {
+    if (*tooLarge || !file->error().isEmpty() || !reply->isOpen()) return;
     if (*received + reply->bytesAvailable() > maxBytes) {
       *tooLarge = true;
       if (!reply->isFinished()) reply->abort();
@@ -157,31 +195,32 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
     }
     const QByteArray chunk = reply->readAll();
     *received += chunk.size();
-    *writeError = files::writeAll(*file, chunk);
-    if (!writeError->isEmpty() && !reply->isFinished()) reply->abort();
+    file->write(chunk);
+    if (!file->error().isEmpty() && !reply->isFinished()) reply->abort();
   };
   QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
   const QString urlText = url.toString();
+  // Queued: the end may come inside readyRead (an abort there finishes the
+  // reply at once), and a receiver that shows a message box must not run
+  // its event loop inside the network's signal.
   QObject::connect(reply, &QNetworkReply::finished, this,
-                   [this, reply, file, timedOut, writeError, tooLarge, take, maxBytes, urlText] {
-    reply->deleteLater();
+                   [this, reply, file, timedOut, tooLarge, take, maxBytes, urlText, filePath] {
     take();
-    file->close();
-    QString why;
-    if (*tooLarge) why = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-    else if (!writeError->isEmpty())
-      why = QStringLiteral("writing ") + file->fileName() + QStringLiteral(": ") + *writeError;
-    else if (*timedOut) why = QStringLiteral("time-out");
-    else if (!serverAnswered(reply)) why = reply->errorString();
-    if (!why.isEmpty()) {
-      App::DebugLog(QStringLiteral("tavriCDN: download of ") + urlText + QStringLiteral(" did not complete: ") + why);
-      file->remove();
-      // A body given up here, not by the network, is a download that failed.
-      if (*tooLarge || !writeError->isEmpty()) Q_EMIT FileReceived(urlText, kNotKept, file->fileName());
-      return;
-    }
-    Q_EMIT FileReceived(urlText, statusOf(reply), file->fileName());
-  });
+    QString notKept;
+    QString incomplete;
+    if (*tooLarge) notKept = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+    else if (!file->error().isEmpty()) notKept = QStringLiteral("writing ") + filePath + QStringLiteral(": ") + file->error();
+    else if (*timedOut) incomplete = QStringLiteral("time-out");
+    else if (!serverAnswered(reply)) incomplete = reply->errorString();
+    else if (const QString failed = file->finish(); !failed.isEmpty())
+      notKept = QStringLiteral("writing ") + filePath + QStringLiteral(": ") + failed;
+    if (!notKept.isEmpty() || !incomplete.isEmpty()) file->discard();
+    if (!incomplete.isEmpty())
+      App::DebugLog(QStringLiteral("tavriCDN: download of ") + urlText + QStringLiteral(" did not complete: ") + incomplete);
+    else if (!notKept.isEmpty()) Q_EMIT DownloadNotKept(urlText, notKept, filePath);
+    else Q_EMIT FileReceived(urlText, statusOf(reply), filePath);
+    reply->deleteLater();
+  }, Qt::QueuedConnection);
   deadline->start(timeoutSeconds * 1000);
   return true;
 }

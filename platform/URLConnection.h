@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 #include "platform/Controls.h"
 
 class QNetworkAccessManager;
@@ -44,28 +46,35 @@ class URLConnection : public QObject, public PaneChild {
   // Largest body a synchronous request accepts; a manifest is a few lines.
   static constexpr qint64 maxSyncBodyBytes = 1 << 20;
 
+  // Whether `url` is an address this connection asks: https with a host.
+  static bool isHttps(const QUrl& url);
+
   // GET, blocking the calling thread for at most `timeoutSeconds`. The
   // caller's event loop does not run meanwhile.
   Reply get(const QUrl& url, int timeoutSeconds) const;
 
-  // The status FileReceived reports for a body that was not kept; no
-  // server answers with it, and it lies outside 200-299.
-  static constexpr int kNotKept = 0;
+  // The same GET without blocking: `done` runs on this object's thread with
+  // the outcome once the request has ended (at most `timeoutSeconds` on),
+  // after the network's own signal has returned. Nothing runs when
+  // `context` has gone by then.
+  void get(const QUrl& url, int timeoutSeconds, QObject* context, std::function<void(const Reply&)> done);
 
   // Starts a GET whose body is written to `filePath`; returns false with
   // the I/O error's text in *error when it cannot start. FileReceived follows
-  // on this object's thread once the server has answered and the whole body
-  // is written. A transfer that ends without a complete answer (network
-  // failure, certificate, time-out) raises nothing and leaves no file. A
-  // body longer than `maxBytes`, announced or counted as it arrives, or one
-  // the file cannot take (a full disk) is stopped there, its file removed
-  // and the reason logged; FileReceived follows with the status kNotKept.
+  // once the server has answered and the whole body is written. A transfer
+  // that ends without a complete answer (network failure, certificate,
+  // time-out) raises nothing and leaves no file. A body longer than
+  // `maxBytes`, announced or counted as it arrives, or one the file cannot
+  // take (a full disk) is stopped there and leaves no file; DownloadNotKept
+  // follows with the reason. Either event comes through this object's
+  // thread's event loop, after the network's own signal has returned.
   bool download(const QUrl& url, const QString& filePath, int timeoutSeconds, qint64 maxBytes, QString* error);
 
  Q_SIGNALS:
-  // The URL, the HTTP status (kNotKept for a body not kept) and the path of
-  // the file written.
+  // The URL, the HTTP status and the path of the file written.
   void FileReceived(QString url, int status, QString file);
+  // The URL, why its body was not kept, and the path it was meant for.
+  void DownloadNotKept(QString url, QString reason, QString file);
 
  private:
   QSslConfiguration sslConfiguration() const;

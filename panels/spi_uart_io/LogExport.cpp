@@ -1,8 +1,9 @@
 #include "panels/spi_uart_io/LogExport.h"
 
-#include <QSaveFile>
+#include <QDir>
 
 #include "app/App.h"
+#include "platform/FileWrite.h"
 #include "platform/Seams.h"
 
 namespace logexport {
@@ -11,16 +12,11 @@ bool saveAs(const QString& title, const QString& suggestedName, const QString& c
   const QString path = seams::fileDialogs().saveFile(
       title, seams::startFolder() + QLatin1Char('/') + suggestedName, {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)")});
   if (path.isEmpty()) return false;
-  // Written beside the target and moved over it only when complete, so a
-  // failed write never leaves a half file in place of an earlier one.
-  QSaveFile file(path);
-  const QByteArray bytes = content.toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    App::DebugLog(QStringLiteral("Log export failed: ") + path + QStringLiteral(": ") + file.errorString());
-    seams::MsgBox(QStringLiteral("Unable to save the log to ") + path);
-    return false;
-  }
-  return true;
+  const QString failed = files::replaceFile(path, content.toUtf8());
+  if (failed.isEmpty()) return true;
+  App::DebugLog(QStringLiteral("Log export failed: ") + path + QStringLiteral(": ") + failed);
+  seams::MsgBox(QStringLiteral("Unable to save the log to ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + failed);
+  return false;
 }
 
 QString csvField(const QString& field) {

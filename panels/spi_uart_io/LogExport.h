@@ -9,8 +9,9 @@ namespace logexport {
 
 // Asks where to save (`title`, `suggestedName` in the desktop folder, the
 // text and CSV types) and writes `content` there as UTF-8, replacing the
-// file. A cancelled dialog writes nothing. A file that cannot be written is
-// reported and an existing one is left as it was. True when written.
+// file. A cancelled dialog writes nothing. A file that cannot be written
+// whole is reported with the system's reason, and an existing one is left
+// as it was. True when written.
 bool saveAs(const QString& title, const QString& suggestedName, const QString& content);
 
 // One CSV field: quoted, with its quotes doubled, when it holds a comma, a

@@ -1,5 +1,10 @@
 // The device list on the real main window, with the system's port list, the
 // udev tool and the HID list played by fakes.
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
 #include "DiscoveryRig.h"
 #include "UserInput.h"
 
@@ -16,6 +21,34 @@ struct ListRig : DiscoveryRig {
 class TestDeviceList : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // An update server that takes the connection and never answers, as
+  // behind a firewall that drops its packets: the rebuild returns with the
+  // check still waiting, and the window goes on with its events meanwhile.
+  void rebuildDoesNotWaitForTheUpdateServer() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QByteArray previous = qgetenv("LUMAREX_UPDATE_SERVER");
+    qputenv("LUMAREX_UPDATE_SERVER", QString("https://127.0.0.1:%1").arg(silent.serverPort()).toUtf8());
+    auto restore = qScopeGuard([&] { qputenv("LUMAREX_UPDATE_SERVER", previous); });
+    ListRig rig;
+    rig.plug("/dev/ttyACM0", "ZR1");
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    rig.window.updateDeviceList();
+    QCOMPARE(rig.rows().size(), 1);
+    QCOMPARE(rig.softwareChecks(), 1);
+    const auto checkEnded = [&] { return !rig.log.entries().filter("checkSoftwareUpdate: request failed").isEmpty(); };
+    QVERIFY(!checkEnded());
+    PATIENT_VERIFY(timerFired);
+    PATIENT_VERIFY(silent.hasPendingConnections());
+    QTcpSocket* held = silent.nextPendingConnection();
+    // The request's first bytes came while the window ran its events.
+    PATIENT_VERIFY(held->bytesAvailable() > 0);
+    QCOMPARE(held->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(!checkEnded());
+    QVERIFY(rig.boxes.shown.isEmpty());
+  }
+
   void noAdapterAtStart() {
     ListRig rig;
     rig.ports.names_ = {"/dev/ttyACM0", "/dev/ttyUSB0"};  // ttyACM0 of no known maker: tool not found

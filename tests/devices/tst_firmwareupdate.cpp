@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ using testsupport::TestHttpsServer;
 namespace {
 const QString kFailed = "Firmware Update Failed! Please disconnect and reconnect the Zeru adapter from USB and retry.";
 const QString kManifestPath = "/fw/zeru/latest/latest.json";
+const QString kUnverifiable =
+    "The firmware offered by the update server cannot be verified (no usable checksum, no https address or no "
+    ".fig file), so it is not installed.";
 const QByteArray kFirmware(5000, '\x5a');
 // Three times what a small disk below takes.
 const QByteArray kLargeFirmware(48 * 1024, '\x5b');
@@ -51,6 +55,8 @@ class TestFirmwareUpdate : public QObject {
     bool bootloaderTakesFile = true;
     // Bytes the bootloader volume holds; 0 for as much as its disk.
     qint64 bootloaderCapacity = 0;
+    // Where below its root the volume has the user's mount folders.
+    QString mediaFolder = "media";
     // Runs once the bootloader volume has appeared, with its folder.
     std::function<void(const QString&)> onBootloaderMounted;
 
@@ -63,7 +69,7 @@ class TestFirmwareUpdate : public QObject {
       cw.window.guiSleep = [this](int ms) {
         sleeps << ms;
         if (ms == 200 && bootloader.isEmpty()) {
-          bootloader = volumes.mountBootloader(infoText, bootloaderCapacity);
+          bootloader = volumes.mountBootloader(infoText, bootloaderCapacity, mediaFolder);
           if (onBootloaderMounted) onBootloaderMounted(bootloader);
         }
         const QString fig = bootloader + "/tavri-app-latest.fig";
@@ -74,6 +80,12 @@ class TestFirmwareUpdate : public QObject {
         }
       };
     }
+
+    // Runs the update with its download staged below `folder`.
+    void updateStagedIn(const QString& folder) {
+      cw.window.firmwareStagingParent = folder;
+      cw.window.updateDeviceFirmware(false, false, false);
+    }
   };
 
  private Q_SLOTS:
@@ -83,6 +95,7 @@ class TestFirmwareUpdate : public QObject {
     server_ = local_.server.get();
     server_->answer("/fw/app.fig", 200, kFirmware);
     server_->answer("/fw/large.fig", 200, kLargeFirmware);
+    server_->answer("/fw/app.bin", 200, kFirmware);
   }
 
   void newerFirmwareIsWrittenOntoTheBootloaderVolume() {
@@ -154,6 +167,8 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.finalCommands.isEmpty());
   }
 
+  // Whatever would refuse the firmware is known from the manifest: it is
+  // refused before the adapter reboots, so the adapter goes on running.
   void unverifiableFirmwareIsNotOffered_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("checksum of unknown form") << QByteArray("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\",\"checksum\":\"xyz\"}");
@@ -163,15 +178,28 @@ class TestFirmwareUpdate : public QObject {
         << QString("{\"version\":\"9.0.0\",\"url\":\"https://x/a.fig\",\"checksum\":\"%1\"}")
                .arg(QString(64, QChar(0x0663)))
                .toUtf8();
+    // The server has the file, but it is no firmware file of the adapter's.
+    QTest::newRow("address of no .fig file") << manifest("9.0.0", QString(), "/fw/app.bin");
+    QTest::newRow("https address without a host")
+        << QString("{\"version\":\"9.0.0\",\"url\":\"https:///fw/app.fig\",\"checksum\":\"%1\"}")
+               .arg(sha256(kFirmware))
+               .toUtf8();
   }
   void unverifiableFirmwareIsNotOffered() {
     QFETCH(QByteArray, body);
     server_->answer(kManifestPath, 200, body);
     Rig rig(local_.certs.ca());
+    QVERIFY(rig.cw.connected());
+    const int requests = int(server_->requests().size());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     QVERIFY(rig.cw.boxes.dialogs.empty());
-    QCOMPARE(rig.cw.boxes.shown.size(), 1);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kUnverifiable});
     QVERIFY(rig.finalCommands.isEmpty());
+    QVERIFY(rig.cw.takeQueued().isEmpty());
+    QCOMPARE(rig.cw.emulator.commands(), QStringList());
+    QVERIFY(rig.cw.connected());
+    QCOMPARE(rig.cw.window.tavri(), rig.cw.adapter);
+    QCOMPARE(int(server_->requests().size()), requests + 1);  // the manifest only
   }
 
   void checksumMismatchIsNotWritten() {
@@ -261,12 +289,16 @@ class TestFirmwareUpdate : public QObject {
     answer.unannounced = !announced;
     server_->answer("/fw/huge.fig", answer);
     server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(huge), "/fw/huge.fig"));
+    testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+    // The log says why, not which status the server had sent.
+    QCOMPARE(log.entries().filter("updateDeviceFirmware").filter("larger than 16777216 bytes").size(), 1);
+    QCOMPARE(log.entries().filter("status 0").size(), 0);
   }
 
   // A bootloader folder that is a link to a folder elsewhere is no volume.
@@ -313,12 +345,12 @@ class TestFirmwareUpdate : public QObject {
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.bootloader = rig.volumes.mountBootloader(rig.infoText);  // not on the small disk
-    rig.cw.window.firmwareStagingParent = staging.path();
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    rig.updateStagedIn(staging.path());
     QVERIFY(!QDir(staging.path()).isEmpty());  // staged there
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
-    QCOMPARE(log.entries().filter("No space left on device").size(), 1);
+    QCOMPARE(log.entries().filter("updateDeviceFirmware").filter("No space left on device").size(), 1);
+    QCOMPARE(log.entries().filter("status 0").size(), 0);
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(QDir(staging.path()).isEmpty());
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
@@ -326,14 +358,19 @@ class TestFirmwareUpdate : public QObject {
 
   // The volume found before the download is looked at again just before the
   // write: one whose INFO.TXT no longer names the adapter's model gets nothing.
+  // The log says why: the model it names, or the system's reason it could
+  // not be read.
   void volumeThatChangedDuringTheDownloadGetsNothing_data() {
     QTest::addColumn<QString>("infoText");  // null: INFO.TXT removed
-    QTest::newRow("names another model") << "Model: QVX101";
-    QTest::newRow("INFO.TXT gone") << QString();
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("names another model") << "Model: QVX101" << "its INFO.TXT no longer names QVX002";
+    QTest::newRow("INFO.TXT gone") << QString() << "INFO.TXT: No such file or directory";
   }
   void volumeThatChangedDuringTheDownloadGetsNothing() {
     QFETCH(QString, infoText);
+    QFETCH(QString, logged);
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
     QVERIFY(!rig.bootloader.isEmpty());
@@ -350,6 +387,47 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+    QCOMPARE(log.entries().filter("writing the firmware into").filter(logged).size(), 1);
+  }
+
+  // Desktops mount removable volumes in one of two places for their user.
+  void bootloaderVolumeIsFoundWhereTheDesktopMountsIt_data() {
+    QTest::addColumn<QString>("mediaFolder");
+    QTest::newRow("media") << "media";
+    QTest::newRow("run/media") << "run/media";
+  }
+  void bootloaderVolumeIsFoundWhereTheDesktopMountsIt() {
+    QFETCH(QString, mediaFolder);
+    if (const testsupport::TempDisk probe(kSmallDisk); !probe.isValid()) QSKIP(qPrintable(probe.errorString()));
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    Rig rig(local_.certs.ca());
+    rig.mediaFolder = mediaFolder;
+    rig.bootloaderCapacity = kSmallDisk;
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    QCOMPARE(rig.cw.boxes.shown, QStringList{"Firmware Update Successful."});
+    QCOMPARE(rig.written, kFirmware);
+  }
+
+  // A staging folder that cannot be made is known before the reboot: the
+  // adapter goes on running, and the user reads the update's failure with
+  // the system's reason.
+  void readOnlyStagingFolderFailsBeforeTheReboot() {
+    const testsupport::TempDisk staging(kSmallDisk);
+    if (!staging.isValid()) QSKIP(qPrintable(staging.errorString()));
+    QCOMPARE(::mount(nullptr, QFile::encodeName(staging.path()).constData(), nullptr,
+                     MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
+             0);
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    testsupport::LogCapture log;
+    Rig rig(local_.certs.ca());
+    rig.bootloader = rig.volumes.mountBootloader(rig.infoText);  // not below the staging folder
+    rig.updateStagedIn(staging.path());
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed + "\nRead-only file system"});
+    QVERIFY(rig.finalCommands.isEmpty());
+    QVERIFY(rig.cw.takeQueued().isEmpty());
+    QVERIFY(rig.cw.connected());
+    QCOMPARE(log.entries().filter("updateDeviceFirmware").filter("Read-only file system").size(), 1);
   }
 
   void volumeThatStaysMeansFailure() {

@@ -13,6 +13,13 @@ class TestSoftwareUpdate : public QObject {
   std::unique_ptr<MainWindow> window_;
   const QString path_ = "/sw/lumarex/latest.json";
 
+  // The silent check runs while the window goes on; its answer is handled
+  // when it arrives. False when it does not end.
+  bool silentCheckEnds() {
+    return window_->checkSoftwareUpdate(true) &&
+           testsupport::waitFor([this] { return !testsupport::downloadGoing(*window_->tavriCDN()); });
+  }
+
   static QByteArray manifest(const QString& version, const QString& url = "https://example.test/download") {
     const QStringList p = version.split('.');
     return QString("{\"vMajor\":\"%1\",\"vMinor\":\"%2\",\"vBuild\":\"%3\",\"url\":\"%4\"}")
@@ -69,7 +76,7 @@ class TestSoftwareUpdate : public QObject {
     server_->answer(path_, 200, manifest("1.2.0", page));
     testsupport::RecordingMessageBoxes boxes;
     testsupport::RecordingUrlOpener urls;
-    QVERIFY(window_->checkSoftwareUpdate(true));
+    QVERIFY(silentCheckEnds());
     QCOMPARE(urls.opened, QList<QUrl>{QUrl(page)});
     QVERIFY(boxes.shown.isEmpty());
   }
@@ -78,7 +85,7 @@ class TestSoftwareUpdate : public QObject {
     server_->answer(path_, 200, manifest("1.2.0", "file:///etc/passwd"));
     testsupport::RecordingMessageBoxes boxes;
     testsupport::RecordingUrlOpener urls;
-    QVERIFY(window_->checkSoftwareUpdate(true));
+    QVERIFY(silentCheckEnds());
     QVERIFY(urls.opened.isEmpty());
     QCOMPARE(boxes.shown.size(), 1);
   }
@@ -101,7 +108,9 @@ class TestSoftwareUpdate : public QObject {
     server_->answer(path_, status, body);
     testsupport::RecordingMessageBoxes boxes;
     testsupport::RecordingUrlOpener urls;
-    QVERIFY(window_->checkSoftwareUpdate(true));
+    const int requests = int(server_->requests().size());
+    QVERIFY(silentCheckEnds());
+    QCOMPARE(int(server_->requests().size()), requests + 1);
     QCOMPARE(boxes.shown, shown);
     QVERIFY(boxes.dialogs.empty());
     QVERIFY(urls.opened.isEmpty());

@@ -810,8 +810,7 @@ class TestI2CReplies : public QObject {
     testsupport::ScriptedFileDialogs dialogs;
     dialogs.answer = dir.filePath("missing/folder/log.txt");
     f.w.btnI2CSaveLog_Action(f.w.btnI2CSaveLog());
-    QCOMPARE(f.rig.boxes.shown.size(), 1);
-    QVERIFY(f.rig.boxes.shown[0].contains("could not be saved"));
+    QCOMPARE(f.rig.boxes.shown, QStringList{"Unable to save the log to " + dialogs.answer + ": No such file or directory"});
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
   }
 

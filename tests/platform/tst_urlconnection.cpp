@@ -1,7 +1,9 @@
 // The update connection against a real HTTPS server on 127.0.0.1 whose
 // certificate comes from a test authority the client is told to trust.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -138,9 +140,8 @@ class TestURLConnection : public QObject {
   }
 
   // A body beyond the caller's bound is stopped there and one that does not
-  // fit the disk is given up: either is discarded and reported as a failed
-  // download (no server status), with the reason in the log. One of exactly
-  // the bound is whole.
+  // fit the disk is given up: either is discarded and reported as not kept,
+  // with the reason. One of exactly the bound is whole.
   void downloadStopsAtTheBound_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<qint64>("bound");
@@ -162,22 +163,55 @@ class TestURLConnection : public QObject {
     if (!dir.isValid()) QSKIP(qPrintable(dir.errorString()));
     const QString file = dir.path() + "/out.fig";
     auto client = trustingClient();
-    testsupport::LogCapture log;
     QSignalSpy received(client.get(), &URLConnection::FileReceived);
+    QSignalSpy notKept(client.get(), &URLConnection::DownloadNotKept);
     QVERIFY(client->download(server_->url(path), file, 60, bound, nullptr));
-    PATIENT_VERIFY(received.count() > 0);
+    PATIENT_VERIFY(received.count() + notKept.count() > 0);
     PATIENT_VERIFY(!testsupport::downloadGoing(*client));  // nothing else can follow
-    QCOMPARE(received.count(), 1);
-    QCOMPARE(received.at(0).at(0).toString(), server_->url(path).toString());
-    QCOMPARE(received.at(0).at(2).toString(), file);
+    QSignalSpy& ended = reason.isEmpty() ? received : notKept;
+    QCOMPARE(received.count() + notKept.count(), 1);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toString(), server_->url(path).toString());
+    QCOMPARE(ended.at(0).at(2).toString(), file);
     if (reason.isEmpty()) {
       QCOMPARE(received.at(0).at(1).toInt(), 200);
       QCOMPARE(QFileInfo(file).size(), 70000);
     } else {
-      QCOMPARE(received.at(0).at(1).toInt(), URLConnection::kNotKept);
+      QVERIFY(notKept.at(0).at(1).toString().contains(reason));
       QVERIFY(!QFile::exists(file));
-      QCOMPARE(log.entries().filter(reason).size(), 1);
+      QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());  // nothing beside it
     }
+  }
+
+  // The end of a download reaches its receiver after the reply's own signal
+  // has returned, also when the body is given up inside that signal: a
+  // receiver that shows a message box runs its event loop outside it.
+  void completionComesAfterTheReplysSignal_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("bound");
+    QTest::newRow("kept") << "/fw.fig" << kBound;
+    QTest::newRow("failure status") << "/none.fig" << kBound;
+    QTest::newRow("announced, over the bound") << "/fw.fig" << qint64(69999);
+    QTest::newRow("unannounced, over the bound") << "/unannounced.fig" << qint64(69999);
+  }
+  void completionComesAfterTheReplysSignal() {
+    QFETCH(QString, path);
+    QFETCH(qint64, bound);
+    QTemporaryDir dir;
+    auto client = trustingClient();
+    QVERIFY(client->download(server_->url(path), dir.filePath("out.fig"), 60, bound, nullptr));
+    QNetworkReply* reply = client->findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    // Connected last: once it has run, the reply's signal has returned.
+    bool finishedReturned = false;
+    QObject::connect(reply, &QNetworkReply::finished, [&] { finishedReturned = true; });
+    QList<bool> afterTheSignal;
+    auto completed = [&] { afterTheSignal << finishedReturned; };
+    QObject::connect(client.get(), &URLConnection::FileReceived, completed);
+    QObject::connect(client.get(), &URLConnection::DownloadNotKept, completed);
+    PATIENT_VERIFY(!afterTheSignal.isEmpty());
+    PATIENT_VERIFY(!testsupport::downloadGoing(*client));
+    QCOMPARE(afterTheSignal, QList<bool>{true});
   }
 
   void downloadThatCannotStartGivesTheIOError() {

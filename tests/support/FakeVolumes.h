@@ -85,10 +85,12 @@ class TempVolumes : public volumes::System {
     volumes_.push_back(std::make_unique<TempDisk>(capacity));
     return volumes_.back()->path();
   }
-  // Mounts a volume that holds media/<user>/TAVRIBTLDR with an INFO.TXT of
-  // `infoText` (none when null); returns the TAVRIBTLDR folder.
-  QString mountBootloader(const QString& infoText, qint64 capacity = 0) {
-    const QString folder = mount(capacity) + QStringLiteral("/media/") + user_ + QStringLiteral("/TAVRIBTLDR");
+  // Mounts a volume that holds <mediaFolder>/<user>/TAVRIBTLDR with an
+  // INFO.TXT of `infoText` (none when null); returns the TAVRIBTLDR folder.
+  QString mountBootloader(const QString& infoText, qint64 capacity = 0,
+                          const QString& mediaFolder = QStringLiteral("media")) {
+    const QString folder =
+        mount(capacity) + QLatin1Char('/') + mediaFolder + QLatin1Char('/') + user_ + QStringLiteral("/TAVRIBTLDR");
     QDir().mkpath(folder);
     if (!infoText.isNull()) {
       QFile f(folder + QStringLiteral("/INFO.TXT"));
