@@ -88,5 +88,5 @@ class TestLogExport : public QObject {
   }
 };
 
-LUMAREX_TEST_MAIN(TestLogExport)
+LUMAREX_TEST_MAIN_WITH_DISKS(TestLogExport)
 #include "tst_logexport.moc"
