@@ -191,10 +191,15 @@ void ReceiveFraming::COMPort_DataAvailable() {
 void ReceiveFraming::pollTimer_Action() {
   SerialPort& port = window_.COMPort();
   const qint64 waiting = port.bytesAvailable();
-  if (waiting == 0 && resp_.size() == lookAheadLength_) return deliverAtPause();
+  const qint64 length = resp_.size() + waiting;
+  // Nothing came since the last look, which may have left what it counted
+  // in the port (bridge traffic is looked at again from here): a pause.
+  if (length == lookAheadLength_) {
+    take(waiting);
+    return deliverAtPause();
+  }
   // More came in after the last look: keep what was read and wait for the
   // line to go quiet again, unless it has been growing too long already.
-  const qint64 length = resp_.size() + waiting;
   grew(length);
   if (actOnGrowth(length)) return;
   port.poll();

@@ -142,6 +142,13 @@ void SerialPort::close() {
   buffer_.clear();
 }
 
+qint64 SerialPort::systemHolds() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  int held = 0;
+  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &held) != 0) return 0;
+  return held;
+}
+
 bool SerialPort::write(const QByteArray& data) {
   std::lock_guard<std::mutex> w(writeMutex_);
   int fd;

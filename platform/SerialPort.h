@@ -79,6 +79,9 @@ class SerialPort : public QObject {
   QByteArray read(qint64 maxBytes, quint64* position = nullptr);
   // Bytes received since the port object was made; never goes back.
   quint64 receivedTotal() const { return receivedTotal_.load(); }
+  // Bytes the system has received for the open port that the reader
+  // thread has not read yet (a busy machine may keep it waiting).
+  qint64 systemHolds() const;
 
   // Raises DataAvailable again (from the event loop) while bytes are buffered.
   void poll();

@@ -170,7 +170,9 @@ void tavriHostAdapter::receiveTraffic(const QString& text, AdapterWindow& window
 
 void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
   // Text that came in after the write but has not been framed yet (the GUI
-  // thread was asleep when the time-out fell due) is that command's reply:
+  // thread was asleep when the time-out fell due), or that the system holds
+  // for a reader thread a busy machine has kept waiting, is that command's
+  // reply:
   // keep waiting for it rather than hand it to the next command. Not for
   // good, though: a closed port throws unread text away, and then nothing
   // would ever complete the command. While the bridge runs, what arrives is
@@ -178,7 +180,7 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   // falls silent), and a target that talks on must not keep any other
   // command waiting.
   const bool replyMayBeUnread = !uart0BridgeOpen || (command && command->cmdEnum == st::uartStop);
-  if (replyMayBeUnread && usb && usb->receivedTotal() > receivedMark) {
+  if (replyMayBeUnread && usb && (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0)) {
     writeTimeout_->schedule(command, std::chrono::milliseconds(unframedTextWaitMs), usb->receivedTotal());
     return;
   }

@@ -407,6 +407,25 @@ class TestFraming : public QObject {
     QCOMPARE(deliveries(log).last(), QStringLiteral("-OK"));
   }
 
+  // The framing's timer runs late (a busy machine): the bridge traffic the
+  // last look counted, still in the port, has not grown since, so this is a
+  // pause and the text goes whole, not cut as text that kept growing.
+  void aLateTimerIsStillAPause() {
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    rig.window.calls.clear();
+    const QByteArray text("a\nb\rc");
+    const quint64 before = rig.window.port.receivedTotal();
+    rig.emulator.send(text);
+    waitForReceived(rig.window.port, qint64(before) + text.size());
+    rig.window.framing.COMPort_DataAvailable();
+    QThread::msleep(2 * ReceiveFraming::forceAfterMs);
+    rig.window.framing.pollTimer_Action();
+    QCOMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1,a\nb\rc)"});
+  }
+
   void growingTextCancelsTheWriteTimeOut() {
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
