@@ -74,7 +74,6 @@ void tavriHostAdapter::receiveUnclaimed(const QString& text, AdapterWindow& wind
                 (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
   // The framing took this text's arrival for the start of the head's reply.
   if (head.command && head.sent) scheduleWriteTimeout(head.command, usb ? usb->receivedTotal() : 0);
-  if (uart0BridgeOpen) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
 }
 
 void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {

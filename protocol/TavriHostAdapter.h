@@ -126,9 +126,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // and lines of a whole-bus scan when the head is no scan (they are what
   // is left of a scan already given up).
   qsizetype unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window);
-  // Text that is no reply of the head: traced; while the bridge is open it
-  // is the target's text, otherwise it is dropped. The sent head goes on
-  // waiting for its own reply, under a time-out of its own again.
+  // Text that is no reply of the head, read while the bridge is closed:
+  // traced and dropped. The sent head goes on waiting for its own reply,
+  // under a time-out of its own again.
   void receiveUnclaimed(const QString& text, AdapterWindow& window);
 
   // Device, operating-mode and IO-pin commands.
