@@ -1,5 +1,6 @@
 #include "platform/EditRouting.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -10,16 +11,16 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
+
+#include <cmath>
+#include <optional>
 
 #include "platform/KeyCodes.h"
 #include "platform/TextArea.h"
 
 namespace edits {
 namespace {
-
-// Marks the text part of a control whose handler refuses every edit; the
-// accessibility factory below serves such parts.
-constexpr char kProgramText[] = "lumarexProgramText";
 
 // The widget that holds a control's text: the control itself (a text field
 // or a text area of any kind) or an editable combo box's text field.
@@ -162,8 +163,10 @@ class Route : public QObject {
 
 // What a screen reader gets for the text of a control that only the program
 // writes: the text as the program wrote it, with the cursor and the
-// selection, read-only and offering no editing. Qt's own interfaces for text
-// widgets edit them whether or not they are read-only.
+// selection, each character where it stands on the screen, read-only and
+// offering no editing. Qt's own interfaces for text widgets edit them
+// whether or not they are read-only, and place the characters of a text
+// area as if each line stood at the top of its view.
 class ProgramTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   using QAccessibleWidget::QAccessibleWidget;
@@ -291,19 +294,62 @@ class ProgramAreaAccessible : public ProgramTextAccessible {
   }
   QRect characterRect(int offset) const override {
     const int at = position(offset);
-    QTextCursor c(area()->document());
-    c.setPosition(at);
-    QRect r = area()->cursorRect(c);
+    const std::optional<Anchor> top = anchor();
+    const Line line = lineAt(at);
+    if (!top || !line.line.isValid()) return {};
+    const QPointF topLeft(top->origin.x() + line.line.cursorToX(at - line.block.position()),
+                          top->origin.y() + (number(line) - top->number) * top->lineHeight);
     const QChar ch = area()->document()->characterAt(at);
-    r.setWidth(QFontMetrics(area()->font()).horizontalAdvance(ch));
-    return QRect(area()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    const QSize size(QFontMetrics(area()->font()).horizontalAdvance(ch), qRound(line.line.height()));
+    return QRect(area()->viewport()->mapToGlobal(topLeft.toPoint()), size);
   }
   int offsetAtPoint(const QPoint& point) const override {
-    return offset(area()->cursorForPosition(area()->viewport()->mapFromGlobal(point)).position());
+    const std::optional<Anchor> top = anchor();
+    if (!top) return 0;
+    const QPointF at = area()->viewport()->mapFromGlobal(QPointF(point));
+    const int wanted = top->number + int(std::floor((at.y() - top->origin.y()) / top->lineHeight));
+    QTextDocument* document = area()->document();
+    QTextBlock block = document->findBlockByLineNumber(qMax(0, wanted));
+    if (!block.isValid()) block = document->lastBlock();  // below the last line
+    layOut(block);
+    const QTextLayout* layout = block.layout();
+    if (layout->lineCount() == 0) return this->offset(block.position());
+    const QTextLine line = layout->lineAt(qBound(0, wanted - block.firstLineNumber(), layout->lineCount() - 1));
+    return this->offset(block.position() + line.xToCursor(at.x() - top->origin.x()));
   }
 
  private:
   QPlainTextEdit* area() const { return static_cast<QPlainTextEdit*>(widget()); }
+
+  // Characters are placed by their line: the lines of a plain text all
+  // stand one line height apart, so a line out of sight stands as many
+  // lines above or below the top line in sight as their numbers say. (Qt's
+  // own placing stops counting a view's height away from the view.)
+  struct Line {
+    QTextBlock block;
+    QTextLine line;
+  };
+  struct Anchor {
+    int number = 0;      // of the top line in sight
+    QPointF origin;      // where that line and every line begins, in the viewport
+    qreal lineHeight = 0;
+  };
+  void layOut(const QTextBlock& block) const { area()->document()->documentLayout()->blockBoundingRect(block); }
+  Line lineAt(int position) const {
+    const QTextBlock block = area()->document()->findBlock(position);
+    if (!block.isValid()) return {};
+    layOut(block);
+    return {block, block.layout()->lineForTextPosition(position - block.position())};
+  }
+  static int number(const Line& line) { return line.block.firstLineNumber() + line.line.lineNumber(); }
+  std::optional<Anchor> anchor() const {
+    const QTextCursor top = area()->cursorForPosition(QPoint(0, 0));
+    const Line line = lineAt(top.position());
+    if (!line.line.isValid() || line.line.height() <= 0) return std::nullopt;
+    const QRect r = area()->cursorRect(top);
+    return Anchor{number(line), QPointF(r.left() - line.line.cursorToX(top.position() - line.block.position()), r.top()),
+                  line.line.height()};
+  }
   TextArea* textArea() const { return qobject_cast<TextArea*>(widget()); }
   int offset(int position) const {
     if (auto* t = textArea()) return int(t->offsetAt(position));
@@ -316,8 +362,18 @@ class ProgramAreaAccessible : public ProgramTextAccessible {
   }
 };
 
+// Whether only the program writes the text of this widget: a text area or
+// a text field that takes no edits, made so by its design (a log) or by a
+// KeyDown handler that refuses every edit (makeReadOnly below). A field the
+// user types into keeps Qt's own interface, which edits it.
+bool programText(QObject* object) {
+  if (auto* area = qobject_cast<QPlainTextEdit*>(object)) return area->isReadOnly();
+  if (auto* line = qobject_cast<QLineEdit*>(object)) return line->isReadOnly();
+  return false;
+}
+
 QAccessibleInterface* programTextFactory(const QString&, QObject* object) {
-  if (!object || !object->property(kProgramText).toBool()) return nullptr;
+  if (!object || !programText(object)) return nullptr;
   if (auto* area = qobject_cast<QPlainTextEdit*>(object)) return new ProgramAreaAccessible(area);
   if (auto* line = qobject_cast<QLineEdit*>(object)) return new ProgramLineAccessible(line);
   return nullptr;
@@ -339,7 +395,6 @@ void makeReadOnly(QObject* control, Route* route) {
     static_cast<QLineEdit*>(part)->setReadOnly(true);
   }
   route->keepReadOnly(qobject_cast<QComboBox*>(control));
-  part->setProperty(kProgramText, true);
   // An interface Qt made for the part while it was built (its showing and
   // hiding are reported) gives way to the factory's.
   QAccessibleInterface* made = QAccessible::queryAccessibleInterface(part);

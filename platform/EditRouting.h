@@ -25,6 +25,9 @@ namespace edits {
 // paste, an input method, the context menu's editing commands), and its
 // interface for screen readers, made by an accessibility factory, reads its
 // text as the program wrote it, says it is read-only and offers no editing.
+// The factory serves every read-only text area and text field alike, also
+// one read-only by its design (a log), and places each character where it
+// stands on the screen; a field the user types into keeps Qt's own.
 // Such a combo box is a list to choose from: the keys of a list that cannot
 // be typed into (Up, Down, Page Up, Page Down, End, Alt+Down, F4, Space)
 // choose a row or open the list, and are not put to the handler either.

@@ -13,6 +13,45 @@ QString assignedText(const char* busAndSignal) {
 
 bool sameWord(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
+// What a pin row shows for the mode its list reads: the status alone for no
+// mode ("----", or the "---" of no adapter), as when the window opens; a
+// value line with Update for an input; a value line with Set High and Set
+// Low for a digital output; the frequency and duty lines for PWM; a value
+// line with the output slider for an analog output.
+enum class RowView { noMode, input, digitalOut, pwm, analogOut };
+
+// The one place a row's mode widgets are shown or hidden, whatever set its
+// list: a mode the adapter reported, or the disconnect.
+void showRowView(MainWindow& w, int pin, RowView view) {
+  const QList<QWidget*> valueLine{w.lblValueTitleIO(pin), w.txtValueIO(pin), w.lblValueUnitsIO(pin)};
+  QList<QWidget*> shown;
+  switch (view) {
+    case RowView::noMode:
+      shown = {w.lblIOCtrlStatus(pin)};
+      break;
+    case RowView::input:
+      shown = valueLine + QList<QWidget*>{w.btnUpdateValueIO(pin)};
+      break;
+    case RowView::digitalOut:
+      shown = valueLine + QList<QWidget*>{w.btnSetHighIO(pin), w.btnSetLowIO(pin)};
+      break;
+    case RowView::pwm:
+      shown = {w.lblFreqTitleIO(pin), w.sldPWMFreqIO(pin), w.txtPWMFreqIO(pin), w.lblPWMFreqUnitsIO(pin),
+               w.lblDutyTitleIO(pin), w.sldPWMDutyIO(pin), w.txtPWMDutyIO(pin), w.lblPWMDutyUnitsIO(pin)};
+      break;
+    case RowView::analogOut:
+      shown = valueLine + QList<QWidget*>{w.sldOutValueIO(pin)};
+      break;
+  }
+  // Every mode widget inside the row's group.
+  const QList<QWidget*> all{
+      w.lblIOCtrlStatus(pin),  w.lblValueTitleIO(pin), w.btnSetHighIO(pin),  w.btnSetLowIO(pin),
+      w.btnUpdateValueIO(pin), w.sldOutValueIO(pin),   w.txtValueIO(pin),    w.lblValueUnitsIO(pin),
+      w.lblFreqTitleIO(pin),   w.sldPWMFreqIO(pin),    w.txtPWMFreqIO(pin),  w.lblPWMFreqUnitsIO(pin),
+      w.lblDutyTitleIO(pin),   w.sldPWMDutyIO(pin),    w.txtPWMDutyIO(pin),  w.lblPWMDutyUnitsIO(pin)};
+  for (QWidget* widget : all) widget->setVisible(shown.contains(widget));
+}
+
 }  // namespace
 
 // Row marks. Taken: the bus holds the pin; free: the user may pick a mode;
@@ -39,6 +78,9 @@ void MainWindow::markPinDisconnected(int pin) {
   cboModeIO(pin)->setEnabled(false);
   cboModeIO(pin)->setEditText(QStringLiteral("---"));
   lblIOCtrlStatus(pin)->setText(kUnassigned);
+  // The list reads no mode now: the row no longer shows the controls of
+  // the adapter's mode, which the next adapter may not have.
+  showRowView(*this, pin, RowView::noMode);
   lblNameIO(pin)->setEnabled(false);
 }
 
@@ -149,20 +191,11 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
   auto selectRow = [combo](int r) {
     if (combo->currentIndex() != r || combo->currentText() != combo->itemText(r)) combo->setCurrentIndex(r);
   };
-  // Every mode widget inside the row's group, in one place.
-  QList<QWidget*> all{lblIOCtrlStatus(pin), lblValueTitleIO(pin),  btnSetHighIO(pin),      btnSetLowIO(pin),
-                      btnUpdateValueIO(pin), sldOutValueIO(pin),  txtValueIO(pin),         lblValueUnitsIO(pin),
-                      lblFreqTitleIO(pin),   sldPWMFreqIO(pin),   txtPWMFreqIO(pin),       lblPWMFreqUnitsIO(pin),
-                      lblDutyTitleIO(pin),   sldPWMDutyIO(pin),   txtPWMDutyIO(pin),       lblPWMDutyUnitsIO(pin)};
-  auto showOnly = [&all](const QList<QWidget*>& shown) {
-    for (QWidget* w : all) w->setVisible(shown.contains(w));
-  };
-  const QList<QWidget*> valueLine{lblValueTitleIO(pin), txtValueIO(pin), lblValueUnitsIO(pin)};
   // The two input views: a value line with Update, pressed once to read it.
   auto showInput = [&](int inputRow) {
     selectRow(inputRow);
     lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
-    showOnly(valueLine + QList<QWidget*>{btnUpdateValueIO(pin)});
+    showRowView(*this, pin, RowView::input);
     btnUpdateValueIO(pin)->click();
   };
 
@@ -176,12 +209,13 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
       QFont f = status->font();
       f.setItalic(true);
       status->setFont(f);
-      showOnly({status});
+      showRowView(*this, pin, RowView::noMode);
       break;
     }
     case 1:  // DIN
       if (row == 0) {
-        showOnly({lblIOCtrlStatus(pin)});
+        // The list stays on no mode, and so does the row.
+        showRowView(*this, pin, RowView::noMode);
         lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
         break;
       }
@@ -190,15 +224,14 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
     case 2:  // DOUT
       selectRow(2);
       lblValueTitleIO(pin)->setText(QStringLiteral("Output"));
-      showOnly(valueLine + QList<QWidget*>{btnSetHighIO(pin), btnSetLowIO(pin)});
+      showRowView(*this, pin, RowView::digitalOut);
       if (tavri_) tavri_->getIOpinValue(pin);
       break;
     case 3:  // PWM
       selectRow(3);
       txtPWMFreqIO(pin)->setText(QString::number(sldPWMFreqIO(pin)->value()));
       txtPWMDutyIO(pin)->setText(QString::number(sldPWMDutyIO(pin)->value()));
-      showOnly({lblFreqTitleIO(pin), sldPWMFreqIO(pin), txtPWMFreqIO(pin), lblPWMFreqUnitsIO(pin), lblDutyTitleIO(pin),
-                sldPWMDutyIO(pin), txtPWMDutyIO(pin), lblPWMDutyUnitsIO(pin)});
+      showRowView(*this, pin, RowView::pwm);
       break;
     case 4:  // AIN
       showInput(4);
@@ -207,7 +240,7 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
       selectRow(3);
       lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
       txtValueIO(pin)->setText(QString::number(sldOutValueIO(pin)->value()));
-      showOnly(valueLine + QList<QWidget*>{sldOutValueIO(pin)});
+      showRowView(*this, pin, RowView::analogOut);
       break;
   }
 }

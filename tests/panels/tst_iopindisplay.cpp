@@ -1,4 +1,10 @@
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AdapterEmulator.h"
 #include "ConnectedWindow.h"
+#include "DiscoveryRig.h"
+#include "UserInput.h"
 #include "testmain.h"
 
 namespace {
@@ -17,6 +23,73 @@ QStringList shownWidgets(MainWindow& w, int pin) {
     if (widget->isVisibleTo(w.gpbIOCtrl(pin))) shown << name;
   return shown;
 }
+
+// The row's mode widgets that go with the text its mode list reads, as
+// the user sees them: the status alone where no mode is chosen.
+QStringList widgetsOfList(const QString& text) {
+  if (text == "DIN" || text == "AIN") return {"title", "update", "value", "units"};
+  if (text == "DOUT") return {"title", "high", "low", "value", "units"};
+  if (text == "PWM") return {"freqTitle", "freq", "freqText", "hz", "dutyTitle", "duty", "dutyText", "dutyUnits"};
+  if (text == "AOUT") return {"title", "out", "value", "units"};
+  return {"status"};
+}
+
+// Each row whose shown widgets are not those of its list's text, as
+// "IO1 (---): title out value units"; empty when every row matches.
+QString rowsNotAsTheirLists(MainWindow& w) {
+  QStringList wrong;
+  for (int pin = 0; pin < 5; ++pin) {
+    const QString text = w.cboModeIO(pin)->currentText();
+    const QStringList shown = shownWidgets(w, pin);
+    if (shown != widgetsOfList(text))
+      wrong << QStringLiteral("IO%1 (%2): %3").arg(pin).arg(text, shown.join(QLatin1Char(' ')));
+  }
+  return wrong.join(QLatin1String("; "));
+}
+
+// Two adapters on emulators of their own, listed as the system lists them.
+// The emulators go after the window.
+struct TwoAdapters {
+  testsupport::AdapterEmulator first, second;
+  QTemporaryDir dir;
+  testsupport::DiscoveryRig rig;
+
+  TwoAdapters() {
+    for (auto [emulator, name] : {std::pair{&first, "ttyACM0"}, std::pair{&second, "ttyACM1"}}) {
+      const QString port = dir.path() + QLatin1Char('/') + QLatin1String(name);
+      QFile::link(emulator->portPath(), port);
+      rig.plug(port, QStringLiteral("ZR") + QLatin1String(name).right(1));
+    }
+    rig.window.updateDeviceList();
+  }
+  ~TwoAdapters() {
+    if (rig.window.commandThread()) rig.window.commandThread()->stop();
+    rig.window.commandQueue().removeAll(true);
+    rig.window.COMPort().close();
+  }
+  MainWindow& window() { return rig.window; }
+  // Every command sent has been answered and its answer dealt with, and
+  // nothing waits to be sent.
+  bool idle(const testsupport::AdapterEmulator& emulator) {
+    return testsupport::waitFor([&] {
+      return emulator.commandsAnswered() == int(emulator.commands().size()) && window().commandQueue().size() == 0 &&
+             window().COMPort().receivedTotal() >= emulator.bytesWritten();
+    });
+  }
+  // Connects the listed adapter `row` with the user's clicks and waits until
+  // the exchange that connecting starts is through.
+  bool connect(int row, const testsupport::AdapterEmulator& emulator) {
+    if (!testsupport::pickRow(window().cboHostAdapterList(), row)) return false;
+    QTest::mouseClick(window().btnConnDisconn(), Qt::LeftButton);
+    return testsupport::waitFor([&] {
+      return window().lblModeFooter()->text() == "Mode: IO" && emulator.commands().contains("IO0 MODE ?");
+    }) && idle(emulator);
+  }
+  bool disconnect() {
+    QTest::mouseClick(window().btnConnDisconn(), Qt::LeftButton);
+    return testsupport::waitFor([&] { return window().btnConnDisconn()->text() == "Connect"; });
+  }
+};
 
 }  // namespace
 
@@ -67,6 +140,43 @@ class TestIOPinDisplay : public QObject {
     QCOMPARE(shownWidgets(w, pin), shown);
     if (!title.isEmpty()) QCOMPARE(w.lblValueTitleIO(pin)->text(), title);
     QCOMPARE(rig.takeQueued(), queued);
+  }
+
+  // A mode picked on the first adapter; after Disconnect, and after Connect
+  // to the second adapter, every row shows the widgets of what its list
+  // reads, as when the window opened.
+  void rowsFollowTheirListsAcrossAReconnect_data() {
+    QTest::addColumn<int>("pin");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("DIN on IO2") << 2 << 1 << "DIN";
+    QTest::newRow("DOUT on IO4") << 4 << 2 << "DOUT";
+    QTest::newRow("PWM on IO0") << 0 << 3 << "PWM";
+    QTest::newRow("AOUT on IO1") << 1 << 3 << "AOUT";
+    QTest::newRow("AIN on IO3") << 3 << 4 << "AIN";
+  }
+  void rowsFollowTheirListsAcrossAReconnect() {
+    QFETCH(int, pin);
+    QFETCH(int, row);
+    QFETCH(QString, mode);
+    TwoAdapters two;
+    MainWindow& w = two.window();
+    w.show();
+    QVERIFY(testsupport::activate(&w));
+    QVERIFY(two.connect(0, two.first));
+    w.tabMain()->setValue(1);
+    QVERIFY(testsupport::pickRow(w.cboModeIO(pin), row));
+    QVERIFY(two.idle(two.first));
+    QCOMPARE(w.cboModeIO(pin)->currentText(), mode);
+    QCOMPARE(shownWidgets(w, pin), widgetsOfList(mode));
+
+    QVERIFY(two.disconnect());
+    QCOMPARE(w.cboModeIO(pin)->currentText(), QStringLiteral("---"));
+    QCOMPARE(rowsNotAsTheirLists(w), QString());
+
+    QVERIFY(two.connect(1, two.second));
+    QCOMPARE(w.tavri()->port, two.dir.path() + "/ttyACM1");
+    QCOMPARE(rowsNotAsTheirLists(w), QString());
   }
 
   void filledFieldsShowTheirSliders() {

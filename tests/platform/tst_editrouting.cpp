@@ -1,8 +1,10 @@
 // The controls whose text only the program writes (the UART traffic view,
-// the device list, a pin's mode list), on the real window: the user reads,
-// selects and copies their text with the mouse, the keyboard and a screen
-// reader, and changes it by no route at all, neither by dragging text out,
-// nor through the accessibility interface, nor by a middle-button paste.
+// the device list, a pin's mode list, the logs), on the real window: the
+// user reads, selects and copies their text with the mouse, the keyboard
+// and a screen reader, who is told where each line stands, and changes it
+// by no route at all, neither by dragging text out, nor through the
+// accessibility interface, nor by a middle-button paste. The fields the
+// user types into stay editable to a screen reader.
 //
 // The offscreen platform runs no drag and keeps no selection to paste from;
 // CTest runs this program a second time under a virtual X server
@@ -59,6 +61,65 @@ struct Window : PanelRig {
 void eachControl() {
   QTest::addColumn<QString>("control");
   for (const char* c : {"traffic view", "device list", "mode list"}) QTest::newRow(c) << c;
+}
+
+// A log on its page, shown, holding more lines than it shows and scrolled
+// by the program to its newest ones: the SPI log and the traffic view as
+// text, the I2C log as a list of rows.
+QWidget* fillLog(Window& w, const QString& log) {
+  if (log == QLatin1String("SPI log")) {
+    if (!w.showPage(2)) return nullptr;
+    w.window.txtSPITransfer()->setPlainText(QStringLiteral("9F 00"));
+    for (int record = 0; record < 4; ++record)
+      w.answer(QStringLiteral("SPI0 WHR 0 2 9F00"), tavriSerialCommManagerState::writeReadSPI,
+               QStringLiteral("-SPI0 WHR C2%1").arg(record));
+    return w.window.txtSPITransactionLog();
+  }
+  if (log == QLatin1String("traffic view")) {
+    if (!w.showPage(4)) return nullptr;
+    w.window.btnUARTStartStop()->click();
+    for (int line = 0; line < 20; ++line)
+      w.window.updateUARTPanel(QStringLiteral("RXDATA"), 1, QStringLiteral("line %1\n").arg(line));
+    return w.window.txtUartTraffic();
+  }
+  if (!w.showPage(3)) return nullptr;
+  for (int row = 0; row < 20; ++row)
+    w.window.addI2CTransactionLogRow(QStringLiteral("0x50"), QStringLiteral("R"), QStringLiteral("1"),
+                                     QStringLiteral("%1").arg(row));
+  return w.window.lstI2CTransactionLog();
+}
+
+// Where a screen reader is told each line of a log begins, in screen
+// coordinates, and whether it finds that line again at the middle of that
+// place: the first character of each line of a text and the offset at its
+// middle, or the first cell of each row of a list and the row of the cell
+// at its middle.
+struct LineStart {
+  QRect rect;
+  bool foundAgain = false;
+};
+QList<LineStart> lineStarts(QWidget* log) {
+  QList<LineStart> starts;
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(log);
+  if (QAccessibleTableInterface* table = a->tableInterface()) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      const QRect rect = table->cellAt(row, 0)->rect();
+      QAccessibleInterface* found = a->childAt(rect.center().x(), rect.center().y());
+      starts.append({rect, found && found->tableCellInterface() && found->tableCellInterface()->rowIndex() == row});
+    }
+    return starts;
+  }
+  QAccessibleTextInterface* text = a->textInterface();
+  const QStringList lines = text->text(0, text->characterCount()).split(QLatin1Char('\n'));
+  int offset = 0;
+  for (const QString& line : lines) {
+    if (!line.isEmpty()) {
+      const QRect rect = text->characterRect(offset);
+      starts.append({rect, text->offsetAtPoint(rect.center()) == offset});
+    }
+    offset += int(line.size()) + 1;
+  }
+  return starts;
 }
 
 // Every interface a screen reader can reach, found by the ids Qt hands out
@@ -258,6 +319,59 @@ class TestEditRouting : public QObject {
     QCOMPARE(transmit->text(), QStringLiteral("hellohello!"));
     QCOMPARE(accessibleText(view), w.text);
     QCOMPARE(view->toPlainText(), w.text);
+  }
+
+  // A screen reader is told where each line of a log stands: one below
+  // the other, the lines scrolled out of sight outside the view, and each
+  // line in sight found again at the place it is told of.
+  void linesStandWhereTheyAre_data() {
+    QTest::addColumn<QString>("log");
+    for (const char* log : {"SPI log", "traffic view", "I2C log"}) QTest::newRow(log) << log;
+  }
+  void linesStandWhereTheyAre() {
+    QFETCH(QString, log);
+    Window w;
+    QWidget* view = fillLog(w, log);
+    QVERIFY(view);
+    const QWidget* viewport = qobject_cast<QAbstractScrollArea*>(view)->viewport();
+    const QRect seen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QList<LineStart> starts = lineStarts(view);
+    QVERIFY(starts.size() >= 16);
+    int inSight = 0;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+      const QString where = QStringLiteral("line %1 at %2").arg(i).arg(starts[i].rect.top());
+      QVERIFY2(starts[i].rect.isValid(), qPrintable(where));
+      if (i > 0) QVERIFY2(starts[i].rect.top() > starts[i - 1].rect.top(), qPrintable(where));
+      if (!seen.contains(starts[i].rect)) continue;
+      ++inSight;
+      QVERIFY2(starts[i].foundAgain, qPrintable(where));
+    }
+    // Scrolled to the newest lines: the first is above the view, the last in it.
+    QVERIFY(starts.first().rect.bottom() < seen.top());
+    QVERIFY(seen.contains(starts.last().rect));
+    QVERIFY(inSight >= 2);
+    QVERIFY(accessibleReadOnly(view) || log == QLatin1String("I2C log"));
+  }
+
+  // The fields the user types into are editable to a screen reader: Qt's
+  // own interface, which edits them.
+  void typedFieldsStayEditable_data() {
+    QTest::addColumn<QString>("field");
+    for (const char* f : {"txtUartTransmit", "txtSPITransfer", "txtI2CWriteBytes", "txtI2CBytesToRead", "csDelayPre"})
+      QTest::newRow(f) << f;
+  }
+  void typedFieldsStayEditable() {
+    QFETCH(QString, field);
+    Window w;
+    QVERIFY(w.showPage(0));
+    auto* typed = w.window.findChild<QWidget*>(field);
+    QVERIFY(typed);
+    const QList<QAccessibleInterface*> parts = accessibleTextParts(typed);
+    QCOMPARE(parts.size(), 1);
+    QVERIFY(parts.first()->state().editable);
+    QVERIFY(!parts.first()->state().readOnly);
+    QVERIFY(parts.first()->editableTextInterface());
+    QVERIFY(!accessibleReadOnly(typed));
   }
 
   // A screen reader finds one interface for each object, however it walks
