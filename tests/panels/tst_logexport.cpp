@@ -2,7 +2,8 @@
 // disks. A save that the disk cannot take (it is full, it fails the sync,
 // the name cannot be given) keeps the earlier log as it was and leaves
 // nothing else behind, and the user and the debug log hear the system's
-// reason in the same words for all three.
+// reason in the same words for all three. Any name the disk takes can be
+// saved under, the longest too.
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -67,6 +68,8 @@ class TestLogExport : public QObject {
     QTest::newRow("UART, file sync fails, no unnamed files") << "UART" << 20 << "file sync" << false << io << true;
     QTest::newRow("UART, name cannot be replaced, no unnamed files")
         << "UART" << 20 << "busy name" << false << busy << true;
+    QTest::newRow("UART, folder sync fails") << "UART" << 20 << "folder sync" << true << io << false;
+    QTest::newRow("UART, folder sync fails, no unnamed files") << "UART" << 20 << "folder sync" << false << io << false;
   }
   void failedSaveIsToldAndKeepsTheEarlierLog() {
     QFETCH(QString, log);
@@ -125,6 +128,59 @@ class TestLogExport : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList{"Unable to save the log to " + QDir::toNativeSeparators(earlier) + ": " + reason});
     QCOMPARE(debug.entries().filter(reason).size(), 1);
     QVERIFY(debug.entries().filter(reason).first().contains(earlier));
+  }
+
+  // A name as long as the disk allows is saved under, new or replacing a
+  // file, on a tmpfs (which makes files without a name) and on one that
+  // makes none. With LUMAREX_TEST_DISK=vfat (a CTest entry of its own, read
+  // as skipped where no vfat disk can be made) on vfat, as on a USB stick.
+  void longestNamesAreSaved_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<int>("length");  // bytes of the file's name
+    QTest::addColumn<bool>("replacing");
+    const bool vfat = qEnvironmentVariable("LUMAREX_TEST_DISK") == "vfat";
+    for (int length : {250, 255}) {
+      for (bool replacing : {false, true}) {
+        const char* how = replacing ? "replacing" : "new";
+        if (vfat) {
+          QTest::addRow("vfat, %d bytes, %s", length, how) << "vfat" << true << length << replacing;
+          continue;
+        }
+        QTest::addRow("tmpfs, %d bytes, %s", length, how) << "tmpfs" << true << length << replacing;
+        QTest::addRow("tmpfs without unnamed files, %d bytes, %s", length, how) << "tmpfs" << false << length << replacing;
+      }
+    }
+  }
+  void longestNamesAreSaved() {
+    QFETCH(QString, type);
+    QFETCH(bool, unnamedFiles);
+    QFETCH(int, length);
+    QFETCH(bool, replacing);
+    const testsupport::TempDisk disk(type == "vfat" ? kSmallVfatDisk : kSmallDisk, type);
+    if (!disk.isValid()) QSKIP(qPrintable(disk.errorString()));
+    testsupport::FileSystemFaults faults(disk.path());
+    QVERIFY2(faults.isValid(), qPrintable(faults.errorString()));
+    if (!unnamedFiles) faults.refuseUnnamedFiles();
+    const QString name = QString(length - 4, 'l') + ".txt";
+    const QString target = QDir(disk.path()).filePath(name);
+    if (replacing) {
+      QFile f(target);
+      QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
+      QCOMPARE(f.write(kEarlierLog), kEarlierLog.size());
+    }
+    QCOMPARE(testsupport::everythingIn(disk.path()), replacing ? QStringList{name} : QStringList());
+
+    testsupport::PanelRig rig;
+    rig.window.updateUARTPanel("RXDATA", 1, "the new log");
+    QVERIFY(rig.showPage(4));
+    testsupport::ScriptedFileDialogs dialogs;
+    dialogs.answer = target;
+    QTest::mouseClick(rig.window.btnUARTSaveLog(), Qt::LeftButton);
+
+    QCOMPARE(rig.boxes.shown, QStringList());
+    QCOMPARE(contents(target), QByteArray("the new log"));
+    QCOMPARE(testsupport::everythingIn(disk.path()), QStringList{name});
   }
 };
 
