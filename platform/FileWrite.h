@@ -18,10 +18,17 @@ namespace files {
 // it. Reasons are the system's own words ("No space left on device").
 class Writer {
  public:
-  // Replaces the file `target` (through a link, the file it names): the
-  // data go to a new file beside it, which takes the target's name only
-  // once all of it is on the disk. Until then, and after any failure, the
-  // target stays as it was and no other file stays behind.
+  // Replaces the file `target` (through a link, the file it names). The
+  // data go to a file without a name in the target's folder, which takes
+  // the target's name only once all of it is on the disk; so any name the
+  // folder's file system takes can be saved under, the longest too. Until
+  // then, and after any failure, the target stays as it was and no other
+  // file stays behind, also when the program dies midway. A file system
+  // that makes no file without a name (vfat, network shares) gets one of a
+  // short name beside the target instead, which a program that dies midway
+  // leaves there. Once the name is given, the folder is synced too, so a
+  // power cut leaves the old file or the new one under it; a folder the
+  // disk fails to sync is reported although the new file has the name.
   explicit Writer(const QString& target);
   // Writes into `fd`, a regular file open for writing, in place of what it
   // held; the descriptor is taken over and closed. Used where the file must
@@ -44,11 +51,25 @@ class Writer {
 
  private:
   void fail(const QString& reason);
+  void fail(int error);
+  // Opens the file a replacement is written into.
+  void start();
+  void openNamed();
+  void giveName();
+  bool link(const QByteArray& name);
+  bool isOurs(const QByteArray& name) const;
 
   int fd_ = -1;
   QString target_;
-  // The new file beside the target while replacing; empty otherwise.
-  QString temporary_;
+  // While replacing: the target's folder, the target's name in it, and the
+  // name this writer's file has there until it has the target's (empty
+  // while it has none).
+  int dir_ = -1;
+  QByteArray name_;
+  QByteArray placed_;
+  // The written file, told apart from whatever may take a name meanwhile.
+  quint64 device_ = 0;
+  quint64 inode_ = 0;
   QString error_;
   bool finished_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include "ConnectedWindow.h"
 #include "FakeVolumes.h"
+#include "FileSystemFaults.h"
 #include "TestHttpsServer.h"
 #include "testmain.h"
 
@@ -332,6 +333,29 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(QFile::exists(rig.bootloader + "/INFO.TXT"));
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QCOMPARE(log.entries().filter("writing the firmware into").filter("No space left on device").size(), 1);
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
+  }
+
+  // A volume that takes the firmware but fails to sync it (an I/O error of
+  // a USB stick at the flush) has not got it: the update has failed, and the
+  // file goes, so the bootloader cannot take what may be part of it.
+  void firmwareThatCannotBeSyncedFailsTheUpdate() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    testsupport::LogCapture log;
+    std::unique_ptr<testsupport::FileSystemFaults> faults;
+    Rig rig(local_.certs.ca());
+    rig.onBootloaderMounted = [&](const QString& folder) {
+      faults = std::make_unique<testsupport::FileSystemFaults>(folder);
+      QVERIFY2(faults->isValid(), qPrintable(faults->errorString()));
+      faults->failFileSyncs();
+    };
+    rig.cw.window.updateDeviceFirmware(false, false, false);
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
+    QVERIFY(faults);
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QVERIFY(QFile::exists(rig.bootloader + "/INFO.TXT"));
+    QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QCOMPARE(log.entries().filter("writing the firmware into").filter("Input/output error").size(), 1);
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
