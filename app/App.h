@@ -8,8 +8,8 @@
 #include <functional>
 #include <mutex>
 
-// The one application object. Every subsystem reaches it through App::instance()
-// (or the global `theApp()`), logs through DebugLog and watches isExit.
+// The one application object. Every subsystem reaches it through
+// App::instance(), logs through DebugLog and watches isExit.
 class App : public QApplication {
   Q_OBJECT
  public:

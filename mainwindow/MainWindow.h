@@ -213,8 +213,10 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // ---- Control event handlers ---------------------------------------------
   // Bound by name when the controls are created; the sender comes typed as
   // its control kind. A pin-row handler reads the pin from sender's "Index".
-  // The bodies of those still waiting for their subsystem are in
-  // MainWindowHandlers.cpp.
+  // The bodies live with what they serve: the window frame's in mainwindow/
+  // (MainWindow, MainWindowAdapter, OpenAndExit), the Device page's and the
+  // connection's in devices/, the IO, SPI and UART pages' in
+  // panels/spi_uart_io/, the I2C page's in panels/i2c/ (docs/DEVELOPING.md).
 
   // Window frame and Device page.
   Q_INVOKABLE void COMPort_DataAvailable(SerialPort* sender);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "app/App.h"
 #include "platform/SerialPort.h"
@@ -10,14 +11,115 @@
 
 namespace st = tavriSerialCommManagerState;
 
+namespace {
+
+// What looks at a tag's reply beyond completing its command: the family's
+// handler, which picks the handler of the tag; completesOnly where nothing
+// does (a command sequence reads such replies itself, when it sent them).
+using ReplyFamily = ReplyHandler (*)(int state);
+constexpr ReplyFamily completesOnly = nullptr;
+constexpr ReplyFamily device = deviceReplyHandler;
+constexpr ReplyFamily i2cSettings = i2cSettingsReplyHandler;
+constexpr ReplyFamily i2cTransfer = i2cTransferReplyHandler;
+constexpr ReplyFamily spi = spiReplyHandler;
+constexpr ReplyFamily uart = uartReplyHandler;
+
+struct TagFamily {
+  int tag;
+  ReplyFamily family;
+};
+
+// Every state tag in order, the IO pins' five-member runs pin by pin.
+constexpr TagFamily kReplyFamilies[] = {
+    {st::getFWVersion, device},
+    {st::getHWVersion, device},
+    {st::getCMDVersion, device},
+    {st::getOperationMode, device},
+    {st::setOperationMode, device},
+    {st::setLED, device},
+    {st::setIOPinMode0, device},
+    {st::setIOPinMode0 + 1, device},
+    {st::setIOPinMode0 + 2, device},
+    {st::setIOPinMode0 + 3, device},
+    {st::setIOPinMode4, device},
+    {st::getIOPinMode0, device},
+    {st::getIOPinMode0 + 1, device},
+    {st::getIOPinMode0 + 2, device},
+    {st::getIOPinMode0 + 3, device},
+    {st::getIOPinMode4, device},
+    {st::disconnectCommand, device},
+    {st::setIOPinValue0, device},
+    {st::setIOPinValue0 + 1, device},
+    {st::setIOPinValue0 + 2, device},
+    {st::setIOPinValue0 + 3, device},
+    {st::setIOPinValue4, device},
+    {st::getIOPinValue0, device},
+    {st::getIOPinValue0 + 1, device},
+    {st::getIOPinValue0 + 2, device},
+    {st::getIOPinValue0 + 3, device},
+    {st::getIOPinValue4, device},
+    {st::setIOPinPWMFreq0, device},
+    {st::setIOPinPWMFreq0 + 1, device},
+    {st::setIOPinPWMFreq0 + 2, device},
+    {st::setIOPinPWMFreq0 + 3, device},
+    {st::setIOPinPWMFreq4, device},
+    {st::getI2CFrequency, i2cSettings},
+    {st::setI2CFrequency, i2cSettings},
+    {st::getI2CPullUps, i2cSettings},
+    {st::setI2CPullUps, i2cSettings},
+    {st::scanI2CTargetAddress, i2cSettings},
+    {st::scanI2CEntireBus, i2cSettings},
+    {st::none, completesOnly},
+    {st::requestBytesI2C, i2cTransfer},
+    {st::startI2C, i2cTransfer},
+    {st::writeI2C, i2cTransfer},
+    {st::endI2C, i2cTransfer},
+    {st::writeHexReadI2C, i2cTransfer},
+    {st::clearBuffer, spi},
+    {st::writeBuffer, spi},
+    {st::setSPIBitOrder, spi},
+    {st::getSPIBitOrder, spi},
+    {st::setSPITXBits, spi},
+    {st::setSPIMode, spi},
+    {st::getSPIFrequency, spi},
+    {st::setSPIFrequency, spi},
+    {st::getSPITXBits, spi},
+    {st::getSPIMode, spi},
+    {st::transferSPIBuffer, spi},
+    {st::writeReadSPI, spi},
+    {st::setChipSelectLow, spi},
+    {st::setChipSelectHigh, spi},
+    {st::beginSPI, spi},
+    {st::endSPI, spi},
+    {st::readBuffer, spi},
+    {st::setUARTBaudRate, uart},
+    {st::getUARTBaudRate, uart},
+    {st::setUARTDataBits, uart},
+    {st::getUARTDataBits, uart},
+    {st::setUARTParity, uart},
+    {st::getUARTParity, uart},
+    {st::setUARTStopBits, uart},
+    {st::getUARTStopBits, uart},
+    {st::uartStart, uart},
+    {st::uartStop, uart},
+    {st::uartSendRaw, uart},
+    {st::setChipSelectWHRCS, spi},
+};
+
+constexpr bool everyTagInOrder() {
+  if (std::size(kReplyFamilies) != st::last - st::first + 1) return false;
+  for (int i = 0; i < int(std::size(kReplyFamilies)); ++i)
+    if (kReplyFamilies[i].tag != st::first + i) return false;
+  return true;
+}
+static_assert(everyTagInOrder(), "every state tag needs its entry in kReplyFamilies, in the order of the tags");
+
+}  // namespace
+
 ReplyHandler replyHandlerFor(int state) {
-  if (state >= st::getFWVersion && state <= st::setIOPinPWMFreq4) return deviceReplyHandler(state);
-  if (state >= st::getI2CFrequency && state <= st::scanI2CEntireBus) return i2cSettingsReplyHandler(state);
-  if (state >= st::requestBytesI2C && state <= st::writeHexReadI2C) return i2cTransferReplyHandler(state);
-  if ((state >= st::clearBuffer && state <= st::readBuffer) || state == st::setChipSelectWHRCS)
-    return spiReplyHandler(state);
-  if (state >= st::setUARTBaudRate && state <= st::uartSendRaw) return uartReplyHandler(state);
-  return nullptr;
+  if (state < st::first || state > st::last) return nullptr;
+  const ReplyFamily family = kReplyFamilies[state - st::first].family;
+  return family ? family(state) : nullptr;
 }
 
 void replyStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window, const serialCommand& command) {

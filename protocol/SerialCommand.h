@@ -67,9 +67,13 @@ enum Value : int {
   uartStop = 70,
   uartSendRaw = 71,
   setChipSelectWHRCS = 72,
+  // One past the last tag: keep it the enumeration's last member, so that a
+  // tag added before it moves it, and the reply-handler table
+  // (protocol/ReceiveSerial.cpp) fails the build until the tag has its entry.
+  afterLast
 };
 constexpr int first = 0;
-constexpr int last = 72;
+constexpr int last = afterLast - 1;
 }  // namespace tavriSerialCommManagerState
 
 // One queued command. Shared between the queue, the sender thread, the

@@ -4,10 +4,13 @@
 # Usage: scripts/setup.sh [--run | --test]
 #   --run   what building and running the application needs (the default;
 #           scripts/run.sh)
-#   --test  that, and what the tests and checks need besides: the Windows
-#           cross compiler and Wine, Clang and LLVM for the sanitizer and
-#           fuzz builds, a virtual X server, xdotool, ImageMagick, openssl,
-#           mkfs.vfat (scripts/test.sh, scripts/check.sh)
+#   --test  that, and what the tests, checks and scripts need besides: the
+#           Windows cross compiler and Wine, Clang and LLVM for the
+#           sanitizer and fuzz builds, a virtual X server and xprop, openssl,
+#           mkfs.vfat (scripts/test.sh, scripts/check.sh), xdotool and
+#           ImageMagick (scripts/screenshot.sh)
+# Without root it installs through sudo; where there is no sudo it names the
+# packages to install as root.
 set -euo pipefail
 
 mode="${1:---run}"
@@ -19,9 +22,8 @@ run_packages=(
   udev ca-certificates
 )
 test_packages=(
-  libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  xvfb xauth x11-apps x11-utils imagemagick xdotool
+  xvfb xauth x11-utils imagemagick xdotool
   openssl dosfstools
   g++-mingw-w64-x86-64-posix wine64
 )
@@ -42,7 +44,16 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo > /dev/null; then
+      echo "$0: these Debian packages are missing: ${missing[*]}" >&2
+      echo "Installing them needs root, and there is no sudo here. As root, run" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      echo "(or install sudo and give this user the right to use it), then run this again." >&2
+      exit 1
+    fi
+    sudo_cmd="sudo"
+  fi
   echo "Installing: ${missing[*]}"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"

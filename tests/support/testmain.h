@@ -58,11 +58,12 @@ class LogCapture {
 };
 
 // The exit status of a test program none of whose checks failed but some of
-// which could not run here (the tests' CMake setup has CTest report it as
-// skipped, so that the summary says so).
+// which were skipped (the tests' CMake setup has CTest report it as skipped,
+// so that the summary says so).
 inline constexpr int skippedExitCode = 77;
 
-// Notes that a check could not run for want of what the machine allows.
+// Notes that a check did not run (QSKIP does it); a helper that leaves a
+// check's core out for want of what the machine allows calls it itself.
 void noteSkippedCheck();
 // The test program's exit status for `failures` failed checks.
 int exitCode(int failures);
@@ -77,6 +78,17 @@ void enterPrivateMountNamespace();
 QString privateMountNamespaceError();
 
 }  // namespace testsupport
+
+// Every QSKIP is noted (the Qt here keeps its count of skips to itself),
+// so that a program that skipped a check tells CTest so however many others
+// passed; a failure still outweighs it.
+#undef QSKIP
+#define QSKIP(statement, ...)                                           \
+  do {                                                                  \
+    testsupport::noteSkippedCheck();                                    \
+    QTest::qSkip(static_cast<const char*>(statement), __FILE__, __LINE__); \
+    return;                                                             \
+  } while (false)
 
 // The project's waits for a condition: as QTRY_VERIFY and QTRY_COMPARE,
 // whose own ceiling (5 s) is a figure for an idle machine, but under the
