@@ -304,13 +304,8 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     bool has = false;
     quint32 color = 0xFFFFFF;
   } background;
-  // Frame types 4 and 5 (plain and shadowed box) have no title bar at all.
-  auto isPlainBox = [](qint64 type) { return type == 4 || type == 5; };
-  // A window with an owner is a dialog to the window system: only then does
-  // X learn its owner (WM_TRANSIENT_FOR), and the window manager keeps it
-  // above the owner instead of minimising it or losing it behind it.
-  const Qt::WindowType kind = topLevel->parentWidget() ? Qt::Dialog : Qt::Window;
-  Qt::WindowFlags flags = kind | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  qint64 type = 0;
+  Qt::WindowFlags buttons;  // of the title bar
   for (const blob::Property& p : *props) {
     const QString& n = p.name;
     if (n == "Width") w = int(get<qint64>(p.value));
@@ -320,10 +315,10 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     else if (n == "MaximumWidth") maxW = int(qMin<qint64>(get<qint64>(p.value), QWIDGETSIZE_MAX));
     else if (n == "MaximumHeight") maxH = int(qMin<qint64>(get<qint64>(p.value), QWIDGETSIZE_MAX));
     else if (n == "Title") topLevel->setWindowTitle(get<QString>(p.value));
-    else if (n == "HasCloseButton") flags.setFlag(Qt::WindowCloseButtonHint, get<bool>(p.value));
-    else if (n == "HasMaximizeButton") flags.setFlag(Qt::WindowMaximizeButtonHint, get<bool>(p.value));
-    else if (n == "HasMinimizeButton") flags.setFlag(Qt::WindowMinimizeButtonHint, get<bool>(p.value));
-    else if (n == "Type" && isPlainBox(get<qint64>(p.value))) flags = kind | Qt::FramelessWindowHint;
+    else if (n == "HasCloseButton") buttons.setFlag(Qt::WindowCloseButtonHint, get<bool>(p.value));
+    else if (n == "HasMaximizeButton") buttons.setFlag(Qt::WindowMaximizeButtonHint, get<bool>(p.value));
+    else if (n == "HasMinimizeButton") buttons.setFlag(Qt::WindowMinimizeButtonHint, get<bool>(p.value));
+    else if (n == "Type") type = get<qint64>(p.value);
     else if (n == "HasBackgroundColor") background.has = get<bool>(p.value);
     else if (n == "BackgroundColor") background.color = get<blob::Color>(p.value).argb;
     topLevel->setProperty(n.toLatin1().constData(), std::visit([](auto x) { return QVariant::fromValue(x); }, p.value));
@@ -337,8 +332,20 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     topLevel->setPalette(pal);
     topLevel->setAutoFillBackground(true);
   }
+  // The frame type says what the window is to the window system. A
+  // document window (type 0) stands on its own: it minimises, restores and
+  // stacks by itself, and the window that opened it stays on the screen
+  // when it is minimised, so the window system learns no owner of it. Any
+  // other type is a dialog of the window that owns it: X records that
+  // owner (WM_TRANSIENT_FOR), and the window manager keeps the dialog above
+  // it and minimises it with it. Plain and shadowed boxes (types 4 and 5)
+  // have no title bar at all.
+  if (type == 0 && topLevel->parentWidget()) topLevel->setParent(nullptr);
+  const Qt::WindowType kind = topLevel->parentWidget() ? Qt::Dialog : Qt::Window;
+  const bool plainBox = type == 4 || type == 5;
   const bool resizeable = topLevel->property("Resizeable").toBool();
-  topLevel->setWindowFlags(flags);
+  topLevel->setWindowFlags(plainBox ? kind | Qt::FramelessWindowHint
+                                    : kind | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | buttons);
   content_->setMinimumSize(resizeable ? QSize(minW, minH) : QSize(w, h));
   content_->setMaximumSize(resizeable ? QSize(maxW, maxH) : QSize(w, h));
   content_->resize(w, h);

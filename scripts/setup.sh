@@ -6,7 +6,8 @@
 #           scripts/run.sh)
 #   --test  that, and what the tests and checks need besides: the Windows
 #           cross compiler and Wine, Clang and LLVM for the sanitizer and
-#           fuzz builds, a virtual X server, xdotool, ImageMagick, openssl
+#           fuzz builds, a virtual X server and a window manager, xdotool,
+#           ImageMagick, openssl
 #           (scripts/test.sh, scripts/check.sh)
 set -euo pipefail
 
@@ -21,7 +22,7 @@ run_packages=(
 test_packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  xvfb xauth x11-apps x11-utils imagemagick xdotool
+  xvfb xauth x11-apps x11-utils openbox imagemagick xdotool
   openssl
   g++-mingw-w64-x86-64-posix wine64
 )
