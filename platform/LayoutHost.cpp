@@ -697,26 +697,39 @@ void LayoutHost::applyAnchors() {
   }
 }
 
+QGroupBox* LayoutHost::groupBeneath(const Placement& p) const {
+  // A control laid over a group box of its parent, not in it (kept out of
+  // the group so that it stays enabled with the group disabled), belongs to
+  // the group all the same. The group's design rectangle holds the
+  // control's and is larger: a box on the very same rectangle is no frame
+  // around it but another group in the same place, shown instead of it.
+  // Of several such groups the innermost counts.
+  QGroupBox* beneath = nullptr;
+  QRect beneathRect;
+  for (const Placement& g : placements_) {
+    auto* box = qobject_cast<QGroupBox*>(g.widget.data());
+    if (!box || &g == &p || box->parentWidget() != p.widget->parentWidget() || g.design == p.design ||
+        !g.design.contains(p.design))
+      continue;
+    if (!beneath || beneathRect.contains(g.design)) {
+      beneath = box;
+      beneathRect = g.design;
+    }
+  }
+  return beneath;
+}
+
 void LayoutHost::applyTabOrder() {
   // TabIndex orders the controls of one parent; the keyboard walks a
   // container's contents where the container stands in its parent's order.
   // Every control that takes the focus is chained, also one that takes it
   // only by a click (a log): the keys go on from its place in the order.
   // Labels and group boxes stay out, so they cannot bend the chain. A
-  // control laid over a group box of its parent (kept out of the group so
-  // that it stays enabled with the group disabled) is walked as the
-  // group's own.
+  // control laid over a group box is walked as the group's own.
   QHash<QWidget*, QList<const Placement*>> byParent;
-  const auto groupOver = [&](const Placement& p) -> QWidget* {
-    for (const Placement& g : placements_)
-      if (&g != &p && qobject_cast<QGroupBox*>(g.widget.data()) &&
-          g.widget->parentWidget() == p.widget->parentWidget() && g.design.contains(p.design))
-        return g.widget.data();
-    return nullptr;
-  };
   for (const Placement& p : placements_) {
     if (!p.widget) continue;
-    QWidget* group = groupOver(p);
+    QWidget* group = groupBeneath(p);
     byParent[group ? group : p.widget->parentWidget()].append(&p);
   }
   QList<QWidget*> chain;
