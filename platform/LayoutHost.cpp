@@ -1,6 +1,7 @@
 #include "platform/LayoutHost.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -358,6 +359,7 @@ bool LayoutHost::createControls(const LayoutDescription& layout) {
     if (!createBatch(layout.batch(i))) return false;
   }
   applyTabOrder();
+  nameControlsOverGroups();
   applyAnchors();
   return true;
 }
@@ -717,6 +719,21 @@ QGroupBox* LayoutHost::groupBeneath(const Placement& p) const {
     }
   }
   return beneath;
+}
+
+void LayoutHost::nameControlsOverGroups() {
+  // Inside a group box, a control with no name of its own is read by a
+  // screen reader under the group's title (Qt names it so); laid over the
+  // group it is given that name, so it reads the same. Buttons and labels
+  // are named by their own captions, and lists only by a name set on them,
+  // wherever they lie.
+  for (const Placement& p : placements_) {
+    QWidget* w = p.widget.data();
+    if (!w || !w->accessibleName().isEmpty() || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+        qobject_cast<QAbstractItemView*>(w))
+      continue;
+    if (QGroupBox* box = groupBeneath(p)) w->setAccessibleName(box->title());
+  }
 }
 
 void LayoutHost::applyTabOrder() {

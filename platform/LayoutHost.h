@@ -114,6 +114,7 @@ class LayoutHost : public QObject {
   QPoint originOf(QWidget* parent) const;
   QGroupBox* groupBeneath(const Placement& p) const;
   void applyTabOrder();
+  void nameControlsOverGroups();
 
   QObject* window_;
   QWidget* content_;
