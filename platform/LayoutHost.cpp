@@ -1,6 +1,7 @@
 #include "platform/LayoutHost.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -304,13 +305,8 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     bool has = false;
     quint32 color = 0xFFFFFF;
   } background;
-  // Frame types 4 and 5 (plain and shadowed box) have no title bar at all.
-  auto isPlainBox = [](qint64 type) { return type == 4 || type == 5; };
-  // A window with an owner is a dialog to the window system: only then does
-  // X learn its owner (WM_TRANSIENT_FOR), and the window manager keeps it
-  // above the owner instead of minimising it or losing it behind it.
-  const Qt::WindowType kind = topLevel->parentWidget() ? Qt::Dialog : Qt::Window;
-  Qt::WindowFlags flags = kind | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  qint64 type = 0;
+  Qt::WindowFlags buttons;  // of the title bar
   for (const blob::Property& p : *props) {
     const QString& n = p.name;
     if (n == "Width") w = int(get<qint64>(p.value));
@@ -320,10 +316,10 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     else if (n == "MaximumWidth") maxW = int(qMin<qint64>(get<qint64>(p.value), QWIDGETSIZE_MAX));
     else if (n == "MaximumHeight") maxH = int(qMin<qint64>(get<qint64>(p.value), QWIDGETSIZE_MAX));
     else if (n == "Title") topLevel->setWindowTitle(get<QString>(p.value));
-    else if (n == "HasCloseButton") flags.setFlag(Qt::WindowCloseButtonHint, get<bool>(p.value));
-    else if (n == "HasMaximizeButton") flags.setFlag(Qt::WindowMaximizeButtonHint, get<bool>(p.value));
-    else if (n == "HasMinimizeButton") flags.setFlag(Qt::WindowMinimizeButtonHint, get<bool>(p.value));
-    else if (n == "Type" && isPlainBox(get<qint64>(p.value))) flags = kind | Qt::FramelessWindowHint;
+    else if (n == "HasCloseButton") buttons.setFlag(Qt::WindowCloseButtonHint, get<bool>(p.value));
+    else if (n == "HasMaximizeButton") buttons.setFlag(Qt::WindowMaximizeButtonHint, get<bool>(p.value));
+    else if (n == "HasMinimizeButton") buttons.setFlag(Qt::WindowMinimizeButtonHint, get<bool>(p.value));
+    else if (n == "Type") type = get<qint64>(p.value);
     else if (n == "HasBackgroundColor") background.has = get<bool>(p.value);
     else if (n == "BackgroundColor") background.color = get<blob::Color>(p.value).argb;
     topLevel->setProperty(n.toLatin1().constData(), std::visit([](auto x) { return QVariant::fromValue(x); }, p.value));
@@ -337,8 +333,20 @@ bool LayoutHost::applyWindowBlob(const QByteArray& data, QWidget* topLevel) {
     topLevel->setPalette(pal);
     topLevel->setAutoFillBackground(true);
   }
+  // The frame type says what the window is to the window system. A
+  // document window (type 0) stands on its own: it minimises, restores and
+  // stacks by itself, and the window that opened it stays on the screen
+  // when it is minimised, so the window system learns no owner of it. Any
+  // other type is a dialog of the window that owns it: X records that
+  // owner (WM_TRANSIENT_FOR), and the window manager keeps the dialog above
+  // it and minimises it with it. Plain and shadowed boxes (types 4 and 5)
+  // have no title bar at all.
+  if (type == 0 && topLevel->parentWidget()) topLevel->setParent(nullptr);
+  const Qt::WindowType kind = topLevel->parentWidget() ? Qt::Dialog : Qt::Window;
+  const bool plainBox = type == 4 || type == 5;
   const bool resizeable = topLevel->property("Resizeable").toBool();
-  topLevel->setWindowFlags(flags);
+  topLevel->setWindowFlags(plainBox ? kind | Qt::FramelessWindowHint
+                                    : kind | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | buttons);
   content_->setMinimumSize(resizeable ? QSize(minW, minH) : QSize(w, h));
   content_->setMaximumSize(resizeable ? QSize(maxW, maxH) : QSize(w, h));
   content_->resize(w, h);
@@ -351,6 +359,7 @@ bool LayoutHost::createControls(const LayoutDescription& layout) {
     if (!createBatch(layout.batch(i))) return false;
   }
   applyTabOrder();
+  nameControlsOverGroups();
   applyAnchors();
   return true;
 }
@@ -690,26 +699,54 @@ void LayoutHost::applyAnchors() {
   }
 }
 
+QGroupBox* LayoutHost::groupBeneath(const Placement& p) const {
+  // A control laid over a group box of its parent, not in it (kept out of
+  // the group so that it stays enabled with the group disabled), belongs to
+  // the group all the same. The group's design rectangle holds the
+  // control's and is larger: a box on the very same rectangle is no frame
+  // around it but another group in the same place, shown instead of it.
+  // Of several such groups the innermost counts.
+  QGroupBox* beneath = nullptr;
+  QRect beneathRect;
+  for (const Placement& g : placements_) {
+    auto* box = qobject_cast<QGroupBox*>(g.widget.data());
+    if (!box || &g == &p || box->parentWidget() != p.widget->parentWidget() || g.design == p.design ||
+        !g.design.contains(p.design))
+      continue;
+    if (!beneath || beneathRect.contains(g.design)) {
+      beneath = box;
+      beneathRect = g.design;
+    }
+  }
+  return beneath;
+}
+
+void LayoutHost::nameControlsOverGroups() {
+  // Inside a group box, a control with no name of its own is read by a
+  // screen reader under the group's title (Qt names it so); laid over the
+  // group it is given that name, so it reads the same. Buttons and labels
+  // are named by their own captions, and lists only by a name set on them,
+  // wherever they lie.
+  for (const Placement& p : placements_) {
+    QWidget* w = p.widget.data();
+    if (!w || !w->accessibleName().isEmpty() || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+        qobject_cast<QAbstractItemView*>(w))
+      continue;
+    if (QGroupBox* box = groupBeneath(p)) w->setAccessibleName(box->title());
+  }
+}
+
 void LayoutHost::applyTabOrder() {
   // TabIndex orders the controls of one parent; the keyboard walks a
   // container's contents where the container stands in its parent's order.
   // Every control that takes the focus is chained, also one that takes it
   // only by a click (a log): the keys go on from its place in the order.
   // Labels and group boxes stay out, so they cannot bend the chain. A
-  // control laid over a group box of its parent (kept out of the group so
-  // that it stays enabled with the group disabled) is walked as the
-  // group's own.
+  // control laid over a group box is walked as the group's own.
   QHash<QWidget*, QList<const Placement*>> byParent;
-  const auto groupOver = [&](const Placement& p) -> QWidget* {
-    for (const Placement& g : placements_)
-      if (&g != &p && qobject_cast<QGroupBox*>(g.widget.data()) &&
-          g.widget->parentWidget() == p.widget->parentWidget() && g.design.contains(p.design))
-        return g.widget.data();
-    return nullptr;
-  };
   for (const Placement& p : placements_) {
     if (!p.widget) continue;
-    QWidget* group = groupOver(p);
+    QWidget* group = groupBeneath(p);
     byParent[group ? group : p.widget->parentWidget()].append(&p);
   }
   QList<QWidget*> chain;

@@ -16,6 +16,7 @@
 #include "platform/EventHooks.h"
 #include "platform/PropertyBlob.h"
 
+class QGroupBox;
 class QKeyEvent;
 class QWidget;
 
@@ -111,7 +112,9 @@ class LayoutHost : public QObject {
   bool applyBlob(QObject* obj, const QString& kind, const QByteArray& data);
   bool bindEvent(QObject* ctrl, const QString& name, const QString& event);
   QPoint originOf(QWidget* parent) const;
+  QGroupBox* groupBeneath(const Placement& p) const;
   void applyTabOrder();
+  void nameControlsOverGroups();
 
   QObject* window_;
   QWidget* content_;

@@ -50,11 +50,13 @@ class UrlOpener {
   virtual bool open(const QUrl& url) = 0;
 };
 
-// The window that owns every window and message box the application opens:
-// the main window, once there is one (before, the active window). An owned
-// window stays above its owner, and a window manager neither minimises it
-// alone nor loses it behind its owner, whatever window has the keyboard as
-// it opens. The owner set last counts, until it is destroyed.
+// The window that owns every modal window, message box and file dialog the
+// application opens: the main window, once there is one (before, the active
+// window). An owned window stays above its owner, and a window manager
+// neither minimises it alone nor loses it behind its owner, whatever window
+// has the keyboard as it opens. (A document window stands alone: see
+// LayoutHost::applyWindowBlob.) The owner set last counts, until it is
+// destroyed.
 QWidget* ownerWindow();
 void setOwnerWindow(QWidget* window);
 

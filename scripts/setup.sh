@@ -6,9 +6,9 @@
 #           scripts/run.sh)
 #   --test  that, and what the tests, checks and scripts need besides: the
 #           Windows cross compiler and Wine, Clang and LLVM for the
-#           sanitizer and fuzz builds, a virtual X server and xprop, openssl,
-#           mkfs.vfat (scripts/test.sh, scripts/check.sh), xdotool and
-#           ImageMagick (scripts/screenshot.sh)
+#           sanitizer and fuzz builds, a virtual X server, xprop and a
+#           window manager, openssl, mkfs.vfat (scripts/test.sh,
+#           scripts/check.sh), xdotool and ImageMagick (scripts/screenshot.sh)
 # Without root it installs through sudo; where there is no sudo it names the
 # packages to install as root.
 set -euo pipefail
@@ -23,7 +23,7 @@ run_packages=(
 )
 test_packages=(
   clang libclang-rt-14-dev llvm
-  xvfb xauth x11-utils imagemagick xdotool
+  xvfb xauth x11-utils openbox imagemagick xdotool
   openssl dosfstools
   g++-mingw-w64-x86-64-posix wine64
 )

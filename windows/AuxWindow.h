@@ -9,8 +9,9 @@ class QPixmap;
 
 // Base of the small windows: a top-level window built by the layout
 // mechanism (its property blob, then one creation batch), which ends itself
-// when it closes. It belongs to the main window (seams::ownerWindow), so the
-// window manager keeps it above it.
+// when it closes. Its owner is the main window (seams::ownerWindow): a
+// dialog kind stays its dialog, which the window manager keeps above it; a
+// document window leaves it as its frame type is applied, and stands alone.
 class AuxWindow : public QWidget {
   Q_OBJECT
  public:

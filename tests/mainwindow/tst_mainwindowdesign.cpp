@@ -2,6 +2,7 @@
 #include "UserInput.h"
 #include "testmain.h"
 
+#include <QAccessible>
 #include <QScopedValueRollback>
 
 #include "mainwindow/MainWindow.h"
@@ -388,10 +389,66 @@ class TestMainWindowDesign : public QObject {
     QCOMPARE(testsupport::tabsLeave(from, controlNamed(w, next), controlNamed(w, previous)), QString());
   }
 
-  void cleanupTestCase() { tabWindow_.reset(); }
+  // The UART page as a screen reader finds it: each control's name and
+  // role. A control in a group box without a caption of its own is named
+  // after the group; the traffic view lies over its group, not in it, and
+  // is named after it all the same.
+  void uartPageReadsByNameAndRole_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    auto row = [](const char* control, const char* name, QAccessible::Role role) {
+      QTest::newRow(control) << control << name << int(role);
+    };
+    row("btnActivateUART", "Activate UART Mode", QAccessible::Button);
+    row("gpbUARTSettings", "UART Settings", QAccessible::Grouping);
+    row("txtUartBaudRate", "UART Settings", QAccessible::EditableText);
+    row("cboUARTDataBits", "UART Settings", QAccessible::ComboBox);
+    row("cboUARTParity", "UART Settings", QAccessible::ComboBox);
+    row("cboUARTStopBits", "UART Settings", QAccessible::ComboBox);
+    row("lblUartBaudRate", "Baudrate:", QAccessible::StaticText);
+    row("lblUartBaudUnits", "baud", QAccessible::StaticText);
+    row("lblUartDataBits", "Data Bits:", QAccessible::StaticText);
+    row("lblUartParity", "Parity:", QAccessible::StaticText);
+    row("lblUartStopBits", "Stop Bits:", QAccessible::StaticText);
+    row("btnUARTStartStop", "Start UART Bridge", QAccessible::Button);
+    row("gpbUartBridge", "UART Bridge", QAccessible::Grouping);
+    row("txtUartTraffic", "UART Bridge", QAccessible::EditableText);
+    row("txtUartTransmit", "UART Bridge", QAccessible::EditableText);
+    row("btnUARTSend", "Send", QAccessible::Button);
+    row("lblUartLineEndings", "Line Endings:", QAccessible::StaticText);
+    row("rdoUartLineEndingNone", "None", QAccessible::RadioButton);
+    row("rdoUartLineEndingN", "\\n", QAccessible::RadioButton);
+    row("rdoUartLineEndingR", "\\r", QAccessible::RadioButton);
+    row("rdoUartLineEndingRN", "\\r\\n", QAccessible::RadioButton);
+    row("btnUARTClearLog", "Clear", QAccessible::Button);
+    row("btnUARTSaveLog", "Save Log...", QAccessible::Button);
+  }
+  void uartPageReadsByNameAndRole() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    if (!uartWindow_) {
+      uartWindow_ = std::make_unique<MainWindow>(false);
+      uartWindow_->tabMain()->setValue(4);
+      uartWindow_->show();
+    }
+    QWidget* c = find(*uartWindow_, control, -1);
+    QVERIFY2(c, qPrintable(control));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+    QVERIFY(a);
+    QCOMPARE(a->text(QAccessible::Name), name);
+    QCOMPARE(int(a->role()), role);
+  }
+
+  void cleanupTestCase() {
+    tabWindow_.reset();
+    uartWindow_.reset();
+  }
 
  private:
   std::unique_ptr<MainWindow> tabWindow_;
+  std::unique_ptr<MainWindow> uartWindow_;
 };
 
 LUMAREX_TEST_MAIN(TestMainWindowDesign)

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -334,6 +335,57 @@ class TestLayoutHost : public QObject {
     QVERIFY(f.window.calls.contains("lines 2"));
     QCOMPARE(f.host.control<Timer>("tick")->Mode(), qint64(Timer::ModeOff));  // single shot switched off
     delete watcher;
+  }
+
+  // A control laid over a group box (beside it, not in it) reads to a
+  // screen reader as it reads inside the group: the same name, which Qt
+  // takes from the group's title for a control without a caption of its
+  // own, and the same role.
+  void aControlOverAGroupReadsAsInsideIt_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<blob::NamedValue>>("props");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("name");
+    using Props = QList<blob::NamedValue>;
+    QTest::newRow("text field") << "TextField" << Props{} << QStringList{} << "Bridge";
+    QTest::newRow("text area") << "TextArea" << Props{} << QStringList{} << "Bridge";
+    // Its handler refuses every edit: text only the program writes.
+    QTest::newRow("program's text area") << "TextArea" << Props{} << QStringList{"KeyDown"} << "Bridge";
+    QTest::newRow("empty combo box") << "ComboBox" << Props{} << QStringList{} << "Bridge";
+    QTest::newRow("combo box with rows")
+        << "ComboBox" << Props{{"InitialValue", "8\n9"}, {"SelectedRowIndex", 0}} << QStringList{} << "8";
+    QTest::newRow("slider") << "Slider" << Props{} << QStringList{} << "Bridge";
+    QTest::newRow("canvas") << "Canvas" << Props{} << QStringList{} << "Bridge";
+    QTest::newRow("tab panel") << "TabPanel" << Props{{"TabDefinition", "One"}} << QStringList{} << "Bridge";
+    QTest::newRow("list box") << "Listbox" << Props{} << QStringList{} << "";
+    QTest::newRow("push button") << "PushButton" << Props{{"Caption", "Send"}} << QStringList{} << "Send";
+    QTest::newRow("radio button") << "RadioButton" << Props{{"Caption", "None"}} << QStringList{} << "None";
+    QTest::newRow("check box") << "CheckBox" << Props{{"Caption", "Repeat"}} << QStringList{} << "Repeat";
+    QTest::newRow("label") << "Label" << Props{{"Text", "Line Endings:"}} << QStringList{} << "Line Endings:";
+    // Qt reads a group box inside another by the outer one's title.
+    QTest::newRow("smaller group box") << "GroupBox" << Props{{"Caption", "Inner"}} << QStringList{} << "Bridge";
+  }
+  void aControlOverAGroupReadsAsInsideIt() {
+    QFETCH(QString, kind);
+    QFETCH(QList<blob::NamedValue>, props);
+    QFETCH(QStringList, events);
+    QFETCH(QString, name);
+    auto reading = [&](bool inside) {
+      LayoutDescription d;
+      d.windowBlob = makeWindowBlob({{"Width", 300}, {"Height", 200}});
+      QList<blob::NamedValue> control{{"Left", 30}, {"Top", 40}, {"Width", 120}, {"Height", 60}};
+      if (inside) control << blob::NamedValue{"InitialParent", "grp"};
+      d.entries << group("grp", 10, 10, 280, 180, {{"Caption", "Bridge"}})
+                << makeEntry({kind, "txtArea", control + props, events});
+      Fixture f(d, !events.isEmpty());
+      if (!f.ok) return QStringLiteral("not built: ") + f.host.lastError();
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f.host.controlByName("txtArea"));
+      return a ? QStringLiteral("%1, role %2").arg(a->text(QAccessible::Name)).arg(int(a->role()))
+               : QStringLiteral("no interface");
+    };
+    const QString inside = reading(true);
+    QCOMPARE(inside.section(QStringLiteral(", role"), 0, 0), name);
+    QCOMPARE(reading(false), inside);
   }
 
   // A failing entry ends the run: everything before it exists, nothing after.

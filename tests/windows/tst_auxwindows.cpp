@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "FakeSeams.h"
+#include "UserInput.h"
+#include "panels/i2c/I2CScanResultsWindow.h"
 #include "platform/Controls.h"
 #include "testmain.h"
 #include "windows/AboutWindow.h"
@@ -286,6 +288,59 @@ class TestAuxWindows : public QObject {
     QCOMPARE(log->RowCount(), 0);
     closeAndDelete(f);
     QVERIFY(!LogicPlaybackWindow::exists());
+  }
+
+  // Tab and Shift+Tab from every control of a small window that takes the
+  // focus, as its design orders them: a window's own controls by their
+  // TabIndex, a group's contents where the group stands. Of the playback
+  // form's three settings groups, which share one place, the one shown is
+  // reached after the protocol and before the log. The scan window's
+  // buttons are as after a scan with a row picked. (About, the Pinout
+  // windows and the splash have no control that takes the focus.)
+  void tabKeysFollowTheDesignOrder_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("previous");
+    const QStringList head{"txtCaptureFile", "btnCaptureFileBrowse", "cboPlaybackProtocol"};
+    const QStringList tail{"lstPlaybackLog", "btnClearLog", "btnBeginStop"};
+    const QList<QPair<QString, QStringList>> orders{
+        {"playback SPI", head + QStringList{"txtSPIClkFreq", "cboSPIMode"} + tail},
+        {"playback I2C", head + QStringList{"txtI2CClkFreq", "cboI2CInternalPullUps"} + tail},
+        {"playback UART",
+         head + QStringList{"txtUartBaudRate", "cboUARTDataBits", "cboUARTParity", "cboUARTStopBits"} + tail},
+        {"scan results", {"lstDevices", "btnClose", "btnTargetDevice"}},
+    };
+    for (const auto& [window, order] : orders)
+      for (qsizetype i = 0; i < order.size(); ++i)
+        QTest::addRow("%s, %s", qPrintable(window), qPrintable(order[i]))
+            << window << order[i] << order[(i + 1) % order.size()] << order[(i + order.size() - 1) % order.size()];
+  }
+  void tabKeysFollowTheDesignOrder() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+    AuxWindow* w = nullptr;
+    std::unique_ptr<I2CScanResultsWindow> scan;
+    if (window == "scan results") {
+      scan = std::make_unique<I2CScanResultsWindow>();
+      scan->scanComplete = true;
+      scan->lstDevices()->AddRow({"0x50"});
+      scan->lstDevices()->setSelectedRowIndex(0);
+      scan->btnClose()->setEnabled(true);
+      QVERIFY(scan->btnTargetDevice()->isEnabled());
+      w = scan.get();
+    } else {
+      w = LogicPlaybackWindow::instance();
+      auto* protocol = find<QComboBox>(w, "cboPlaybackProtocol");
+      protocol->setCurrentIndex(protocol->findText(window.section(' ', 1)));  // the user picks a row
+    }
+    w->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(testsupport::tabsLeave(find<QWidget>(w, qPrintable(control)), find<QWidget>(w, qPrintable(next)),
+                                    find<QWidget>(w, qPrintable(previous))),
+             QString());
   }
 };
 
