@@ -23,6 +23,7 @@
 
 #include "platform/Controls.h"
 #include "platform/EditRouting.h"
+#include "platform/Seams.h"
 #include "platform/TextArea.h"
 
 namespace {
@@ -607,7 +608,13 @@ bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& ev
   const QByteArray handlerName = (name + QLatin1Char('_') + event).toLatin1();
   const QMetaMethod method = findHandler(window_, handlerName);
   if (!method.isValid()) return fail(QStringLiteral("no handler %1").arg(QString::fromLatin1(handlerName)));
-  const EventHandler call = makeInvoker(window_, method, ctrl);
+  const EventHandler call = [invoke = makeInvoker(window_, method, ctrl),
+                             control = QPointer<QObject>(ctrl)](const QVariantList& args) {
+    // What the handler opens belongs to the window its control is on.
+    auto* widget = qobject_cast<QWidget*>(control.data());
+    seams::OwnerScope owner(widget ? widget->window() : nullptr);
+    return invoke(args);
+  };
   ++bindings_;
   if (auto* hooks = dynamic_cast<EventHookTarget*>(ctrl); hooks && hooks->setEventHook(event, call)) return true;
   auto noArgs = [call] { call({}); };

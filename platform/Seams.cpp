@@ -73,6 +73,13 @@ UrlOpener* currentOpener = &realOpener;
 QWidget* ownerWindow() { return owner ? owner.data() : QApplication::activeWindow(); }
 void setOwnerWindow(QWidget* window) { owner = window; }
 
+OwnerScope::OwnerScope(QWidget* window) : set_(window != nullptr), previous_(owner) {
+  if (set_) owner = window;
+}
+OwnerScope::~OwnerScope() {
+  if (set_) owner = previous_;
+}
+
 MessageBoxes& messageBoxes() { return *currentBoxes; }
 void setMessageBoxes(MessageBoxes* boxes) { currentBoxes = boxes ? boxes : &realBoxes; }
 FileDialogs& fileDialogs() { return *currentDialogs; }

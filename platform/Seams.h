@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -52,13 +53,30 @@ class UrlOpener {
 
 // The window that owns every modal window, message box and file dialog the
 // application opens: the main window, once there is one (before, the active
-// window). An owned window stays above its owner, and a window manager
-// neither minimises it alone nor loses it behind its owner, whatever window
-// has the keyboard as it opens. (A document window stands alone: see
+// window), or the window a handler's control is on (OwnerScope). An owned
+// window stays above its owner, and a window manager neither minimises it
+// alone nor loses it behind its owner, whatever window has the keyboard as
+// it opens. (A document window stands alone: see
 // LayoutHost::applyWindowBlob.) The owner set last counts, until it is
 // destroyed.
 QWidget* ownerWindow();
 void setOwnerWindow(QWidget* window);
+
+// While one lives, the windows opened belong to `window` (none: the owner
+// stays as it is). The form runtime puts one around every handler, so a
+// dialog opened from a control of a document window stays above that
+// window, where the user is looking, instead of raising the main window.
+class OwnerScope {
+ public:
+  explicit OwnerScope(QWidget* window);
+  ~OwnerScope();
+  OwnerScope(const OwnerScope&) = delete;
+  OwnerScope& operator=(const OwnerScope&) = delete;
+
+ private:
+  bool set_ = false;
+  QPointer<QWidget> previous_;
+};
 
 // The instances in use. Passing nullptr to a setter puts the real one back.
 MessageBoxes& messageBoxes();

@@ -6,8 +6,10 @@
 // - modal, owned by the main window, so a window manager keeps it above the
 //   main window, also when another application has the keyboard as it opens
 //   (an unplug, the end of a scan): the I2C scan progress and results
-//   windows, message boxes, the update offers' dialog, the save dialog of
-//   the logs and the open dialog of the playback form's Browse;
+//   windows, message boxes, the update offers' dialog and the save dialog
+//   of the logs;
+// - modal, owned by the window whose control opened it: the open dialog of
+//   the playback form's Browse stays above the form, not the main window;
 // - document windows, standing alone with a minimise button of their own:
 //   About, the two Pinout windows and the Logic Capture Playback form; under
 //   a window manager each minimises, restores and stacks by itself, and the
@@ -162,25 +164,26 @@ class TestWindowOwners : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  // `owned`: the window is the main window's own; else it stands alone.
+  // `owner`: "main" for the main window's own, "playback" for a window
+  // the playback form opened, "" for one that stands alone.
   void eachWindowHasTheOwnerOfItsKind_data() {
     QTest::addColumn<QString>("opener");
-    QTest::addColumn<bool>("owned");
-    QTest::newRow("I2C scan progress") << "scanning" << true;
-    QTest::newRow("I2C scan results") << "scan results" << true;
-    QTest::newRow("message box") << "unplug" << true;
-    QTest::newRow("update offer") << "update offer" << true;
-    QTest::newRow("save dialog") << "save log" << true;
-    QTest::newRow("open dialog of the playback form") << "browse capture file" << true;
-    QTest::newRow("About") << "HelpAbout" << false;
-    QTest::newRow("harness pinout") << "HelpHarnessPinout" << false;
-    QTest::newRow("breadboard pinout") << "HelpBreadboardPinout" << false;
-    QTest::newRow("logic capture playback") << "UtilitiesReplayLogicCapture" << false;
-    QTest::newRow("splash") << "splash" << false;
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("I2C scan progress") << "scanning" << "main";
+    QTest::newRow("I2C scan results") << "scan results" << "main";
+    QTest::newRow("message box") << "unplug" << "main";
+    QTest::newRow("update offer") << "update offer" << "main";
+    QTest::newRow("save dialog") << "save log" << "main";
+    QTest::newRow("open dialog of the playback form") << "browse capture file" << "playback";
+    QTest::newRow("About") << "HelpAbout" << "";
+    QTest::newRow("harness pinout") << "HelpHarnessPinout" << "";
+    QTest::newRow("breadboard pinout") << "HelpBreadboardPinout" << "";
+    QTest::newRow("logic capture playback") << "UtilitiesReplayLogicCapture" << "";
+    QTest::newRow("splash") << "splash" << "";
   }
   void eachWindowHasTheOwnerOfItsKind() {
     QFETCH(QString, opener);
-    QFETCH(bool, owned);
+    QFETCH(QString, owner);
     MainWindow w(false);
     w.tabMain()->setValue(3);
     w.show();
@@ -200,7 +203,7 @@ class TestWindowOwners : public QObject {
     // Once the new window is on the screen, read its owner and close it
     // (which also ends a modal display).
     const QList<QWidget*> before = QApplication::topLevelWidgets();
-    QString opened, owner;
+    QString opened, ownedBy;
     QTimer watch;
     watch.setInterval(5);
     connect(&watch, &QTimer::timeout, [&] {
@@ -208,15 +211,17 @@ class TestWindowOwners : public QObject {
       if (!t) return;
       watch.stop();
       opened = describe(t);
-      owner = ownerOf(t);
+      ownedBy = ownerOf(t);
       if (auto* d = qobject_cast<QDialog*>(t)) d->reject();
       else t->close();
     });
     watch.start();
     QTimer::singleShot(0, &w, [&] { open(w, opener); });
     PATIENT_VERIFY(!opened.isEmpty());
-    const QString expected = owned ? describe(&w) : describe(nullptr);
-    QVERIFY2(owner == expected, qPrintable(opened + QStringLiteral(" belongs to ") + owner));
+    const QString expected = owner == "main"       ? describe(&w)
+                             : owner == "playback" ? describe(LogicPlaybackWindow::instance())
+                                                   : describe(nullptr);
+    QVERIFY2(ownedBy == expected, qPrintable(opened + QStringLiteral(" belongs to ") + ownedBy));
   }
 
   // Under a real window manager: minimising a document window leaves the
