@@ -66,12 +66,15 @@ void MainWindow::closeCOMPort() {
 void MainWindow::disconnectPressed() {
   if (!tavri_) return;
   if (serialAdapterConnected()) {
-    closeCOMPort();
-    tavri_->portClosed();
     if (uartBridgeRunning()) {
+      // The stop must reach the adapter, and its answer come back, before
+      // the port closes: that answer completes the disconnect.
+      COMPort().setLineChangeNotification({});
       stopBridgeThen(QStringLiteral("DISCONNECT"), true);
       return;
     }
+    closeCOMPort();
+    tavri_->portClosed();
   }
   deviceCountBeforeReset = listedDeviceCount();
   if (commandQueue().size() > 0) {

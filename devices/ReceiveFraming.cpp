@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "platform/SerialPort.h"
 #include "protocol/AdapterWindow.h"
+#include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/TavriHostAdapter.h"
 
@@ -53,6 +54,9 @@ qsizetype heldTailOf(const QByteArray& bytes, qsizetype end, ReceiveFraming::Rea
       keep -= 2;  // "\n" may be the start of "\n\r"
     } else if (const qsizetype reply = reading == Reading::bridgeAwaitingReply ? startOfBridgeReply(bytes, keep) : 0) {
       keep -= reply;
+    } else if (const qsizetype answer =
+                   reading == Reading::bridgeAwaitingReply ? replytext::bridgeAnswerAtEnd(bytes, keep) : 0) {
+      keep -= answer;  // the stop's answer only if nothing follows it
     } else {
       break;
     }
@@ -81,10 +85,16 @@ qsizetype ReceiveFraming::heldTail(const QByteArray& bytes, Reading reading) {
 
 qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit, Reading reading) {
   const qsizetype end = limit < 0 ? bytes.size() : std::min(limit, bytes.size());
+  // While the stop awaits its answer, a delivery that ends in "-OK" or
+  // "-NG" ends with the stop's answer: so one cut before a pause never
+  // does, whatever follows (the answer is the last thing to come).
+  const auto answerBefore = [&](qsizetype cut) {
+    return reading == Reading::bridgeAwaitingReply ? cut - replytext::bridgeAnswerAtEnd(bytes, cut) : cut;
+  };
   for (qsizetype i = end - 1; i >= 0; --i) {
-    if (bytes[i] == '\n') return i + 1;
+    if (bytes[i] == '\n') return answerBefore(i + 1);
     // A CR ends a line where what follows it is known and is no LF.
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') return i + 1;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') return answerBefore(i + 1);
   }
   return end - heldTailOf(bytes, end, reading);
 }
@@ -103,8 +113,11 @@ qsizetype ReceiveFraming::lineEnd(const QByteArray& bytes, qsizetype from) {
 ReceiveFraming::Reading ReceiveFraming::reading() const {
   const auto adapter = window_.tavri();
   if (!adapter || !adapter->uart0BridgeOpen) return Reading::reply;
+  // The stop is the only command the adapter answers while bridging.
   const serialQueue::Head head = window_.commandQueue().head();
-  return head.sent && head.command ? Reading::bridgeAwaitingReply : Reading::bridge;
+  return head.sent && head.command && head.command->cmdEnum == tavriSerialCommManagerState::uartStop
+             ? Reading::bridgeAwaitingReply
+             : Reading::bridge;
 }
 
 void ReceiveFraming::cancelWriteTimeout() {

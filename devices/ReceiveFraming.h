@@ -22,8 +22,11 @@ class AdapterWindow;
 //
 // Whether text is a reply or bridge traffic is decided by the bridge's
 // state alone, never by what is queued: while the bridge is open every byte
-// is the target's, and the reply of a command written meanwhile (the
-// bridge's stop) is found in it by its form (tavriHostAdapter::bridgeReply).
+// is the target's, but for the answer to the bridge's stop, the one command
+// the adapter answers meanwhile, found by its form at the end of what came
+// (tavriHostAdapter::bridgeReply). While the stop awaits it, a "-OK" or
+// "-NG" at the end of the text is held until the line has been quiet for
+// heldTailMs: text that follows makes it the target's.
 //
 // A reply ends with a line ending. It is delivered at a pause of the line
 // once it has reached one; a pause before that is the host's scheduling or
@@ -73,8 +76,9 @@ class ReceiveFraming {
   enum class Reading {
     reply,
     bridge,
-    // Bridge traffic while a command written meanwhile awaits its reply
-    // ("-OK" or "-NG" and a line ending), which no forced delivery may cut.
+    // Bridge traffic while the bridge's stop awaits its answer ("-OK" or
+    // "-NG" and a line ending), which no forced delivery may cut or end
+    // with.
     bridgeAwaitingReply,
   };
 
@@ -97,13 +101,15 @@ class ReceiveFraming {
   static QString frame(const QByteArray& bytes);
   // How many bytes at the end of `bytes` wait for what follows: in a reply
   // everything after its last line ending; in bridge traffic an incomplete
-  // UTF-8 character, a CR, a backslash or an escaped "\n", and while a
-  // command awaits its reply also what may begin it ("-", "-O", "-OK", ...).
+  // UTF-8 character, a CR, a backslash or an escaped "\n", and while the
+  // stop awaits its answer also what may be that answer ("-", "-O", "-OK",
+  // "-OK" and its line ending, ...).
   static qsizetype heldTail(const QByteArray& bytes, Reading reading);
   // Where a forced delivery of bridge traffic may end within the first
   // `limit` bytes (all of them by default): after the last line ending,
-  // never between CR and LF, else before the held tail. 0 when no such
-  // place exists yet.
+  // never between CR and LF nor, while the stop awaits its answer, right
+  // after what may be it; else before the held tail. 0 when no such place
+  // exists yet.
   static qsizetype forcedCut(const QByteArray& bytes, qsizetype limit = -1,
                              Reading reading = Reading::bridge);
   // Where the first line of `bytes` from `from` on ends (after its line

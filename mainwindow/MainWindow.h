@@ -324,7 +324,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The software update check; `silent` false reports an up-to-date version too.
   bool checkSoftwareUpdate(bool silent);
 
-  // The caption of btnUARTStartStop says whether the UART bridge runs.
+  // Whether the UART bridge runs: the caption of btnUARTStartStop says so,
+  // or its stop is on its way and the adapter has not answered it yet.
   bool uartBridgeRunning() const;
   // The platform's quit (exit status 0): closes the windows, then ends the loop.
   void quitApplication() override;

@@ -67,7 +67,10 @@ void MainWindow::openSetUartDefaults() {
 
 bool MainWindow::uartBridgeRunning() const {
   const auto* button = layout_->control<QPushButton>(QStringLiteral("btnUARTStartStop"));
-  return button && button->text().compare(QStringLiteral("Stop UART Bridge"), Qt::CaseInsensitive) == 0;
+  if (button && button->text().compare(QStringLiteral("Stop UART Bridge"), Qt::CaseInsensitive) == 0) return true;
+  // The caption turns as soon as the stop is queued; the adapter bridges on
+  // until it has answered it.
+  return tavri_ && tavri_->bridgeStopOnItsWay();
 }
 
 void MainWindow::btnExit_Action(QPushButton*) {

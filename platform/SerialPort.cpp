@@ -149,14 +149,18 @@ qint64 SerialPort::systemHolds() const {
   return held;
 }
 
-bool SerialPort::write(const QByteArray& data) {
+bool SerialPort::write(const QByteArray& data, QString* error) {
+  const auto failed = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
   std::lock_guard<std::mutex> w(writeMutex_);
   int fd;
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     fd = fd_;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return failed(QStringLiteral("the port is not open"));
   qsizetype done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
@@ -167,10 +171,10 @@ bool SerialPort::write(const QByteArray& data) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, 500) <= 0) return false;  // the far side stopped reading
+      if (::poll(&p, 1, 500) <= 0) return failed(QStringLiteral("the far side stopped reading"));
       continue;
     }
-    return false;
+    return failed(n < 0 ? QString::fromLocal8Bit(strerror(errno)) : QStringLiteral("nothing was written"));
   }
   return true;
 }

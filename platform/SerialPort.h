@@ -65,8 +65,8 @@ class SerialPort : public QObject {
   QString openError() const;
 
   // Writes all of `data`; safe from any thread. False when the port is not
-  // open or the write fails.
-  bool write(const QByteArray& data);
+  // open or the write fails; *error then says why.
+  bool write(const QByteArray& data, QString* error = nullptr);
 
   // The receive buffer: look without consuming, count, or take everything
   // or at most `maxBytes` from its front. `position`, when given, gets the

@@ -189,7 +189,12 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
   // not it is taken off; the handler gets that one, not a later head.
   bool completed = false;
   const SerialCommandPtr head = window.commandQueue().completeHead(
-      [&](const serialCommand& h) { return completesHead(h, text); }, &completed);
+      [&](const serialCommand& h) {
+        if (!completesHead(h, text)) return false;
+        bridgeAnswered(h, text);
+        return true;
+      },
+      &completed);
   // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
   // not for ever.
   if (head && !completed && window.commandQueue().isSent(head)) awaitRestOfReply(head);

@@ -95,6 +95,14 @@ class serialCommand : public std::enable_shared_from_this<serialCommand> {
   quint64 writtenAt = 0;
 };
 
+// Whether the adapter answers `command`. Raw bridge text it never answers;
+// while its bridge runs it answers nothing but the bridge's stop, and
+// passes every other command to the target as it passes bridge text.
+inline bool adapterAnswers(const serialCommand& command, bool bridgeOpen) {
+  if (command.cmdEnum == tavriSerialCommManagerState::uartSendRaw) return false;
+  return !bridgeOpen || command.cmdEnum == tavriSerialCommManagerState::uartStop;
+}
+
 using SerialCommandPtr = std::shared_ptr<serialCommand>;
 
 inline SerialCommandPtr makeCommand(const QString& text, int state, bool inSequence = false) {

@@ -64,20 +64,26 @@ bool serialQueue::contains(const SerialCommandPtr& command) const {
   return command && std::find(commandArray_.begin(), commandArray_.end(), command) != commandArray_.end();
 }
 
-SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark) {
+SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const std::atomic<bool>* bridgeOpen,
+                                             bool* awaitsReply) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (awaitsReply) *awaitsReply = false;
   if (commandArray_.empty()) return nullptr;
   SerialCommandPtr head = commandArray_.front();
   if (head->sent) return nullptr;
   head->sent = true;
   head->writtenAt = receivedMark;
-  if (head->cmdEnum == tavriSerialCommManagerState::uartSendRaw) {
-    waitForResponse_ = false;
-    commandArray_.pop_front();
-  } else {
-    waitForResponse_ = true;
-  }
+  const bool answered = adapterAnswers(*head, bridgeOpen && bridgeOpen->load());
+  waitForResponse_ = answered;
+  if (!answered) commandArray_.pop_front();
+  if (awaitsReply) *awaitsReply = answered;
   return head;
+}
+
+bool serialQueue::holds(int state) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(commandArray_.begin(), commandArray_.end(),
+                     [state](const SerialCommandPtr& c) { return c->cmdEnum == state; });
 }
 
 serialQueue::Head serialQueue::head() const {

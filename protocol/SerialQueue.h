@@ -44,11 +44,20 @@ class serialQueue {
   bool contains(const SerialCommandPtr& command) const;
 
   // Sender step: if the head has not been sent, marks it sent and either
-  // raises the wait flag (a command) or clears it and takes the head off
-  // (raw bridge text, tag 71). Returns the command to write, or null when
-  // the queue is empty or its head is already out. `receivedMark` (the
-  // port's received-byte count before the write) becomes its writtenAt.
-  SerialCommandPtr takeForSending(quint64 receivedMark = 0);
+  // raises the wait flag (a command the adapter answers) or clears it and
+  // takes the head off (one it does not: raw bridge text, and while the
+  // bridge runs any command but the bridge's stop; see adapterAnswers).
+  // `bridgeOpen` is the adapter's bridge state, read under the lock here,
+  // where the dispatcher changes it as it completes the answer that opens
+  // or closes the bridge; none: the bridge is closed. Returns the command
+  // to write, or null when the queue is empty or its head is already out;
+  // *awaitsReply tells whether it stays at the head for its reply.
+  // `receivedMark` (the port's received-byte count before the write)
+  // becomes its writtenAt.
+  SerialCommandPtr takeForSending(quint64 receivedMark = 0, const std::atomic<bool>* bridgeOpen = nullptr,
+                                  bool* awaitsReply = nullptr);
+  // Whether a command with the state tag `state` is queued, sent or not.
+  bool holds(int state) const;
 
   // The head as it stands: the command (null for an empty queue), whether it
   // has been sent, and its writtenAt.
@@ -65,7 +74,9 @@ class serialQueue {
   Head head() const;
 
   // Dispatcher step: looks at the head and, when it has been sent and
-  // `completes(head)` agrees, takes it off and clears the wait flag. Returns
+  // `completes(head)` agrees, takes it off and clears the wait flag.
+  // `completes` runs under the queue's lock, so what it changes is settled
+  // before the sender takes the next command. Returns
   // the head as it was looked at (null for an empty queue), so the caller
   // works on the command the text belongs to. *completed tells whether it
   // was taken off.

@@ -48,17 +48,26 @@ void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
     }
     // Taken before the write: every byte counted by then came before it.
     const quint64 mark = port ? port->receivedTotal() : 0;
-    if (const SerialCommandPtr command = queue_.takeForSending(mark)) {
-      if (command->cmdEnum == tavriSerialCommManagerState::uartSendRaw) {
-        if (port) port->write(command->cmd.toUtf8());
-        continue;
+    bool awaitsReply = false;
+    if (const SerialCommandPtr command =
+            queue_.takeForSending(mark, adapter ? &adapter->uart0BridgeOpen : nullptr, &awaitsReply)) {
+      const bool raw = command->cmdEnum == tavriSerialCommManagerState::uartSendRaw;
+      QString error = QStringLiteral("no port");
+      if (!port || !port->write(raw ? command->cmd.toUtf8() : command->cmd.toUtf8() + '\n', &error)) {
+        // Nothing can answer what never went out: it is given up at once.
+        App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = %1 not written (%2)")
+                          .arg(raw ? QStringLiteral("bridge text") : command->cmd, error));
+        if (awaitsReply && adapter) adapter->notWritten(command);
+      } else if (!raw) {
+        App::DebugLog(QStringLiteral("tavri.sendSerial: command = ") + command->cmd);
+        if (awaitsReply && adapter) {
+          adapter->cancelWriteTimeout();
+          adapter->scheduleWriteTimeout(command, mark);
+        }
       }
-      App::DebugLog(QStringLiteral("tavri.sendSerial: command = ") + command->cmd);
-      if (port) port->write(command->cmd.toUtf8() + '\n');
-      if (adapter) {
-        adapter->cancelWriteTimeout();
-        adapter->scheduleWriteTimeout(command, mark);
-      }
+      // One the adapter does not answer (it passes it to the target) is
+      // followed by the next at once.
+      if (!awaitsReply) continue;
     }
     queue_.waitWhileAwaitingReply(replyPoll, stop_);
   }

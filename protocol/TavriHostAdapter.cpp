@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <limits>
+
 #include "app/App.h"
 #include "platform/Seams.h"
 #include "platform/SerialPort.h"
@@ -65,6 +67,15 @@ bool tavriHostAdapter::connect(SerialPort& control) {
   return false;
 }
 
+void tavriHostAdapter::noAnswerAfterConnect(AdapterWindow& window) {
+  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
+  reportOpenFailure(QStringLiteral("tavri.connect"),
+                    (usb ? usb->portName() : port) + QStringLiteral(": no answer from the adapter"));
+  window.COMPort().setLineChangeNotification({});
+  window.COMPort().close();
+  disconnect(QString(), window);
+}
+
 SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state) {
   if (!usb) {
     App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
@@ -124,6 +135,16 @@ void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, qui
   writeTimeout_->schedule(command, std::chrono::milliseconds(writeTimeoutMs), receivedMark);
 }
 
+namespace {
+// The received-byte mark of a time-out for a command that was never
+// written: no text counts as the start of its reply.
+constexpr quint64 neverWritten = std::numeric_limits<quint64>::max();
+}  // namespace
+
+void tavriHostAdapter::notWritten(const SerialCommandPtr& command) {
+  writeTimeout_->schedule(command, std::chrono::milliseconds(0), neverWritten);
+}
+
 void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
 
 bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPending(); }
@@ -149,18 +170,15 @@ void tavriHostAdapter::portClosed() {
 std::pair<qsizetype, qsizetype> tavriHostAdapter::bridgeReply(const QByteArray& bytes, quint64 start,
                                                                AdapterWindow& window) const {
   const serialQueue::Head head = window.commandQueue().head();
-  if (!head.sent || !head.command) return {-1, -1};
-  for (qsizetype i = head.bytesBefore(start, bytes.size()); i + 3 <= bytes.size(); ++i) {
-    if (bytes[i] != '-') continue;
-    const char* word = bytes.constData() + i + 1;
-    if (qstrnicmp(word, "OK", 2) != 0 && qstrnicmp(word, "NG", 2) != 0) continue;
-    qsizetype end = i + 3;
-    if (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') continue;  // "-OKAY" is the target's
-    if (end < bytes.size() && bytes[end] == '\r') ++end;
-    if (end < bytes.size() && bytes[end] == '\n') ++end;
-    return {i, end};
-  }
-  return {-1, -1};
+  if (!head.sent || !head.command || head.command->cmdEnum != st::uartStop) return {-1, -1};
+  const qsizetype at = bytes.size() - replytext::bridgeAnswerAtEnd(bytes);
+  if (at == bytes.size() || at < head.bytesBefore(start, bytes.size())) return {-1, -1};
+  return {at, bytes.size()};
+}
+
+bool tavriHostAdapter::bridgeStopOnItsWay() const {
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  return window && window->commandQueue().holds(st::uartStop);
 }
 
 void tavriHostAdapter::receiveTraffic(const QString& text, AdapterWindow& window) {
@@ -179,7 +197,8 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   // the target's; only the stop is surely answered (after which the target
   // falls silent), and a target that talks on must not keep any other
   // command waiting.
-  const bool replyMayBeUnread = !uart0BridgeOpen || (command && command->cmdEnum == st::uartStop);
+  const bool replyMayBeUnread = receivedMark != neverWritten &&
+                                (!uart0BridgeOpen || (command && command->cmdEnum == st::uartStop));
   if (replyMayBeUnread && usb && (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0)) {
     writeTimeout_->schedule(command, std::chrono::milliseconds(unframedTextWaitMs), usb->receivedTotal());
     return;
@@ -190,6 +209,9 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
 void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
+  // What the sequence does about it may end the connection and drop this
+  // object.
+  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
   const bool begun = command && command == awaitingRest_;
   if (begun) awaitingRest_.reset();
   if (!window->commandQueue().giveUp(command)) return;

@@ -51,6 +51,11 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // lists that port, nothing is opened and the result is false. A port that
   // does not open is reported to the user with the system's reason.
   bool connect(SerialPort& control);
+  // The exchange that follows connect got no answer at all (an adapter
+  // that still passes its UART through, say): the user is told as of a
+  // port that does not open, the port is closed and the window goes back
+  // to its disconnected layout.
+  void noAnswerAfterConnect(AdapterWindow& window);
   // Opens the port if needed and queues the command; returns it, or null
   // when it was not queued. A port that does not open is reported as by
   // connect.
@@ -96,6 +101,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // rest: it is given up if nothing more comes within stallLimitMs (on a
   // closed port, writeTimeoutMs).
   void awaitRestOfReply(const SerialCommandPtr& command);
+  // `command`, which awaits a reply, could not be written: nothing can
+  // answer it, so it is given up at once (on the GUI thread). Safe from the
+  // sender thread.
+  void notWritten(const SerialCommandPtr& command);
   // The port was closed under a command that waits for its reply: nothing
   // more can come, so its wait (a scan's too, or one whose beginning went
   // with the port) ends as a write time-out would.
@@ -106,14 +115,21 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // (`onPurpose`, or the port closed). Nothing happens when it is no
   // longer the sent head.
   void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
-  // Where the reply of the sent head stands in a delivery of bridge
+  // Where the answer to the bridge's stop stands in a delivery of bridge
   // traffic: [first, end) with its line ending, or {-1, -1}. While the
-  // bridge runs, the adapter answers "+++UART0" and passes everything else
-  // to the target; a reply is the first "-OK" or "-NG" (with a line ending,
-  // or ending the delivery) received after the command was written, all
-  // around it is the target's. `start` is the delivery's place in
-  // everything the port received.
+  // bridge runs, the adapter answers "+++UART0" alone and passes everything
+  // else to the target, so only the stop's answer is looked for, and only
+  // in what was received after the stop was written. The target may print
+  // "-OK" or "-NG" too, and the adapter may answer late; but once it has
+  // left the bridge nothing of the target's comes any more, so its answer
+  // is the last "-OK" or "-NG" before the line goes quiet: one that ends
+  // the delivery (the framing ends a delivery there only at a pause; see
+  // ReceiveFraming). Anything before it is the target's. `start` is the
+  // delivery's place in everything the port received.
   std::pair<qsizetype, qsizetype> bridgeReply(const QByteArray& bytes, quint64 start, AdapterWindow& window) const;
+  // Whether "+++UART0" is queued, or written and not yet answered or given
+  // up: until it is answered, the adapter bridges on.
+  bool bridgeStopOnItsWay() const;
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
@@ -175,11 +191,17 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void getUartStopBits();
   void setUartBaudRate(qint64 rate);
   // The bridge-stop prelude's adapter half: keeps `word` as the action to
-  // perform once the adapter confirms the stop, and queues "+++UART0".
+  // perform once the adapter confirms the stop, and queues "+++UART0",
+  // unless a stop is on its way already: its answer performs the word.
   void stopUARTBridgeThen(const QString& word);
   // The adapter confirmed the stop: the bridge is closed and the pending
   // word's action runs.
   void uartBridgeStopped(AdapterWindow& window);
+  // `command` is answered by `reply`: where that opens or closes the
+  // bridge, uart0BridgeOpen says so from now on. Run by the dispatcher
+  // as it completes the command, under the queue's lock, so the sender
+  // takes the next command knowing whether the adapter will answer it.
+  void bridgeAnswered(const serialCommand& command, const QString& reply);
 
   // Fields, as the device list, the panels and the handlers use them.
   QString ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");
@@ -206,7 +228,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   qint64 spi0FreqKHz = 0;
   qint64 spi0LSBFirst = 0;
   qint64 uart0BaudRate = 0;
-  bool uart0BridgeOpen = false;
+  // The bridge runs on the adapter: set by its "-OK" to "UART0 BEGIN",
+  // cleared by its answer to "+++UART0". The sender reads it to know
+  // whether the adapter will answer a command.
+  std::atomic<bool> uart0BridgeOpen{false};
   qint64 uart0Databits = 0;
   QPointer<SerialPort> usb;
 

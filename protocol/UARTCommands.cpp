@@ -73,10 +73,11 @@ void settingReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, cons
   w.updateUARTPanel(QString::fromLatin1(s.kind), value, QString());
 }
 
-void startReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
+// The bridge opened with the answer (bridgeAnswered), as the command left
+// the queue.
+void startReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand& c) {
   if (equals(text, NG)) return logLine(failedTo("uartStart"));
   if (!equals(text, OK)) return logUnexpectedReply(c, text);
-  a.uart0BridgeOpen = true;
 }
 
 // Any reply but "-NG" is the stop, bridge text that arrives while the stop
@@ -118,7 +119,14 @@ void tavriHostAdapter::setUartBaudRate(qint64 rate) {
 
 void tavriHostAdapter::stopUARTBridgeThen(const QString& word) {
   ActivateModeAfterUARTBridgeStop = word;
+  // A second stop would reach an adapter that has left the bridge already.
+  if (bridgeStopOnItsWay()) return;
   sendSerial(QStringLiteral("+++UART0"), st::uartStop);
+}
+
+void tavriHostAdapter::bridgeAnswered(const serialCommand& command, const QString& reply) {
+  if (command.cmdEnum == st::uartStart && equals(reply, OK)) uart0BridgeOpen = true;
+  if (command.cmdEnum == st::uartStop && !equals(reply, NG)) uart0BridgeOpen = false;
 }
 
 void tavriHostAdapter::uartBridgeStopped(AdapterWindow& window) {

@@ -1,5 +1,7 @@
 #include "protocol/VersionSequence.h"
 
+#include <QTimer>
+
 #include "app/App.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
@@ -36,6 +38,21 @@ void versionSequence::handleResponse(const QString& response) {
   }
   sendNextCommand();
   if (isComplete()) complete();
+}
+
+void versionSequence::commandGivenUp() {
+  const bool firstQuery = sentIndex == 1;
+  commandSequence::commandGivenUp();
+  if (!firstQuery) return;
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  const std::weak_ptr<tavriHostAdapter> connected = window ? window->tavri() : nullptr;
+  // Not from inside the time-out that gave up: ending the connection drops
+  // the adapter, and its time-out with it.
+  QTimer::singleShot(0, [connected] {
+    AdapterWindow* window = AdapterWindow::mainWindow();
+    const std::shared_ptr<tavriHostAdapter> adapter = connected.lock();
+    if (adapter && window && window->tavri() == adapter) adapter->noAnswerAfterConnect(*window);
+  });
 }
 
 void versionSequence::modeReply(const QString& response) {

@@ -13,6 +13,9 @@ class versionSequence : public commandSequence {
   versionSequence();
   void beginSequence() override;
   void handleResponse(const QString& response) override;
+  // Given up on its first query, the exchange got no answer at all: the
+  // connection ends (tavriHostAdapter::noAnswerAfterConnect).
+  void commandGivenUp() override;
 
   QString outputResults;
 

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "AdapterEmulator.h"
 #include "DiscoveryRig.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
@@ -76,13 +78,32 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     }
     return true;
   }
-  // Starts the UART bridge on the adapter, as the UART page would.
-  bool startBridge() {
-    window.tavri()->sendSerial("UART0 BEGIN", 69);
-    if (!waitFor([&] { return emulator.bridgeOpen(); }) || !idle()) return false;
-    window.btnUARTStartStop()->setText("Stop UART Bridge");
-    window.gpbUartBridge()->setEnabled(true);
-    window.txtUartBaudRate()->setEnabled(false);
+  // Shows the window on the given page of its tab panel, active.
+  bool showPage(int page) {
+    window.show();
+    window.activateWindow();
+    window.tabMain()->setValue(page);
+    return QTest::qWaitForWindowActive(&window);
+  }
+  // Connects to an adapter in UART mode and starts the bridge with the UART
+  // page's button.
+  bool bridgeByButton() {
+    emulator.setMode("UART");
+    if (!connect() || !showPage(4)) return false;
+    QTest::mouseClick(window.btnUARTStartStop(), Qt::LeftButton);
+    return waitFor([&] { return window.tavri() && window.tavri()->uart0BridgeOpen; }) && idle();
+  }
+  // Every command the log says was sent reached the adapter, as a command
+  // or passed on to the target.
+  bool loggedAsSentOnlyWhatWent() {
+    for (const QString& e : log.entries()) {
+      if (!e.startsWith("[TAVRI] tavri.sendSerial: command = ")) continue;
+      const QString command = e.mid(36);
+      if (!emulator.commands().contains(command) && !emulator.bridgeReceived().contains(command.toUtf8() + '\n')) {
+        qWarning("logged as sent, never received: %s", qPrintable(command));
+        return false;
+      }
+    }
     return true;
   }
   // `text` arrives unasked for; the framing has looked at it twice and read
@@ -221,37 +242,61 @@ class TestConnection : public QObject {
 
   // While the bridge runs, an action stops it first and goes on when the
   // adapter confirms.
+  // The same once Stop UART Bridge has been pressed and the adapter has not
+  // yet answered: the bridge runs until it does. The stop on its way does
+  // for the action; no second one goes out.
   void bridgeStopsFirst_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("settingsBack");
     QTest::addColumn<QString>("finalCommand");
-    QTest::newRow("Disconnect") << "btnConnDisconn" << "DISCONNECT" << true << "";
-    QTest::newRow("Reset") << "btnReset" << "+RESET" << true << "+RESET";
-    QTest::newRow("Bootloader") << "btnBtldr" << "+BTLDR" << true << "+BTLDR";
-    QTest::newRow("Switch") << "btnSwitchDap" << "BTLDR" << false << "";
+    QTest::addColumn<bool>("stopPressed");
+    for (const bool stopPressed : {false, true}) {
+      const char* after = stopPressed ? ", after Stop" : "";
+      QTest::addRow("Disconnect%s", after) << "btnConnDisconn" << "DISCONNECT" << true << "" << stopPressed;
+      QTest::addRow("Reset%s", after) << "btnReset" << "+RESET" << true << "+RESET" << stopPressed;
+      QTest::addRow("Bootloader%s", after) << "btnBtldr" << "+BTLDR" << true << "+BTLDR" << stopPressed;
+      QTest::addRow("Switch%s", after) << "btnSwitchDap" << "BTLDR" << false << "" << stopPressed;
+      QTest::addRow("I2C mode%s", after) << "btnActivateI2C" << "I2C" << true << "" << stopPressed;
+    }
   }
   void bridgeStopsFirst() {
     QFETCH(QString, button);
     QFETCH(QString, finalCommand);
+    QFETCH(bool, stopPressed);
+    QFETCH(bool, settingsBack);
     ConnectRig rig;
-    QVERIFY(rig.connect());
-    QVERIFY(rig.startBridge());
+    QVERIFY(rig.bridgeByButton());
     MainWindow& w = rig.window;
     const AdapterPtr adapter = w.tavri();
     w.deviceCountBeforeReset = 7;
-    w.layoutHost().control<QPushButton>(button)->click();
+    rig.emulator.holdReply("+++UART0");
+    if (stopPressed) {
+      const int before = int(rig.emulator.commands().size());
+      QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+      QVERIFY(rig.emulator.waitForCommands(before + 1));
+    }
+    QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
     // The prelude, before the adapter has answered.
     QTEST(adapter->ActivateModeAfterUARTBridgeStop, "word");
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.gpbUartBridge()->isEnabled());
-    // Enabled in their own right (their page's group stays as the mode left it).
-    QTEST(!w.txtUartBaudRate()->testAttribute(Qt::WA_ForceDisabled), "settingsBack");
+    // Enabled in their own right (their page's group stays as the mode left
+    // it); Stop UART Bridge gave them back already.
+    QCOMPARE(!w.txtUartBaudRate()->testAttribute(Qt::WA_ForceDisabled), settingsBack || stopPressed);
     QCOMPARE(w.deviceCountBeforeReset, 7);
     QCOMPARE(rig.sleeps, QList<int>{});
     // The adapter's answer closes the bridge and runs the pending word.
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    rig.emulator.releaseHeldReply();
     PATIENT_VERIFY(!rig.emulator.bridgeOpen());
     PATIENT_COMPARE(adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+    if (button == "btnActivateI2C") {
+      PATIENT_COMPARE(rig.emulator.mode(), QStringLiteral("I2C"));
+      QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+      return;
+    }
     if (button == "btnSwitchDap") {
       QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
       QVERIFY(rig.log.contains("[TAVRI] updateDeviceFirmware: silent = false, switch = false, toDap = false") ||
@@ -260,6 +305,74 @@ class TestConnection : public QObject {
     }
     PATIENT_COMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
     QCOMPARE(rig.finalCommandSeen, finalCommand);
+  }
+
+  // Stop UART Bridge after some LED levels, then Disconnect while the stop
+  // still waits for its answer: the stop reaches the adapter before the
+  // port closes, and the adapter's answer completes the disconnect. Nothing
+  // is logged as sent that did not go out, and the next Connect finds the
+  // adapter answering.
+  void stopThenDisconnect() {
+    ConnectRig rig;
+    QVERIFY(rig.bridgeByButton());
+    MainWindow& w = rig.window;
+    rig.emulator.holdReply("+++UART0");
+    QVERIFY(rig.showPage(0));
+    for (int i = 0; i < 20; ++i) QTest::keyClick(w.sldrRed(), Qt::Key_Right);
+    QVERIFY(rig.showPage(4));
+    QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+    QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    rig.emulator.releaseHeldReply();
+    PATIENT_VERIFY(rig.disconnectedState());
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QVERIFY(rig.emulator.bridgeReceived().endsWith("+LED 20 0 0\n"));
+    QVERIFY(rig.loggedAsSentOnlyWhatWent());
+    QVERIFY(rig.connect());
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: UART"));
+  }
+
+  // Disconnect while LED levels wait behind one the adapter leaves
+  // unanswered: the port is closed, so the rest cannot be written. The log
+  // says so of each, and calls none of them sent.
+  void commandsThatCannotBeWrittenAreNotLoggedAsSent() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    rig.emulator.silenceCommand("+LED");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(w.sldrRed(), Qt::Key_Right);
+    QVERIFY(emulatorReceived(rig.emulator, "+LED 1 0 0"));
+    QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
+    PATIENT_VERIFY(rig.disconnectedState());
+    QVERIFY(rig.loggedAsSentOnlyWhatWent());
+    for (const QString level : {"2", "3", "4"}) {
+      const QString notWritten = "[TAVRI] tavri.sendSerial: ERROR = +LED " + level + " 0 0 not written";
+      QVERIFY2(std::any_of(rig.log.entries().cbegin(), rig.log.entries().cend(),
+                           [&](const QString& e) { return e.startsWith(notWritten); }),
+               qPrintable(notWritten));
+    }
+  }
+
+  // An adapter that answers nothing at all (one still passing its UART
+  // through since an earlier session, say): Connect tells the user, as of
+  // a port that does not open, and the window is back in its disconnected
+  // layout, ready for another try.
+  void connectWithoutAnAnswer() {
+    ConnectRig rig;
+    rig.emulator.silenceCommand("+FWVER");
+    MainWindow& w = rig.window;
+    QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
+    const QString reason = rig.port + ": no answer from the adapter";
+    PATIENT_COMPARE(rig.boxes.shown, QStringList{"Unable to open serial port, please check connection\n\n" + reason});
+    QVERIFY(rig.log.contains("[TAVRI] tavri.connect: ERROR = Unable to open serial port, please check connection (" +
+                             reason + ")"));
+    PATIENT_VERIFY(rig.disconnectedState());
+    QVERIFY(!w.COMPort().isOpen());
+    QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{});
+    QVERIFY(w.btnConnDisconn()->isEnabled());
+    rig.emulator.clearRules();
+    QVERIFY(rig.connect());
   }
 
   void unplugDisconnectsAtOnce_data() {

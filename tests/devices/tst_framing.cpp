@@ -349,6 +349,25 @@ class TestFraming : public QObject {
     QTEST(int(ReceiveFraming::forcedCut(bytes, limit)), "cut");
   }
 
+  // While the stop awaits its answer, a forced delivery never ends with
+  // "-OK" or "-NG": only a pause may show it to be the adapter's.
+  void forcedCutBeforeAnAnswer_data() {
+    using R = ReceiveFraming::Reading;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("-OK last") << QByteArray("T1\r\n-OK\r\n") << int(R::bridgeAwaitingReply) << 4;
+    QTest::newRow("-ng and LF last") << QByteArray("T1\n-ng\n") << int(R::bridgeAwaitingReply) << 3;
+    QTest::newRow("-OK alone") << QByteArray("-OK\r\n") << int(R::bridgeAwaitingReply) << 0;
+    QTest::newRow("text after the -OK") << QByteArray("T1\r\n-OK\r\nT2\r\n") << int(R::bridgeAwaitingReply) << 13;
+    QTest::newRow("no stop awaited") << QByteArray("T1\r\n-OK\r\n") << int(R::bridge) << 9;
+  }
+  void forcedCutBeforeAnAnswer() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, reading);
+    QTEST(int(ReceiveFraming::forcedCut(bytes, -1, ReceiveFraming::Reading(reading))), "cut");
+  }
+
   // What a delivery at a pause keeps back for what follows: of a reply,
   // whatever has not reached its line ending.
   void heldTail_data() {
@@ -373,6 +392,10 @@ class TestFraming : public QObject {
     QTest::newRow("stop awaited: -ng and CR") << QByteArray("ab-ng\r") << int(R::bridgeAwaitingReply) << 4;
     QTest::newRow("stop awaited: a dash") << QByteArray("ab-") << int(R::bridgeAwaitingReply) << 1;
     QTest::newRow("stop awaited: -OX is the target's") << QByteArray("ab-OX") << int(R::bridgeAwaitingReply) << 0;
+    QTest::newRow("stop awaited: -OK and CR LF") << QByteArray("ab\r\n-OK\r\n") << int(R::bridgeAwaitingReply) << 5;
+    QTest::newRow("stop awaited: -ng and LF") << QByteArray("ab-ng\n") << int(R::bridgeAwaitingReply) << 4;
+    QTest::newRow("stop awaited: text after -OK") << QByteArray("-OK\r\nab") << int(R::bridgeAwaitingReply) << 0;
+    QTest::newRow("bridge: -OK and CR LF is the target's") << QByteArray("ab-OK\r\n") << int(R::bridge) << 0;
   }
   void heldTail() {
     QFETCH(QByteArray, bytes);

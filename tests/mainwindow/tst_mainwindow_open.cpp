@@ -239,11 +239,20 @@ class TestMainWindowOpen : public QObject {
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.gpbUartBridge()->isEnabled());
     QVERIFY(!App::isExit);
-    // A second press finds the bridge stopped and quits at once, sending
-    // nothing more.
+    // The bridge runs until the adapter has answered the stop: a second
+    // press meanwhile waits for that answer too, sending nothing more.
+    QVERIFY(w.uartBridgeRunning());
+    w.btnExit()->click();
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("EXIT"));
+    QCOMPARE(rig.window.commandQueue().size(), 1);
+    QVERIFY(!App::isExit);
+    // A stop given up (no answer came) leaves nothing to wait for: a press
+    // then quits at once.
+    QCOMPARE(rig.window.commandQueue().takeForSending(), stop);
+    QVERIFY(rig.window.commandQueue().giveUp(stop));
     QVERIFY(!w.uartBridgeRunning());
     QVERIFY(quits([&] { w.btnExit()->click(); }));
-    QCOMPARE(rig.window.commandQueue().size(), 1);
+    QCOMPARE(rig.window.commandQueue().size(), 0);
   }
 
   void exitAfterUnplugWhileBridgingStillQuits() {

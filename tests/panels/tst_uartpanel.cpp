@@ -1,5 +1,7 @@
 #include <QClipboard>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QFile>
 #include <QGuiApplication>
@@ -44,10 +46,39 @@ struct LiveBridge : PanelRig {
     window.btnUARTStartStop()->click();
   }
   ~LiveBridge() { sender.stop(); }
+  // The adapter gets round to the bridge's stop `ms` late, bridging on
+  // meanwhile.
+  void stopAnsweredLate(int ms) {
+    testsupport::AdapterEmulator::Rule late;
+    late.delayMs = ms;
+    emulator.setRule("+++UART0", late);
+  }
   bool open() {
     return testsupport::waitFor([&] { return adapter->uart0BridgeOpen && window.commandQueue().size() == 0; });
   }
 };
+
+// Drags the slider's handle with the mouse from its place to the far end,
+// a few pixels at a time; returns the values it went through.
+QList<int> dragToTheEnd(QSlider* slider) {
+  QList<int> values;
+  const auto conn = QObject::connect(slider, &QSlider::valueChanged, [&](int v) { values << v; });
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  const QPoint from =
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+  QTest::mousePress(slider, Qt::LeftButton, {}, from);
+  for (int x = from.x() + 3; x < slider->width() + 3; x += 3) QTest::mouseMove(slider, QPoint(x, from.y()));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() + 3, from.y()));
+  QObject::disconnect(conn);
+  return values;
+}
+
+using TargetText = QList<QPair<int, QByteArray>>;
 
 }  // namespace
 
@@ -462,6 +493,104 @@ class TestUartPanel : public QObject {
     PATIENT_COMPARE(w.commandQueue().size(), 0);
     QVERIFY(rig.adapter->uart0BridgeOpen);
     for (const QString& e : log.entries()) QVERIFY2(!e.contains("dropped"), qPrintable(e.left(200)));
+  }
+
+  // While the bridge runs, the adapter answers no command but its stop: a
+  // command written meanwhile (an LED level) goes to the target, and every
+  // line the target prints, a "-OK" or "-NG" among them, reaches the view.
+  void targetRepliesReachTheView_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("-OK") << QByteArray("-OK");
+    QTest::newRow("-NG") << QByteArray("-NG");
+    QTest::newRow("-ok") << QByteArray("-ok");
+  }
+  void targetRepliesReachTheView() {
+    QFETCH(QByteArray, reply);
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(0));
+    rig.emulator.targetPrints("+LED ", {{100, "line 1 before\r\n"}, {200, reply + "\r\n"}, {400, "line 1 after\r\n"}});
+    QTest::mouseClick(w.sldrRed(), Qt::LeftButton, {}, QPoint(w.sldrRed()->width() - 4, w.sldrRed()->height() / 2));
+    PATIENT_VERIFY(rig.emulator.bridgeReceived().startsWith("+LED "));
+    const QString shown = "line 1 before\n" + QString::fromLatin1(reply) + "\nline 1 after\n";
+    PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
+    QCOMPARE(w.commandQueue().size(), 0);
+    QVERIFY(rig.adapter->uart0BridgeOpen);
+  }
+
+  // The adapter gets round to the stop late, and meanwhile passes on what
+  // the target prints, "-OK" lines too. Once it has left the bridge nothing
+  // of the target's comes any more, so its answer is the last "-OK" before
+  // the line goes quiet: every line of the target's stays in the view and
+  // the bridge closes on the adapter's answer.
+  void lateStopAnswer_data() {
+    QTest::addColumn<TargetText>("target");
+    QTest::newRow("T1, -OK, T2 at once") << TargetText{{15, "T1 first\r\n-OK\r\nT2 second\r\n"}};
+    QTest::newRow("a line at a time") << TargetText{{15, "T1 first\r\n"}, {18, "-OK\r\n"}, {21, "T2 second\r\n"}};
+    QTest::newRow("a pause after the -OK") << TargetText{{15, "T1 first\r\n-OK\r\n"}, {115, "T2 second\r\n"}};
+    QTest::newRow("-NG, then -ok") << TargetText{{15, "T1 first\r\n-NG\r\n"}, {60, "-ok\r\nT2 second\r\n"}};
+  }
+  void lateStopAnswer() {
+    QFETCH(TargetText, target);
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    rig.stopAnsweredLate(300);
+    rig.emulator.targetPrints("+++UART0", target);
+    QVERIFY(rig.showPage(4));
+    QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    QByteArray printed;
+    for (const auto& [at, text] : target) printed += text;
+    QCOMPARE(w.txtUartTraffic()->toPlainText(), QString::fromLatin1(printed).replace("\r\n", "\n"));
+    PATIENT_COMPARE(w.commandQueue().size(), 0);
+  }
+
+  // A "-OK" of the target's that came in before the stop was written is
+  // no answer to it, however late the adapter's own comes.
+  void targetReplyBeforeTheStopIsTheTargets() {
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    rig.stopAnsweredLate(300);
+    QVERIFY(rig.showPage(4));
+    const quint64 before = w.COMPort().receivedTotal();
+    rig.emulator.send("-OK\r\n");
+    // In the port, not yet looked at by the framing (no event has run) when
+    // the stop goes out.
+    QVERIFY(testsupport::waitAsleep([&] { return w.COMPort().receivedTotal() >= before + 5; }));
+    w.btnUARTStartStop()->click();
+    QVERIFY(testsupport::waitAsleep([&] { return rig.emulator.commands().contains("+++UART0"); }));
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    QCOMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("-OK\n"));
+    QCOMPARE(w.commandQueue().size(), 0);
+  }
+
+  // A drag across the LED slider while the bridge runs and the target
+  // talks, then Stop at once. The adapter passes each level on to the
+  // target and answers none, so none is waited for (and no text of the
+  // target's can hold one back): each goes out as it comes, and the stop
+  // right behind them.
+  void dragThenStop() {
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    rig.emulator.startStream("Zeru target 0123456789 abcdefghijklmnopqrstuvwxyz\n", 200, 10, 60000);
+    PATIENT_VERIFY(w.txtUartTraffic()->textLength() > 0);
+    QVERIFY(rig.showPage(0));
+    const QList<int> levels = dragToTheEnd(w.sldrRed());
+    QVERIFY(levels.size() > 10);
+    QVERIFY(rig.showPage(4));
+    QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QByteArray passedOn;
+    for (int level : levels) passedOn += "+LED " + QByteArray::number(level) + " 0 0\n";
+    QCOMPARE(rig.emulator.bridgeReceived(), passedOn);
+    QCOMPARE(rig.emulator.commands().last(), QStringLiteral("+++UART0"));
+    PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
+    QCOMPARE(w.commandQueue().size(), 0);
   }
 
   // Stop UART Bridge while the target talks: the adapter's "-OK" comes in

@@ -48,12 +48,18 @@ AdapterEmulator::AdapterEmulator() {
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   wakeFd_ = eventfd(0, EFD_NONBLOCK);
   thread_ = std::thread([this] { run(); });
+  targetThread_ = std::thread([this] { runTarget(); });
 }
 
 AdapterEmulator::~AdapterEmulator() {
   stopStream();
   releaseHeldReply();
-  quit_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  targetChanged_.notify_all();
+  if (targetThread_.joinable()) targetThread_.join();
   const quint64 one = 1;
   [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
   if (thread_.joinable()) thread_.join();
@@ -248,6 +254,62 @@ void AdapterEmulator::writeAll(const QByteArray& bytes) {
   }
 }
 
+void AdapterEmulator::holdIfAsked(const QString& line) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (holdPrefix_.isEmpty() || !line.startsWith(holdPrefix_, Qt::CaseInsensitive)) return;
+  holdPrefix_.clear();
+  holding_ = true;
+  holdChanged_.wait(lock, [&] { return released_ || quit_; });
+  holding_ = false;
+}
+
+void AdapterEmulator::targetPrints(const QByteArray& trigger, const QList<QPair<int, QByteArray>>& texts) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scripts_.append({trigger, texts, bridgeIn_.size()});
+}
+
+void AdapterEmulator::startScripts(bool stopReached) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (qsizetype i = 0; i < scripts_.size();) {
+      const Script& script = scripts_[i];
+      const bool due = script.trigger == "+++UART0" ? stopReached : bridgeIn_.indexOf(script.trigger, script.from) >= 0;
+      if (!due) {
+        ++i;
+        continue;
+      }
+      for (const auto& [afterMs, text] : script.texts) targetText_.emplace(now + std::chrono::milliseconds(afterMs), text);
+      scripts_.removeAt(i);
+    }
+  }
+  targetChanged_.notify_all();
+}
+
+void AdapterEmulator::runTarget() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!quit_) {
+    if (targetText_.empty()) {
+      targetChanged_.wait(lock);
+      continue;
+    }
+    const auto next = targetText_.begin();
+    if (std::chrono::steady_clock::now() < next->first) {
+      targetChanged_.wait_until(lock, next->first);
+      continue;
+    }
+    // Once the adapter has left the bridge, the target's text goes nowhere.
+    if (bridge_) {
+      const QByteArray text = next->second;
+      lock.unlock();
+      writeAll(text);
+      lock.lock();
+    }
+    targetText_.erase(next);
+    targetChanged_.notify_all();
+  }
+}
+
 bool AdapterEmulator::takeRule(const QString& line, Rule* rule) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& entry : rules_) {
@@ -293,15 +355,7 @@ void AdapterEmulator::handleLine(const QString& line) {
     commands_.append(line);
   }
   received_.notify_all();
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!holdPrefix_.isEmpty() && line.startsWith(holdPrefix_, Qt::CaseInsensitive)) {
-      holdPrefix_.clear();
-      holding_ = true;
-      holdChanged_.wait(lock, [&] { return released_ || quit_; });
-      holding_ = false;
-    }
-  }
+  holdIfAsked(line);
   Rule rule;
   const bool ruled = takeRule(line, &rule);
   if (ruled && rule.kind == Rule::Silent) return;
@@ -538,30 +592,7 @@ void AdapterEmulator::run() {
     if (n <= 0) continue;
     pending_.append(chunk, n);
     for (;;) {
-      bool bridge;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        bridge = bridge_;
-      }
-      if (bridge) {
-        const qsizetype end = pending_.indexOf(bridgeEnd);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (end < 0) {
-          // Keep a possible start of the end marker for the next read.
-          qsizetype keep = 0;
-          for (qsizetype k = std::min<qsizetype>(bridgeEnd.size() - 1, pending_.size()); k > 0; --k)
-            if (pending_.endsWith(bridgeEnd.left(k))) { keep = k; break; }
-          bridgeIn_.append(pending_.left(pending_.size() - keep));
-          pending_.remove(0, pending_.size() - keep);
-          break;
-        }
-        bridgeIn_.append(pending_.left(end));
-        pending_.remove(0, end + bridgeEnd.size());
-        bridge_ = false;
-        commands_.append(QStringLiteral("+++UART0"));
-        received_.notify_all();
-        // Answered below, outside the lock.
-      } else {
+      if (!bridgeOpen()) {
         const qsizetype nl = pending_.indexOf('\n');
         if (nl < 0) break;
         QString line = QString::fromUtf8(pending_.left(nl));
@@ -571,15 +602,56 @@ void AdapterEmulator::run() {
         ++answered_;
         continue;
       }
-      Rule rule;
-      if (!takeRule(QStringLiteral("+++UART0"), &rule) || rule.kind != Rule::Silent) {
-        // The target's text stops with the bridge, before the answer.
-        if (rule.kind != Rule::Fail) stopStream();
-        answer(rule.kind == Rule::Fail ? QStringLiteral("-NG") : QStringLiteral("-OK"), rule);
+      // The bridge: everything goes to the target, unanswered, up to the
+      // stop.
+      const qsizetype end = pending_.indexOf(bridgeEnd);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Keep a possible start of the stop for the next read.
+        qsizetype keep = 0;
+        for (qsizetype k = std::min<qsizetype>(bridgeEnd.size() - 1, pending_.size()); end < 0 && k > 0; --k)
+          if (pending_.endsWith(bridgeEnd.left(k))) {
+            keep = k;
+            break;
+          }
+        const qsizetype passed = end < 0 ? pending_.size() - keep : end;
+        bridgeIn_.append(pending_.left(passed));
+        pending_.remove(0, end < 0 ? passed : end + bridgeEnd.size());
+        if (end >= 0) commands_.append(QStringLiteral("+++UART0"));
       }
+      received_.notify_all();
+      startScripts(false);
+      if (end < 0) break;
+      stopBridge();
       ++answered_;
     }
   }
+}
+
+void AdapterEmulator::stopBridge() {
+  startScripts(true);
+  // The adapter leaves the bridge only once it gets round to the stop: the
+  // target's text passes on until then (a held or late answer).
+  holdIfAsked(QStringLiteral("+++UART0"));
+  Rule rule;
+  const bool ruled = takeRule(QStringLiteral("+++UART0"), &rule);
+  if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+  rule.delayMs = 0;
+  // A stop that fails, or that the adapter never takes in, leaves it bridging.
+  if (ruled && rule.kind != Rule::Reply) {
+    if (rule.kind == Rule::Fail) answer(QStringLiteral("-NG"), rule);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // What the target printed before the adapter left has gone out.
+    const auto leaving = std::chrono::steady_clock::now();
+    targetChanged_.wait(lock, [&] { return quit_ || targetText_.empty() || targetText_.begin()->first > leaving; });
+    bridge_ = false;
+  }
+  // The target's text stops with the bridge, before the answer.
+  stopStream();
+  answer(rule.reply.isEmpty() ? QStringLiteral("-OK") : rule.reply, rule);
 }
 
 }  // namespace testsupport

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,9 +19,13 @@ namespace testsupport {
 
 // A Zeru adapter on the far side of a pseudo-terminal. The application opens
 // portPath() like any serial port. Commands are LF-ended lines, replies end
-// in CR LF; while the UART bridge runs, bytes are bridge traffic until
-// "+++UART0" ends it. Settings may be changed from the test thread at any
-// time; the emulator answers from a thread of its own.
+// in CR LF. While the UART bridge runs, every byte goes to the target
+// unanswered, command lines too, until "+++UART0" ends it: the one command
+// the adapter answers then. It leaves the bridge when it gets round to the
+// stop (a held or late answer keeps it bridging until then), and from then
+// on the target's text no longer reaches the application. Settings may be
+// changed from the test thread at any time; the emulator answers from a
+// thread of its own.
 class AdapterEmulator {
  public:
   // What to do with a command that starts with a given text.
@@ -98,8 +104,17 @@ class AdapterEmulator {
   // Every byte the stream has written so far.
   QByteArray streamed() const;
 
+  // The target's text at chosen moments: each text `afterMs` after the
+  // adapter passes the target bytes holding `trigger` (say "+LED"), or,
+  // for the trigger "+++UART0", after the bridge's stop reaches the
+  // adapter. Once. Text due after the adapter has left the bridge is lost,
+  // as the target's text is then.
+  void targetPrints(const QByteArray& trigger, const QList<QPair<int, QByteArray>>& texts);
+
   // The reply to the next command starting with `prefix` waits until
-  // releaseHeldReply(); replyHeld() tells when it is being held.
+  // releaseHeldReply(); replyHeld() tells when it is being held. For the
+  // bridge's stop ("+++UART0"), the adapter bridges on meanwhile. A rule's
+  // delay for the stop works alike.
   void holdReply(const QString& prefix);
   bool replyHeld() const;
   void releaseHeldReply();
@@ -119,6 +134,13 @@ class AdapterEmulator {
   void answer(const QString& reply, const Rule& rule);
   void writeAll(const QByteArray& bytes);
   bool takeRule(const QString& line, Rule* rule);
+  void holdIfAsked(const QString& line);
+  // The bridge's stop has come: answers it, as the rules say.
+  void stopBridge();
+  // Schedules the target's text of the scripts that `trigger` now.
+  void startScripts(bool stopReached);
+  // Writes the target's scheduled text when it falls due.
+  void runTarget();
 
   int master_ = -1;
   int slave_ = -1;
@@ -181,6 +203,17 @@ class AdapterEmulator {
   mutable std::condition_variable holdChanged_;
   int scanStopAfter_ = -1;
   int scanPauseAfter_ = -1;
+
+  // The target's scripted text.
+  struct Script {
+    QByteArray trigger;
+    QList<QPair<int, QByteArray>> texts;
+    qsizetype from = 0;  // what passed to the target before it was armed cannot trigger it
+  };
+  QList<Script> scripts_;
+  std::multimap<std::chrono::steady_clock::time_point, QByteArray> targetText_;
+  std::condition_variable targetChanged_;
+  std::thread targetThread_;
 };
 
 }  // namespace testsupport
