@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "AdapterEmulator.h"
-#include "DiscoveryRig.h"
+#include "ConnectRig.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
 #include "protocol/WriteBytesI2CSequence.h"
 
@@ -21,87 +21,6 @@ namespace {
 bool emulatorReceived(const AdapterEmulator& emulator, const QString& command) {
   return waitAsleep([&] { return emulator.commands().contains(command); });
 }
-
-// The window with one adapter listed: the emulator's pseudo-terminal, under a
-// "ttyACM" name as the system would list it.
-// Owns the emulator for the whole rig: it goes after the window.
-struct EmulatorHolder {
-  AdapterEmulator emulator;
-  QTemporaryDir dir;
-};
-
-struct ConnectRig : EmulatorHolder, DiscoveryRig {
-  QString port = dir.path() + "/ttyACM0";
-  QString finalCommandSeen;
-
-  explicit ConnectRig(const QString& productId = "ed34", const QString& model = "Zeru_Host_Adapter",
-                      bool asHid = false) {
-    QFile::link(emulator.portPath(), port);
-    plug(port, "ZR1", model, productId);
-    if (asHid) hid.devices.append({0x04D8, 0xED34, "ZR1"});
-    // The wait after a final command lasts until the sender has written it
-    // and the adapter's answer is in the window's port (however long a busy
-    // machine takes to get them there): an answer still on its way could
-    // otherwise come in after the next Connect, as the answer to its first
-    // command.
-    onSleep = [this](int ms) {
-      if (ms != 1000) return;
-      waitAsleep([this] {
-        for (const QString c : {"+RESET", "+BTLDR"})
-          if (emulator.commands().contains(c)) finalCommandSeen = c;
-        return !finalCommandSeen.isEmpty() && emulator.commandsAnswered() == emulator.commands().size() &&
-               window.COMPort().receivedTotal() >= emulator.bytesWritten();
-      });
-    };
-    window.updateDeviceList();
-    sleeps.clear();
-  }
-  ~ConnectRig() {
-    if (window.commandThread()) window.commandThread()->stop();
-    window.commandQueue().removeAll(true);
-    window.COMPort().close();
-  }
-
-  // Connects and waits until the version exchange and the queries of the
-  // reported mode are through.
-  bool connect() {
-    window.btnConnDisconn()->click();
-    return waitFor([&] { return window.txtFWVersion()->text() == " 1.2.0"; }) && idle();
-  }
-  bool idle() {
-    for (int quiet = 0; quiet < 3;) {
-      if (!waitFor([&] { return window.commandQueue().size() == 0; })) return false;
-      QTest::qWait(20);
-      quiet = window.commandQueue().size() == 0 ? quiet + 1 : 0;
-    }
-    return true;
-  }
-  // Starts the UART bridge on the adapter, as the UART page would.
-  bool startBridge() {
-    window.tavri()->sendSerial("UART0 BEGIN", 69);
-    if (!waitFor([&] { return emulator.bridgeOpen(); }) || !idle()) return false;
-    window.btnUARTStartStop()->setText("Stop UART Bridge");
-    window.gpbUartBridge()->setEnabled(true);
-    window.txtUartBaudRate()->setEnabled(false);
-    return true;
-  }
-  // `text` arrives unasked for; the framing has looked at it twice and read
-  // it, and its delivery waits for the 20 ms timer.
-  bool textWaitingForDelivery(const QByteArray& text) {
-    const quint64 before = window.COMPort().receivedTotal();
-    emulator.send(text);
-    if (!testsupport::waitFor([&] { return window.COMPort().receivedTotal() >= before + quint64(text.size()); }))
-      return false;
-    window.COMPort_DataAvailable(&window.COMPort());
-    return window.pollTimer()->isActive();
-  }
-  bool disconnectedState() {
-    return window.btnConnDisconn()->text() == "Connect" && window.txtFWVersion()->text().isEmpty() &&
-           window.txtHWVersion()->text().isEmpty() && window.txtCMDVersion()->text().isEmpty() &&
-           window.lblModeFooter()->text() == "Mode: Disconnected" && !window.commandThread()->isRunning() &&
-           window.commandQueue().size() == 0 && !window.btnReset()->isEnabled() && window.btnRefresh()->isEnabled();
-  }
-};
 
 }  // namespace
 
