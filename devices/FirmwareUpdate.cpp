@@ -13,7 +13,6 @@
 
 namespace {
 constexpr int kManifestTimeoutSeconds = 30;
-constexpr int kDownloadTimeoutSeconds = 60;
 constexpr int kVolumeLooks = 21;
 constexpr int kVolumeAppearStepMs = 200;
 constexpr int kVolumeGoneStepMs = 100;
@@ -59,14 +58,30 @@ void MainWindow::btnCheckForFWUpdate_Action(QPushButton*) {
 void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDap) {
   App::DebugLog(QStringLiteral("updateDeviceFirmware: silent = %1, switch = %2, toDap = %3")
                     .arg(int(silent)).arg(int(switchRequest)).arg(int(toDap)));
-  // Held for the whole update: the disconnect below drops the window's hold.
   const AdapterPtr adapter = tavri_;
   if (!adapter) return;
   const auto row = updates::firmwareRow(adapter->pid, adapter->isHid, adapter->inBootloader, switchRequest, toDap);
   if (!row) return;
 
-  const URLConnection::Reply reply =
-      tavriCDN()->get(supportSite::updateServerPath(row->manifestPath), kManifestTimeoutSeconds);
+  // The window goes on while the server answers, or does not. A check
+  // started later takes this one's place; an answer that comes for an
+  // adapter no longer connected, or once Exit has begun, is dropped.
+  const quint64 check = ++firmwareCheck_;
+  const std::weak_ptr<tavriHostAdapter> asked = adapter;
+  tavriCDN()->get(supportSite::updateServerPath(row->manifestPath), kManifestTimeoutSeconds, this,
+                  [this, check, asked, row = *row, silent, switchRequest, toDap](const URLConnection::Reply& reply) {
+                    // Held for the whole update: the disconnect in it drops the window's hold.
+                    const AdapterPtr adapter = asked.lock();
+                    if (check != firmwareCheck_) log(QStringLiteral("a later check has asked again"));
+                    else if (closing_ || App::isExit) log(QStringLiteral("the answer came after Exit"));
+                    else if (!adapter || tavri_ != adapter) log(QStringLiteral("the adapter asked for is no longer connected"));
+                    else firmwareManifestArrived(reply, adapter, row, silent, switchRequest, toDap);
+                  });
+}
+
+void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, const AdapterPtr& adapter,
+                                         const updates::FirmwareRow& row, bool silent, bool switchRequest,
+                                         bool toDap) {
   if (!reply.ok) {
     log(QStringLiteral("manifest request failed: ") + reply.error);
     return;
@@ -146,12 +161,12 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
     sleepGuiThread(kVolumeAppearStepMs);
   }
 
-  const QString folder = updates::findBootloaderFolder(row->model);
+  const QString folder = updates::findBootloaderFolder(row.model);
   if (folder.isEmpty()) {
     // The adapter now waits in its bootloader: the user has to know.
     const QString user = volumes::system().userName();
     log(QStringLiteral("no bootloader volume: looked for media/") + user + QStringLiteral("/TAVRIBTLDR and run/media/") +
-        user + QStringLiteral("/TAVRIBTLDR") + QStringLiteral(" with an INFO.TXT naming ") + row->model +
+        user + QStringLiteral("/TAVRIBTLDR") + QStringLiteral(" with an INFO.TXT naming ") + row.model +
         QStringLiteral(" below %1 mounted volumes").arg(volumes::system().mountedRoots().size()) +
         (updates::bootloaderSubpaths(user).isEmpty() ? QStringLiteral(", but the user name is unusable") : QString()));
     seams::MsgBox(kUpdateFailed);
@@ -160,10 +175,10 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
 
   download.stagingFile = download.staging->filePath(updates::kFirmwareFileName);
   download.bootloaderFolder = folder;
-  download.model = row->model;
+  download.model = row.model;
   download.checksum = *checksum;
   QString error;
-  if (!tavriCDN()->download(firmwareUrl, download.stagingFile, kDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
+  if (!tavriCDN()->download(firmwareUrl, download.stagingFile, firmwareDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
     log(QStringLiteral("cannot start the download: ") + error);
     seams::MsgBox(failedBecause(error));
     return;
@@ -192,9 +207,10 @@ void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, 
 }
 
 void MainWindow::firmwareNotKept(const QString& url, const QString& reason, const QString& file) {
+  // Taking it removes the staging folder with whatever part of it arrived.
   if (!takeFirmwareDownload(url, file)) return;
   log(QStringLiteral("the download of ") + url + QStringLiteral(" was not kept: ") + reason);
-  seams::MsgBox(kUpdateFailed);
+  seams::MsgBox(failedBecause(reason));
 }
 
 void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {

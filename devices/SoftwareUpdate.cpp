@@ -19,21 +19,24 @@ bool isWebPage(const QUrl& url) {
 bool MainWindow::checkSoftwareUpdate(bool silent) {
   App::DebugLog(QStringLiteral("checkSoftwareUpdate: silent = ") + (silent ? "True" : "False"));
   const QUrl manifestUrl = supportSite::updateServerPath(QStringLiteral("/sw/lumarex/latest.json"));
-  if (!silent) {
-    // Asked for from the menu: the user waits for the answer.
-    softwareManifestArrived(tavriCDN()->get(manifestUrl, kManifestTimeoutSeconds), false);
+  // The window goes on while the server answers, or does not (a firewall
+  // that drops the packets). A silent check after a rebuild is not asked
+  // again while a check waits; one from the menu takes a waiting one's
+  // place. An answer that comes once Exit has begun is dropped.
+  if (silent && softwareCheckWaiting_) {
+    App::DebugLog(QStringLiteral("checkSoftwareUpdate: the last check still waits for its answer"));
     return true;
   }
-  // After each device-list rebuild: the window goes on while the server
-  // answers, or does not (a firewall that drops the packets).
-  if (silentSoftwareCheckGoing_) {
-    App::DebugLog(QStringLiteral("checkSoftwareUpdate: the last silent check still waits for its answer"));
-    return true;
-  }
-  silentSoftwareCheckGoing_ = true;
-  tavriCDN()->get(manifestUrl, kManifestTimeoutSeconds, this, [this](const URLConnection::Reply& reply) {
-    silentSoftwareCheckGoing_ = false;
-    softwareManifestArrived(reply, true);
+  const quint64 check = ++softwareCheck_;
+  softwareCheckWaiting_ = true;
+  tavriCDN()->get(manifestUrl, kManifestTimeoutSeconds, this, [this, check, silent](const URLConnection::Reply& reply) {
+    if (check != softwareCheck_) return;
+    softwareCheckWaiting_ = false;
+    if (closing_ || App::isExit) {
+      App::DebugLog(QStringLiteral("checkSoftwareUpdate: the answer came after Exit"));
+      return;
+    }
+    softwareManifestArrived(reply, silent);
   });
   return true;
 }

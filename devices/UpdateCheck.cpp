@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QBuffer>
 #include <QtEndian>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -330,6 +331,10 @@ QString writeFirmwareFile(const QString& folder, const QString& model, QIODevice
 
 bool bootloaderMounted() { return !bootloaderFolders().empty(); }
 
-bool isFirmwareAddress(const QString& url) { return url.contains(QLatin1String(".fig"), Qt::CaseInsensitive); }
+bool isFirmwareAddress(const QString& url) {
+  // The file the server sends is the one the path names: ".fig" in the
+  // host, a folder, the query or the fragment names no firmware file.
+  return QUrl(url).fileName().endsWith(QLatin1String(".fig"), Qt::CaseInsensitive);
+}
 
 }  // namespace updates

@@ -71,8 +71,9 @@ inline const QString kFirmwareFileName = QStringLiteral("tavri-app-latest.fig");
 // "media/<user>/TAVRIBTLDR" and "run/media/<user>/TAVRIBTLDR"; none when the
 // user name could lead the path out of those folders.
 QStringList bootloaderSubpaths(const QString& user);
-// Whether a download's address is one of a firmware file: the completion of
-// any other download is not the update's.
+// Whether a download's address is one of a firmware file, by the name of the
+// file its path ends in: the completion of any other download is not the
+// update's.
 bool isFirmwareAddress(const QString& url);
 // The first such folder, in the system's volume order, whose INFO.TXT
 // names `model`; empty when none does.

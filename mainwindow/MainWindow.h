@@ -469,6 +469,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The folder a firmware download is staged below; the system's temporary
   // folder when empty.
   QString firmwareStagingParent;
+  // How long a firmware download may take before it is given up.
+  int firmwareDownloadTimeoutSeconds = 60;
 
  private:
   void connectSelectedAdapter();
@@ -493,13 +495,21 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The download in flight that `url` and `file` end, taken from
   // firmwareDownload_; none for the end of another download.
   std::optional<updates::FirmwareDownload> takeFirmwareDownload(const QString& url, const QString& file);
-  // The update connection gave up a firmware body (over the bound, a full
-  // disk): a failed update, with the reason in the log.
+  // The update connection kept no firmware body (the transfer ended without
+  // a complete answer, went over the bound or filled the disk): a failed
+  // update the user is told of with the reason.
   void firmwareNotKept(const QString& url, const QString& reason, const QString& file);
+  // What the firmware manifest request gave for `adapter`, still the one
+  // connected, handled as the check says.
+  void firmwareManifestArrived(const URLConnection::Reply& reply, const AdapterPtr& adapter,
+                               const updates::FirmwareRow& row, bool silent, bool switchRequest, bool toDap);
+  // The latest firmware check started: only its answer is handled.
+  quint64 firmwareCheck_ = 0;
   // What the software manifest request gave, handled as the check says.
   void softwareManifestArrived(const URLConnection::Reply& reply, bool silent);
-  // A silent software check waits for its answer: no second one is started.
-  bool silentSoftwareCheckGoing_ = false;
+  // The latest software check started, and whether it waits for its answer.
+  quint64 softwareCheck_ = 0;
+  bool softwareCheckWaiting_ = false;
   // ---- end of firmware and software updates --------------------------------
   // ---- I2C workbench ------------------------------------------------------
  public:

@@ -1,12 +1,10 @@
 #include "platform/URLConnection.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -37,11 +35,12 @@ bool serverAnswered(QNetworkReply* reply) {
 
 int statusOf(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
+QString timeOutAfter(int seconds) { return QStringLiteral("Time-out after %1 s").arg(seconds); }
+
 // Gathers the body of a request whose answer is small (a manifest) and
-// hands `done` the outcome once the reply has ended: the time-out and the
-// bound end it early. `delivery` says how the end reaches `done`.
-void gather(QNetworkReply* reply, int timeoutSeconds, Qt::ConnectionType delivery,
-            std::function<void(const URLConnection::Reply&)> done) {
+// hands `done` the outcome once the reply has ended, after the reply's own
+// signal has returned: the time-out and the bound end it early.
+void gather(QNetworkReply* reply, int timeoutSeconds, std::function<void(const URLConnection::Reply&)> done) {
   struct State {
     QByteArray body;
     bool timedOut = false;
@@ -56,7 +55,7 @@ void gather(QNetworkReply* reply, int timeoutSeconds, Qt::ConnectionType deliver
   });
   auto take = [reply, state] {
     if (state->tooLarge || !reply->isOpen()) return;
-    if (reply->bytesAvailable() + state->body.size() > URLConnection::maxSyncBodyBytes) {
+    if (reply->bytesAvailable() + state->body.size() > URLConnection::maxAnswerBytes) {
       state->tooLarge = true;
       if (!reply->isFinished()) reply->abort();
       return;
@@ -68,9 +67,9 @@ void gather(QNetworkReply* reply, int timeoutSeconds, Qt::ConnectionType deliver
     take();
     URLConnection::Reply result;
     if (state->timedOut) {
-      result.error = QStringLiteral("Time-out after %1 s").arg(timeoutSeconds);
+      result.error = timeOutAfter(timeoutSeconds);
     } else if (state->tooLarge) {
-      result.error = QStringLiteral("Reply larger than %1 bytes").arg(URLConnection::maxSyncBodyBytes);
+      result.error = QStringLiteral("Reply larger than %1 bytes").arg(URLConnection::maxAnswerBytes);
     } else if (!serverAnswered(reply)) {
       result.error = reply->errorString();
     } else {
@@ -79,7 +78,7 @@ void gather(QNetworkReply* reply, int timeoutSeconds, Qt::ConnectionType deliver
       result.body = state->body;
     }
     done(result);
-  }, delivery);
+  }, Qt::QueuedConnection);
   deadline->start(timeoutSeconds * 1000);
 }
 
@@ -109,31 +108,6 @@ QSslConfiguration URLConnection::sslConfiguration() const {
   return ssl;
 }
 
-URLConnection::Reply URLConnection::get(const QUrl& url, int timeoutSeconds) const {
-  Reply result;
-  if (!isHttps(url)) {
-    result.error = QStringLiteral("Not an https address: ") + url.toString();
-    return result;
-  }
-  const QNetworkRequest request = makeRequest(url, sslConfiguration());
-  // The request runs on a thread of its own with its own event loop, so that
-  // the caller really blocks and nothing of its loop runs re-entrantly.
-  std::unique_ptr<QThread> worker(QThread::create([&result, request, timeoutSeconds] {
-    QNetworkAccessManager manager;
-    QEventLoop loop;
-    QNetworkReply* reply = manager.get(request);
-    gather(reply, timeoutSeconds, Qt::DirectConnection, [&](const Reply& r) {
-      result = r;
-      loop.quit();
-    });
-    if (!reply->isFinished()) loop.exec();
-    delete reply;
-  }));
-  worker->start();
-  worker->wait();
-  return result;
-}
-
 void URLConnection::get(const QUrl& url, int timeoutSeconds, QObject* context,
                         std::function<void(const Reply&)> done) {
   QPointer<QObject> receiver(context);
@@ -147,7 +121,7 @@ void URLConnection::get(const QUrl& url, int timeoutSeconds, QObject* context,
   }
   if (!manager_) manager_ = new QNetworkAccessManager(this);
   QNetworkReply* reply = manager_->get(makeRequest(url, sslConfiguration()));
-  gather(reply, timeoutSeconds, Qt::QueuedConnection, [reply, receiver, done](const Reply& r) {
+  gather(reply, timeoutSeconds, [reply, receiver, done](const Reply& r) {
     // The reply stays until its end is handled, so a handler's message box
     // does not outlive it.
     if (receiver) done(r);
@@ -204,21 +178,21 @@ bool URLConnection::download(const QUrl& url, const QString& filePath, int timeo
   // reply at once), and a receiver that shows a message box must not run
   // its event loop inside the network's signal.
   QObject::connect(reply, &QNetworkReply::finished, this,
-                   [this, reply, file, timedOut, tooLarge, take, maxBytes, urlText, filePath] {
+                   [this, reply, file, timedOut, tooLarge, take, maxBytes, timeoutSeconds, urlText, filePath] {
     take();
     QString notKept;
-    QString incomplete;
     if (*tooLarge) notKept = QStringLiteral("larger than %1 bytes").arg(maxBytes);
     else if (!file->error().isEmpty()) notKept = QStringLiteral("writing ") + filePath + QStringLiteral(": ") + file->error();
-    else if (*timedOut) incomplete = QStringLiteral("time-out");
-    else if (!serverAnswered(reply)) incomplete = reply->errorString();
+    else if (*timedOut) notKept = timeOutAfter(timeoutSeconds);
+    else if (!serverAnswered(reply)) notKept = reply->errorString();
     else if (const QString failed = file->finish(); !failed.isEmpty())
       notKept = QStringLiteral("writing ") + filePath + QStringLiteral(": ") + failed;
-    if (!notKept.isEmpty() || !incomplete.isEmpty()) file->discard();
-    if (!incomplete.isEmpty())
-      App::DebugLog(QStringLiteral("tavriCDN: download of ") + urlText + QStringLiteral(" did not complete: ") + incomplete);
-    else if (!notKept.isEmpty()) Q_EMIT DownloadNotKept(urlText, notKept, filePath);
-    else Q_EMIT FileReceived(urlText, statusOf(reply), filePath);
+    if (notKept.isEmpty()) {
+      Q_EMIT FileReceived(urlText, statusOf(reply), filePath);
+    } else {
+      file->discard();
+      Q_EMIT DownloadNotKept(urlText, notKept, filePath);
+    }
     reply->deleteLater();
   }, Qt::QueuedConnection);
   deadline->start(timeoutSeconds * 1000);

@@ -34,8 +34,8 @@ class URLConnection : public QObject, public PaneChild {
   // server, or a test server's authority).
   void addCaCertificates(const QList<QSslCertificate>& certificates);
 
-  // Outcome of a synchronous request. `ok` is false when no HTTP answer
-  // arrived: network or name-lookup failure, failed certificate validation,
+  // Outcome of a request. `ok` is false when no HTTP answer arrived:
+  // network or name-lookup failure, failed certificate validation,
   // time-out, refused scheme. An answer with any status is `ok`.
   struct Reply {
     bool ok = false;
@@ -43,31 +43,28 @@ class URLConnection : public QObject, public PaneChild {
     int status = 0;
     QByteArray body;
   };
-  // Largest body a synchronous request accepts; a manifest is a few lines.
-  static constexpr qint64 maxSyncBodyBytes = 1 << 20;
+  // Largest body a request for an answer in memory accepts; a manifest is a
+  // few lines.
+  static constexpr qint64 maxAnswerBytes = 1 << 20;
 
   // Whether `url` is an address this connection asks: https with a host.
   static bool isHttps(const QUrl& url);
 
-  // GET, blocking the calling thread for at most `timeoutSeconds`. The
-  // caller's event loop does not run meanwhile.
-  Reply get(const QUrl& url, int timeoutSeconds) const;
-
-  // The same GET without blocking: `done` runs on this object's thread with
-  // the outcome once the request has ended (at most `timeoutSeconds` on),
-  // after the network's own signal has returned. Nothing runs when
-  // `context` has gone by then.
+  // GET without blocking, the one way the application asks the server for
+  // an answer: `done` runs on this object's thread with the outcome once the
+  // request has ended (at most `timeoutSeconds` on), after the network's own
+  // signal has returned. Nothing runs when `context` has gone by then.
   void get(const QUrl& url, int timeoutSeconds, QObject* context, std::function<void(const Reply&)> done);
 
   // Starts a GET whose body is written to `filePath`; returns false with
   // the I/O error's text in *error when it cannot start. FileReceived follows
   // once the server has answered and the whole body is written. A transfer
   // that ends without a complete answer (network failure, certificate,
-  // time-out) raises nothing and leaves no file. A body longer than
-  // `maxBytes`, announced or counted as it arrives, or one the file cannot
-  // take (a full disk) is stopped there and leaves no file; DownloadNotKept
-  // follows with the reason. Either event comes through this object's
-  // thread's event loop, after the network's own signal has returned.
+  // time-out, a body cut short, a redirect to a less safe address), a body
+  // longer than `maxBytes`, announced or counted as it arrives, or one the
+  // file cannot take (a full disk) leaves no file; DownloadNotKept follows
+  // with the reason. Either event comes through this object's thread's
+  // event loop, after the network's own signal has returned.
   bool download(const QUrl& url, const QString& filePath, int timeoutSeconds, qint64 maxBytes, QString* error);
 
  Q_SIGNALS:

@@ -82,10 +82,24 @@ class TestFirmwareUpdate : public QObject {
       };
     }
 
+    // Whether all the update asked of the server has ended: each request
+    // lives as a reply object until its end has been handled.
+    bool settled() {
+      return testsupport::waitFor([this] { return !testsupport::downloadGoing(*cw.window.tavriCDN()); });
+    }
+    // Runs the check (and, once the user agrees, the update) to its end.
+    bool ask(bool silent = false, bool switchRequest = false, bool toDap = false) {
+      cw.window.updateDeviceFirmware(silent, switchRequest, toDap);
+      return settled();
+    }
+    bool press() {
+      cw.window.btnCheckForFWUpdate_Action(nullptr);
+      return settled();
+    }
     // Runs the update with its download staged below `folder`.
-    void updateStagedIn(const QString& folder) {
+    bool updateStagedIn(const QString& folder) {
       cw.window.firmwareStagingParent = folder;
-      cw.window.updateDeviceFirmware(false, false, false);
+      return ask();
     }
   };
 
@@ -103,7 +117,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
     QVERIFY(rig.cw.connected());
-    rig.cw.window.btnCheckForFWUpdate_Action(nullptr);
+    QVERIFY(rig.press());
     QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
     const auto& d = rig.cw.boxes.dialogs.front();
     QCOMPARE(d.icon, seams::MessageBoxes::DialogIcon::Caution);
@@ -140,7 +154,7 @@ class TestFirmwareUpdate : public QObject {
     QFETCH(QStringList, shown);
     server_->answer(kManifestPath, status, body);
     Rig rig(local_.certs.ca());
-    rig.cw.window.updateDeviceFirmware(silent, false, false);
+    QVERIFY(rig.ask(silent, false, false));
     QCOMPARE(rig.cw.boxes.shown, shown);
     QVERIFY(rig.cw.boxes.dialogs.empty());
     QVERIFY(rig.finalCommands.isEmpty());
@@ -152,7 +166,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("2.0.0"));
     Rig rig(local_.certs.ca());
     rig.cw.boxes.dialogAnswers = {false};
-    rig.cw.window.updateDeviceFirmware(true, false, false);
+    QVERIFY(rig.ask(true, false, false));
     QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
     QVERIFY(rig.finalCommands.isEmpty());  // cancelled: nothing sent
     QVERIFY(rig.cw.takeQueued().isEmpty());
@@ -162,7 +176,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("2.0.0"));
     Rig rig(local_.certs.ca());
     rig.cw.window.txtFWVersion()->setText("");
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     QVERIFY(rig.cw.boxes.dialogs.empty());
     QCOMPARE(rig.cw.boxes.shown.size(), 1);
     QVERIFY(rig.finalCommands.isEmpty());
@@ -181,6 +195,18 @@ class TestFirmwareUpdate : public QObject {
                .toUtf8();
     // The server has the file, but it is no firmware file of the adapter's.
     QTest::newRow("address of no .fig file") << manifest("9.0.0", QString(), "/fw/app.bin");
+    // The file named by the address's path is what the server sends: ".fig"
+    // elsewhere in the address makes no firmware file of it.
+    const QString bin = server_->url("/fw/app.bin").toString();
+    auto withUrl = [this](const QString& url) {
+      return QString("{\"version\":\"9.0.0\",\"url\":\"%1\",\"checksum\":\"%2\"}").arg(url, sha256(kFirmware)).toUtf8();
+    };
+    QTest::newRow(".fig as the query") << withUrl(bin + "?.fig");
+    QTest::newRow(".fig in a query value") << withUrl(bin + "?name=app.fig");
+    QTest::newRow(".fig as the fragment") << withUrl(bin + "#.fig");
+    QTest::newRow(".fig in a folder") << withUrl(server_->url("/fw.fig/app.bin").toString());
+    QTest::newRow(".fig in the host") << withUrl("https://firmware.fig.example.test/app.bin");
+    QTest::newRow("path of a folder ending in .fig") << withUrl(server_->url("/fw/app.fig/").toString());
     QTest::newRow("https address without a host")
         << QString("{\"version\":\"9.0.0\",\"url\":\"https:///fw/app.fig\",\"checksum\":\"%1\"}")
                .arg(sha256(kFirmware))
@@ -192,7 +218,7 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     QVERIFY(rig.cw.connected());
     const int requests = int(server_->requests().size());
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     QVERIFY(rig.cw.boxes.dialogs.empty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kUnverifiable});
     QVERIFY(rig.finalCommands.isEmpty());
@@ -206,7 +232,7 @@ class TestFirmwareUpdate : public QObject {
   void checksumMismatchIsNotWritten() {
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(64, 'a')));
     Rig rig(local_.certs.ca());
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QVERIFY(rig.cw.boxes.shown.front().contains("does not match the checksum"));
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -215,7 +241,7 @@ class TestFirmwareUpdate : public QObject {
   void failureStatusOfTheDownloadFailsAtOnce() {
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/missing.fig"));
     Rig rig(local_.certs.ca());
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!rig.sleeps.contains(100));  // no wait for the volume to go
@@ -223,19 +249,41 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
-  // A transfer that stops halfway never reaches the adapter's volume.
-  void downloadThatStopsHalfwayWritesNothing() {
-    server_->answer("/fw/cut.fig", TestHttpsServer::Answer{200, kFirmware, false, 1000});
-    server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/cut.fig"));
-    testsupport::LogCapture log;
+  // A download that ends without a body to keep, after the adapter has
+  // rebooted into its bootloader, is a failed update the user is told of
+  // with the reason; the staged part goes with its folder and nothing
+  // reaches the adapter's volume.
+  void downloadThatEndsWithoutABodyFailsAndSaysWhy_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("body cut short after half its length") << "/fw/cut.fig" << "closed";
+    QTest::newRow("trickling past the time-out") << "/fw/trickle.fig" << "Time-out after 1 s";
+    QTest::newRow("redirected to an http address") << "/fw/redirect.fig" << "redirect";
+  }
+  void downloadThatEndsWithoutABodyFailsAndSaysWhy() {
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    server_->answer("/fw/cut.fig", TestHttpsServer::Answer{200, kFirmware, false, kFirmware.size() / 2});
+    TestHttpsServer::Answer trickle{200, kFirmware};
+    trickle.trickleMs = 20;
+    server_->answer("/fw/trickle.fig", trickle);
+    TestHttpsServer::Answer redirect{302, {}};
+    redirect.location = "http://127.0.0.1:" + QByteArray::number(server_->base().port()) + "/fw/app.fig";
+    server_->answer("/fw/redirect.fig", redirect);
+    server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), path));
+    QTemporaryDir staging;
     Rig rig(local_.certs.ca());
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    rig.cw.window.firmwareDownloadTimeoutSeconds = 1;
+    QVERIFY(rig.updateStagedIn(staging.path()));
+    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
-    PATIENT_VERIFY(log.entries().join('\n').contains("did not complete"));
-    PATIENT_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // no completion can follow
-    QVERIFY(rig.cw.boxes.shown.isEmpty());
+    QCOMPARE(rig.cw.boxes.shown.size(), 1);
+    const QString shown = rig.cw.boxes.shown.front();
+    QVERIFY2(shown.startsWith(kFailed + "\n") && shown.contains(reason, Qt::CaseInsensitive), qPrintable(shown));
     QVERIFY(!rig.bootloader.isEmpty());
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
+    QCOMPARE(QDir(staging.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY(rig.cw.window.tavri());  // list not rebuilt
   }
 
   // The firmware lands on the bootloader volume or nowhere: a link, a second
@@ -266,7 +314,7 @@ class TestFirmwareUpdate : public QObject {
       if (kind == "hardlink") QCOMPARE(::link(QFile::encodeName(victim).constData(), fig.constData()), 0);
       if (kind == "fifo") QCOMPARE(::mkfifo(fig.constData(), 0644), 0);
     };
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QFile f(victim);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -292,9 +340,9 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(huge), "/fw/huge.fig"));
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
-    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
+    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed + "\nlarger than 16777216 bytes"});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(rig.cw.window.tavri());  // list not rebuilt
     // The log says why, not which status the server had sent.
@@ -312,7 +360,7 @@ class TestFirmwareUpdate : public QObject {
       QVERIFY(QDir(folder).removeRecursively());
       QVERIFY(QFile::link(outside.path(), folder));
     };
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     PATIENT_VERIFY(!testsupport::downloadGoing(*rig.cw.window.tavriCDN()));  // had one started, it has landed
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
@@ -327,7 +375,7 @@ class TestFirmwareUpdate : public QObject {
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.bootloaderCapacity = kSmallDisk;
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(QFile::exists(rig.bootloader + "/INFO.TXT"));
@@ -369,11 +417,12 @@ class TestFirmwareUpdate : public QObject {
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.bootloader = rig.volumes.mountBootloader(rig.infoText);  // not on the small disk
-    rig.updateStagedIn(staging.path());
-    QVERIFY(!QDir(staging.path()).isEmpty());  // staged there
-    PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
-    QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
-    QCOMPARE(log.entries().filter("updateDeviceFirmware").filter("No space left on device").size(), 1);
+    QVERIFY(rig.updateStagedIn(staging.path()));
+    QCOMPARE(rig.cw.boxes.shown.size(), 1);
+    QVERIFY(rig.cw.boxes.shown.front().startsWith(kFailed + "\n"));
+    QVERIFY(rig.cw.boxes.shown.front().contains("No space left on device"));
+    // Staged there: the reason names the file below it.
+    QCOMPARE(log.entries().filter("updateDeviceFirmware").filter(staging.path()).filter("No space left on device").size(), 1);
     QCOMPARE(log.entries().filter("status 0").size(), 0);
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
     QVERIFY(QDir(staging.path()).isEmpty());
@@ -393,12 +442,15 @@ class TestFirmwareUpdate : public QObject {
   void volumeThatChangedDuringTheDownloadGetsNothing() {
     QFETCH(QString, infoText);
     QFETCH(QString, logged);
-    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    // The server holds the firmware until the volume has changed.
+    server_->answer("/fw/held.fig", TestHttpsServer::Answer{200, {}, true});
+    server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/held.fig"));
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.cw.window.updateDeviceFirmware(false, false, false);
+    PATIENT_COMPARE(server_->held("/fw/held.fig"), 1);  // the download is under way
     QVERIFY(!rig.bootloader.isEmpty());
-    QVERIFY(rig.cw.boxes.shown.isEmpty());  // the download is under way
+    QVERIFY(rig.cw.boxes.shown.isEmpty());
     QFile info(rig.bootloader + "/INFO.TXT");
     if (infoText.isNull()) {
       QVERIFY(info.remove());
@@ -407,6 +459,7 @@ class TestFirmwareUpdate : public QObject {
       info.write(infoText.toUtf8());
       info.close();
     }
+    server_->release("/fw/held.fig", TestHttpsServer::Answer{200, kFirmware});
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));
@@ -427,7 +480,7 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.mediaFolder = mediaFolder;
     rig.bootloaderCapacity = kSmallDisk;
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{"Firmware Update Successful."});
     QCOMPARE(rig.written, kFirmware);
@@ -446,7 +499,7 @@ class TestFirmwareUpdate : public QObject {
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
     rig.bootloader = rig.volumes.mountBootloader(rig.infoText);  // not below the staging folder
-    rig.updateStagedIn(staging.path());
+    QVERIFY(rig.updateStagedIn(staging.path()));
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed + "\nRead-only file system"});
     QVERIFY(rig.finalCommands.isEmpty());
     QVERIFY(rig.cw.takeQueued().isEmpty());
@@ -458,7 +511,7 @@ class TestFirmwareUpdate : public QObject {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
     rig.bootloaderTakesFile = false;
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QCOMPARE(rig.sleeps.count(100), 21);
@@ -487,7 +540,7 @@ class TestFirmwareUpdate : public QObject {
     rig.volumes.setUserName(user);
     testsupport::LogCapture log;
     const int requests = int(server_->requests().size());
-    rig.cw.window.updateDeviceFirmware(false, false, false);
+    QVERIFY(rig.ask());
     QCOMPARE(rig.finalCommands, QStringList{"+BTLDR"});
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QCOMPARE(int(server_->requests().size()), requests + 1);  // the manifest only
@@ -501,7 +554,7 @@ class TestFirmwareUpdate : public QObject {
     rig.cw.adapter->isHid = true;
     rig.cw.adapter->inBootloader = true;
     rig.bootloader = rig.volumes.mountBootloader("QVX002");  // already mounted
-    rig.cw.window.btnCheckForFWUpdate_Action(nullptr);
+    QVERIFY(rig.press());
     QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
     QCOMPARE(rig.cw.boxes.dialogs.front().message, QString("New firmware v0.0.1 available."));
     QVERIFY(rig.finalCommands.isEmpty());
@@ -515,7 +568,7 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.cw.adapter->isHid = true;
     rig.cw.boxes.dialogAnswers = {false};
-    rig.cw.window.updateDeviceFirmware(true, false, false);
+    QVERIFY(rig.ask(true, false, false));
     QCOMPARE(int(rig.cw.boxes.dialogs.size()), 1);
     QCOMPARE(server_->requests().last(), QString("/fw/zeru/latest/latest_dap.json"));
   }
@@ -524,7 +577,7 @@ class TestFirmwareUpdate : public QObject {
     Rig rig(local_.certs.ca());
     rig.cw.window.btnUARTStartStop()->setText("Stop UART Bridge");
     const int requests = int(server_->requests().size());
-    rig.cw.window.btnCheckForFWUpdate_Action(nullptr);
+    QVERIFY(rig.press());
     QCOMPARE(rig.cw.takeQueued(), QStringList{"+++UART0"});
     QCOMPARE(rig.cw.adapter->ActivateModeAfterUARTBridgeStop, QString("BTLDR"));
     QCOMPARE(rig.cw.window.btnUARTStartStop()->text(), QString("Start UART Bridge"));

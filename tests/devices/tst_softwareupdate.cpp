@@ -13,12 +13,13 @@ class TestSoftwareUpdate : public QObject {
   std::unique_ptr<MainWindow> window_;
   const QString path_ = "/sw/lumarex/latest.json";
 
-  // The silent check runs while the window goes on; its answer is handled
-  // when it arrives. False when it does not end.
-  bool silentCheckEnds() {
-    return window_->checkSoftwareUpdate(true) &&
-           testsupport::waitFor([this] { return !testsupport::downloadGoing(*window_->tavriCDN()); });
+  // The check runs while the window goes on; its answer is handled when it
+  // arrives. False when it does not end.
+  static bool checkEnds(MainWindow& window, bool silent) {
+    return window.checkSoftwareUpdate(silent) &&
+           testsupport::waitFor([&window] { return !testsupport::downloadGoing(*window.tavriCDN()); });
   }
+  bool silentCheckEnds() { return checkEnds(*window_, true); }
 
   static QByteArray manifest(const QString& version, const QString& url = "https://example.test/download") {
     const QStringList p = version.split('.');
@@ -55,7 +56,7 @@ class TestSoftwareUpdate : public QObject {
     testsupport::RecordingMessageBoxes boxes;
     testsupport::RecordingUrlOpener urls;
     boxes.dialogAnswers = {false};
-    QVERIFY(window_->checkSoftwareUpdate(false));
+    QVERIFY(checkEnds(*window_, false));
     if (newer) {
       QCOMPARE(int(boxes.dialogs.size()), 1);
       const auto& d = boxes.dialogs.front();
@@ -121,7 +122,7 @@ class TestSoftwareUpdate : public QObject {
     server_->answer(path_, 200, manifest("9.0.0"));
     testsupport::RecordingMessageBoxes boxes;
     const int before = int(server_->requests().size());
-    QVERIFY(stranger.checkSoftwareUpdate(false));
+    QVERIFY(checkEnds(stranger, false));
     QVERIFY(boxes.shown.isEmpty());
     QVERIFY(boxes.dialogs.empty());
     QCOMPARE(int(server_->requests().size()), before);  // no request got through

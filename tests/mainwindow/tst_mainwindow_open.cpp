@@ -16,6 +16,8 @@
 #include "windows/PinoutWindow.h"
 #include "windows/SplashWindow.h"
 
+using testsupport::quits;
+
 namespace {
 
 // Records when the opening reaches the calls into neighbouring work, with
@@ -55,17 +57,6 @@ void startListsWithoutCompletion(MainWindow& w) {
   for (const char* combo : {"cboSPIClockFreq", "cboSPIBitsPerTransfer", "cboSPIMode", "cboSPITargetDevicePin",
                             "cboSPITargetDevicePolarity", "cboUARTDataBits", "cboUARTParity", "cboUARTStopBits"})
     widgets::setAutoComplete(w.layoutHost().control<QComboBox>(combo), false);
-}
-
-// Runs `action` inside the application's event loop and says whether the
-// loop ended through the application's quit (status 0) before the ceiling.
-bool quits(std::function<void()> action) {
-  QTimer::singleShot(0, action);
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-  watchdog.start(testsupport::patienceMs);
-  return QCoreApplication::exec() == 0;
 }
 
 }  // namespace

@@ -153,12 +153,12 @@ class TestMenuBar : public QObject {
   }
 
   void checkForUpdatesAsksTheUpdateServer() {
-    // Nothing listens there: the request fails at once and the check still
+    // Nothing listens there: the request fails soon and the check still
     // counts as handled, without a message.
     testsupport::LogCapture log;
     testsupport::RecordingMessageBoxes boxes;
     QVERIFY(window_->dispatchMenuItem("HelpCheckForUpdates"));
-    QVERIFY(log.entries().join('\n').contains("checkSoftwareUpdate: request failed"));
+    PATIENT_VERIFY(log.entries().join('\n').contains("checkSoftwareUpdate: request failed"));
     QVERIFY(boxes.shown.isEmpty());
   }
 

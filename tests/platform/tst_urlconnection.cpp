@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include "FakeVolumes.h"
 #include "TestHttpsServer.h"
 #include "platform/URLConnection.h"
@@ -17,6 +19,14 @@ using testsupport::TestHttpsServer;
 
 namespace {
 constexpr qint64 kBound = 1 << 20;
+
+// Asks `client` for `url` and waits for the outcome.
+URLConnection::Reply fetch(URLConnection& client, const QUrl& url, int timeoutSeconds) {
+  std::optional<URLConnection::Reply> outcome;
+  client.get(url, timeoutSeconds, &client, [&outcome](const URLConnection::Reply& r) { outcome = r; });
+  if (!testsupport::waitFor([&outcome] { return outcome.has_value(); })) return {false, "no outcome", 0, {}};
+  return *outcome;
+}
 }
 
 class TestURLConnection : public QObject {
@@ -52,6 +62,12 @@ class TestURLConnection : public QObject {
     TestHttpsServer::Answer unannounced{200, QByteArray(70000, 'F')};
     unannounced.unannounced = true;
     server_->answer("/unannounced.fig", unannounced);
+    TestHttpsServer::Answer trickle{200, QByteArray(70000, 'F')};
+    trickle.trickleMs = 20;
+    server_->answer("/trickle.fig", trickle);
+    TestHttpsServer::Answer redirect{302, {}};
+    redirect.location = "http://127.0.0.1:" + QByteArray::number(server_->base().port()) + "/fw.fig";
+    server_->answer("/redirect.fig", redirect);
   }
 
   void getReturnsBodyAndStatus_data() {
@@ -67,7 +83,7 @@ class TestURLConnection : public QObject {
     QFETCH(QString, path);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    const URLConnection::Reply r = trustingClient()->get(server_->url(path), 30);
+    const URLConnection::Reply r = fetch(*trustingClient(), server_->url(path), 30);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.status, status);
     QCOMPARE(r.body, body);
@@ -86,7 +102,7 @@ class TestURLConnection : public QObject {
     QFETCH(QUrl, url);
     URLConnection client;
     if (trust) client.addCaCertificates({certs_->ca()});
-    const URLConnection::Reply r = client.get(url, 30);
+    const URLConnection::Reply r = fetch(client, url, 30);
     QVERIFY(!r.ok);
     QVERIFY(!r.error.isEmpty());
     QVERIFY(r.body.isEmpty());
@@ -95,12 +111,12 @@ class TestURLConnection : public QObject {
   void certificateOfAnotherAuthorityFails() {
     TestHttpsServer rogueServer(rogue_->serverCertificate(), rogue_->serverKey());
     rogueServer.answer("/m.json", 200, "{}");
-    const URLConnection::Reply r = trustingClient()->get(rogueServer.url("/m.json"), 30);
+    const URLConnection::Reply r = fetch(*trustingClient(), rogueServer.url("/m.json"), 30);
     QVERIFY(!r.ok);
   }
 
   void getTimesOut() {
-    const URLConnection::Reply r = trustingClient()->get(server_->url("/silent"), 1);
+    const URLConnection::Reply r = fetch(*trustingClient(), server_->url("/silent"), 1);
     QVERIFY(!r.ok);
     QVERIFY(r.error.contains("Time-out"));
   }
@@ -109,7 +125,7 @@ class TestURLConnection : public QObject {
     URLConnection client;
     client.setProperty("AllowCertificateValidation", false);
     QVERIFY(client.allowCertificateValidation());
-    QVERIFY(!client.get(server_->url("/m.json"), 30).ok);
+    QVERIFY(!fetch(client, server_->url("/m.json"), 30).ok);
   }
 
   void downloadWritesTheFileAndReports_data() {
@@ -220,28 +236,42 @@ class TestURLConnection : public QObject {
     QVERIFY(!error.isEmpty());
   }
 
-  void incompleteDownloadReportsNothingAndLeavesNoFile_data() {
+  // A transfer that ends without a complete answer is not kept either: no
+  // file, and the reason reported.
+  void incompleteDownloadIsNotKeptAndLeavesNoFile_data() {
     QTest::addColumn<bool>("trust");
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QUrl>("url");
     QTest::addColumn<int>("timeout");
-    QTest::newRow("untrusted") << false << "/fw.fig" << 60;
-    QTest::newRow("time-out") << true << "/silent" << 1;
-    QTest::newRow("stops halfway") << true << "/cut.fig" << 60;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("untrusted") << false << server_->url("/fw.fig") << 60 << "";
+    QTest::newRow("time-out") << true << server_->url("/silent") << 1 << "Time-out after 1 s";
+    QTest::newRow("trickling past the time-out") << true << server_->url("/trickle.fig") << 1 << "Time-out after 1 s";
+    QTest::newRow("TCP without TLS") << true << QUrl(server_->noTlsBase().toString() + "/fw.fig") << 1
+                                     << "Time-out after 1 s";
+    QTest::newRow("stops halfway") << true << server_->url("/cut.fig") << 60 << "closed";
+    QTest::newRow("redirected to http") << true << server_->url("/redirect.fig") << 60 << "redirect";
   }
-  void incompleteDownloadReportsNothingAndLeavesNoFile() {
+  void incompleteDownloadIsNotKeptAndLeavesNoFile() {
     QFETCH(bool, trust);
-    QFETCH(QString, path);
+    QFETCH(QUrl, url);
     QFETCH(int, timeout);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString file = dir.filePath("out.fig");
     URLConnection client;
     if (trust) client.addCaCertificates({certs_->ca()});
-    testsupport::LogCapture log;
     QSignalSpy received(&client, &URLConnection::FileReceived);
-    QVERIFY(client.download(server_->url(path), file, timeout, kBound, nullptr));
-    PATIENT_VERIFY(log.entries().join('\n').contains("did not complete"));
+    QSignalSpy notKept(&client, &URLConnection::DownloadNotKept);
+    QVERIFY(client.download(url, file, timeout, kBound, nullptr));
+    PATIENT_VERIFY(notKept.count() > 0);
+    PATIENT_VERIFY(!testsupport::downloadGoing(client));  // nothing else can follow
+    QCOMPARE(notKept.count(), 1);
     QCOMPARE(received.count(), 0);
+    QCOMPARE(notKept.at(0).at(0).toString(), url.toString());
+    const QString why = notKept.at(0).at(1).toString();
+    QVERIFY2(!why.isEmpty() && why.contains(reason, Qt::CaseInsensitive), qPrintable(why));
     QVERIFY(!QFile::exists(file));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
 };
 

@@ -8,6 +8,11 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace testsupport {
 
@@ -50,6 +55,31 @@ bool TestCertificates::run(const QStringList& args) {
 
 namespace {
 
+// Sends `a` on `socket` and hangs up once it is out.
+void send(QTcpSocket* socket, const TestHttpsServer::Answer& a) {
+  const QByteArray length = a.unannounced ? QByteArray() : "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+  const QByteArray location = a.location.isEmpty() ? QByteArray() : "Location: " + a.location + "\r\n";
+  const QByteArray body = a.cutAfter >= 0 ? a.body.left(a.cutAfter) : a.body;
+  socket->write("HTTP/1.1 " + QByteArray::number(a.status) + " Test\r\nContent-Type: application/octet-stream\r\n" +
+                length + location + "Connection: close\r\n\r\n");
+  if (a.trickleMs <= 0) {
+    socket->write(body);
+    socket->disconnectFromHost();
+    return;
+  }
+  auto* tick = new QTimer(socket);
+  auto sent = std::make_shared<qsizetype>(0);
+  QObject::connect(tick, &QTimer::timeout, socket, [socket, tick, body, sent] {
+    if (*sent >= body.size()) {
+      tick->stop();
+      socket->disconnectFromHost();
+      return;
+    }
+    socket->write(body.mid((*sent)++, 1));
+  });
+  tick->start(a.trickleMs);
+}
+
 // Lives on the server thread: reads one request per connection and answers.
 class Server : public QSslServer {
  public:
@@ -57,6 +87,16 @@ class Server : public QSslServer {
     QObject::connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
       while (QTcpSocket* s = nextPendingConnection()) serve(s);
     });
+  }
+  int held(const QString& path) const {
+    int open = 0;
+    for (const QPointer<QTcpSocket>& s : held_.values(path)) open += s && s->state() == QAbstractSocket::ConnectedState;
+    return open;
+  }
+  void release(const QString& path, const TestHttpsServer::Answer& a) {
+    for (const QPointer<QTcpSocket>& s : held_.values(path))
+      if (s) send(s, a);
+    held_.remove(path);
   }
 
  private:
@@ -72,17 +112,39 @@ class Server : public QSslServer {
       buffer->clear();
       const QString path = QString::fromLatin1(first.value(1));
       const TestHttpsServer::Answer a = owner_.answerFor(path);
-      if (a.silent) return;
-      const QByteArray length = a.unannounced ? QByteArray() : "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-      QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Test\r\nContent-Type: application/octet-stream\r\n" +
-                         length + "Connection: close\r\n\r\n" + (a.cutAfter >= 0 ? a.body.left(a.cutAfter) : a.body);
-      socket->write(reply);
-      socket->disconnectFromHost();
+      if (a.silent) held_.insert(path, socket);
+      else send(socket, a);
     };
     QObject::connect(socket, &QTcpSocket::readyRead, socket, handle);
     if (socket->bytesAvailable() > 0) handle();
   }
   TestHttpsServer& owner_;
+  QMultiHash<QString, QPointer<QTcpSocket>> held_;
+};
+
+// Lives on the server thread: takes connections and never says a word.
+class NoTlsServer : public QTcpServer {
+ public:
+  NoTlsServer() {
+    QObject::connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+      while (QTcpSocket* s = nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        open_ << s;
+      }
+    });
+  }
+  int open() const {
+    int n = 0;
+    for (const QPointer<QTcpSocket>& s : open_) n += s && s->state() == QAbstractSocket::ConnectedState;
+    return n;
+  }
+  void drop() {
+    for (const QPointer<QTcpSocket>& s : std::exchange(open_, {}))
+      if (s) s->abort();
+  }
+
+ private:
+  QList<QPointer<QTcpSocket>> open_;
 };
 
 }  // namespace
@@ -93,9 +155,13 @@ TestHttpsServer::TestHttpsServer(const QSslCertificate& certificate, const QSslK
   auto* server = new Server(*this);
   server->moveToThread(thread_.get());
   server_ = server;
+  auto* noTls = new NoTlsServer;
+  noTls->moveToThread(thread_.get());
+  noTls_ = noTls;
   QMetaObject::invokeMethod(
       server,
-      [this, server, certificate, key] {
+      [this, server, noTls, certificate, key] {
+        if (noTls->listen(QHostAddress::LocalHost, 0)) noTlsPort_ = noTls->serverPort();
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setLocalCertificate(certificate);
         config.setPrivateKey(key);
@@ -107,7 +173,10 @@ TestHttpsServer::TestHttpsServer(const QSslCertificate& certificate, const QSslK
 }
 
 TestHttpsServer::~TestHttpsServer() {
-  QMetaObject::invokeMethod(server_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(server_, [this] {
+    delete server_;
+    delete noTls_;
+  }, Qt::BlockingQueuedConnection);
   thread_->quit();
   thread_->wait();
 }
@@ -120,6 +189,28 @@ void TestHttpsServer::answer(const QString& path, const Answer& a) {
 QStringList TestHttpsServer::requests() const {
   std::lock_guard<std::mutex> lock(m_);
   return requests_;
+}
+
+int TestHttpsServer::held(const QString& path) const {
+  int n = 0;
+  QMetaObject::invokeMethod(server_, [&] { n = static_cast<Server*>(server_)->held(path); }, Qt::BlockingQueuedConnection);
+  return n;
+}
+
+int TestHttpsServer::heldWithoutTls() const {
+  int n = 0;
+  QMetaObject::invokeMethod(noTls_, [&] { n = static_cast<NoTlsServer*>(noTls_)->open(); }, Qt::BlockingQueuedConnection);
+  return n;
+}
+
+void TestHttpsServer::release(const QString& path, const Answer& a) {
+  answer(path, a);
+  QMetaObject::invokeMethod(server_, [this, path, a] { static_cast<Server*>(server_)->release(path, a); },
+                            Qt::BlockingQueuedConnection);
+}
+
+void TestHttpsServer::dropWithoutTls() {
+  QMetaObject::invokeMethod(noTls_, [this] { static_cast<NoTlsServer*>(noTls_)->drop(); }, Qt::BlockingQueuedConnection);
 }
 
 bool downloadGoing(const QObject& connection) { return !connection.findChildren<QNetworkReply*>().isEmpty(); }

@@ -37,18 +37,25 @@ class TestCertificates {
 
 // An HTTPS server on 127.0.0.1 running on a thread of its own, so that the
 // code under test may block its own thread while it asks. Answers GETs by
-// path from a table; unknown paths get 404.
+// path from a table; unknown paths get 404. Beside it listens a port that
+// accepts TCP connections and never starts TLS on them.
 class TestHttpsServer {
  public:
   struct Answer {
     int status = 200;
     QByteArray body;
-    bool silent = false;  // accept the request and never answer
+    // Accept the request and hold it unanswered until release() (or for
+    // good).
+    bool silent = false;
     // When 0 or more: announce the whole body but send only this many bytes
     // of it, then hang up (a transfer that stops halfway).
     qsizetype cutAfter = -1;
     // Announce no length: the body ends when the connection closes.
     bool unannounced = false;
+    // Sent as the Location header (with a 3xx status: a redirect).
+    QByteArray location;
+    // When above 0: the body goes out one byte each this many milliseconds.
+    int trickleMs = 0;
   };
 
   TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
@@ -62,10 +69,22 @@ class TestHttpsServer {
     return u;
   }
 
+  // An https address at a port that accepts the connection and never
+  // answers the TLS handshake.
+  QUrl noTlsBase() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(noTlsPort_)); }
+
   void answer(const QString& path, const Answer& a);
   void answer(const QString& path, int status, const QByteArray& body) { answer(path, Answer{status, body, false}); }
   // Paths requested so far, in order.
   QStringList requests() const;
+  // Requests of `path` held unanswered whose client is still connected;
+  // for the no-TLS port, its open connections whatever the path.
+  int held(const QString& path) const;
+  int heldWithoutTls() const;
+  // Answers `path` with `a` from now on, also the requests held so far.
+  void release(const QString& path, const Answer& a);
+  // Hangs up every connection of the no-TLS port.
+  void dropWithoutTls();
 
   // Used by the server's thread.
   Answer answerFor(const QString& path);
@@ -73,7 +92,9 @@ class TestHttpsServer {
  private:
   std::unique_ptr<QThread> thread_;
   QObject* server_ = nullptr;
+  QObject* noTls_ = nullptr;
   quint16 port_ = 0;
+  quint16 noTlsPort_ = 0;
   mutable std::mutex m_;
   QHash<QString, Answer> answers_;
   QStringList requests_;

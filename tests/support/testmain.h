@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "Patience.h"
@@ -29,6 +30,17 @@ bool waitAsleep(Condition condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Runs `action` inside the application's event loop and says whether the
+// loop ended through the application's quit (status 0) before the ceiling.
+inline bool quits(const std::function<void()>& action) {
+  QTimer::singleShot(0, action);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  watchdog.start(patienceMs);
+  return QCoreApplication::exec() == 0;
 }
 
 // Records every debug entry while alive; restores the previous sink after.
