@@ -466,6 +466,48 @@ class TestConnection : public QObject {
     QCOMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
   }
 
+  // A reply the adapter paused in for longer than a reply waits for its
+  // line ending was taken as it stood. What comes of it afterwards (its
+  // last characters and line ending, or its line ending alone), with the
+  // next command's reply or alone before it, is no part of that reply:
+  // every later reply reads as it would without the pause.
+  void restOfACutReplyIsNoPartOfTheNext_data() {
+    QTest::addColumn<int>("pauseAfter");  // bytes of "-FWVER 1.2.345" CR LF before the pause
+    QTest::addColumn<bool>("nextAfterTheRest");
+    QTest::addColumn<QString>("firmware");
+    QTest::newRow("last characters, the next reply with them") << 12 << false << " 1.2.3";
+    QTest::newRow("last characters, the next reply after them") << 12 << true << " 1.2.3";
+    QTest::newRow("line ending, the next reply with it") << 14 << false << " 1.2.345";
+    QTest::newRow("line ending, the next reply after it") << 14 << true << " 1.2.345";
+  }
+  void restOfACutReplyIsNoPartOfTheNext() {
+    QFETCH(int, pauseAfter);
+    QFETCH(bool, nextAfterTheRest);
+    QFETCH(QString, firmware);
+    ConnectRig rig;
+    MainWindow& w = rig.window;
+    AdapterEmulator::Rule paused{AdapterEmulator::Rule::Reply, "-FWVER 1.2.345"};
+    paused.pauseAfterBytes = pauseAfter;
+    paused.pauseMs = AdapterEmulator::untilReleased;
+    rig.emulator.setRule("+FWVER", paused);
+    if (nextAfterTheRest) rig.emulator.holdReply("+HWVER");
+    w.btnConnDisconn()->click();
+    // Taken as it stood; the next command goes out.
+    PATIENT_VERIFY(w.tavri() && w.tavri()->getFWVersion() == firmware);
+    rig.emulator.releaseHeldReply();
+    if (nextAfterTheRest) {
+      PATIENT_VERIFY(rig.emulator.commands().contains("+HWVER") && rig.emulator.replyHeld());
+      // The rest has come and been dealt with.
+      PATIENT_VERIFY(w.COMPort().receivedTotal() >= rig.emulator.bytesWritten() && w.COMPort().bytesAvailable() == 0 &&
+                     !w.pollTimer()->isActive());
+      rig.emulator.releaseHeldReply();
+    }
+    PATIENT_COMPARE(w.txtFWVersion()->text(), firmware);
+    QCOMPARE(w.txtHWVersion()->text(), QStringLiteral(" 1.0"));
+    QCOMPARE(w.txtCMDVersion()->text(), QStringLiteral(" 5"));
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
+  }
+
   // The reply has reached the system, but the port's reader thread has not
   // read it yet (a busy machine keeps it waiting) when the command's
   // time-out falls due: the command waits on, and the reply reaches the
