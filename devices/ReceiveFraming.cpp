@@ -14,13 +14,25 @@
 namespace {
 
 // Bytes at the end of `bytes` (its first `end`) that start a UTF-8
-// character whose other bytes have not come yet.
+// character whose other bytes have not come yet: a lead byte and the
+// continuation bytes that may follow it, each in its range (no overlong
+// form, no surrogate, nothing past U+10FFFF). Bytes that can never become
+// a character (a stray continuation byte, C0, F5 and above, a sequence a
+// byte has broken) are not waited for: they are decoded as they stand.
 qsizetype incompleteCharacter(const QByteArray& bytes, qsizetype end) {
-  for (qsizetype back = 1; back <= 4 && back <= end; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[end - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-    const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? back : 0;
+  for (qsizetype back = 1; back <= 3 && back <= end; ++back) {
+    const auto lead = static_cast<unsigned char>(bytes[end - back]);
+    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    if (length <= back) return 0;
+    if (back >= 2) {
+      const auto second = static_cast<unsigned char>(bytes[end - back + 1]);
+      const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+      if (second < low || second > high) return 0;
+    }
+    return back;
   }
   return 0;
 }
@@ -79,6 +91,10 @@ QString ReceiveFraming::frame(const QByteArray& bytes) {
   return text;
 }
 
+qsizetype ReceiveFraming::unfinishedCharacter(const QByteArray& bytes) {
+  return incompleteCharacter(bytes, bytes.size());
+}
+
 qsizetype ReceiveFraming::heldTail(const QByteArray& bytes, Reading reading) {
   return heldTailOf(bytes, bytes.size(), reading);
 }
@@ -97,6 +113,21 @@ qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit, Re
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') return answerBefore(i + 1);
   }
   return end - heldTailOf(bytes, end, reading);
+}
+
+std::optional<ReceiveFraming::OwedRest> ReceiveFraming::owedAfter(const QByteArray& bytes, quint64 start) {
+  if (bytes.endsWith('\n')) return std::nullopt;
+  return OwedRest{start + quint64(bytes.size()), bytes.endsWith('\r') ? Owed::lineFeed : Owed::restOfLine};
+}
+
+qsizetype ReceiveFraming::restOfReply(const QByteArray& bytes, Owed what, bool bridge) {
+  if (what == Owed::lineFeed) return bytes.startsWith('\n') ? 1 : 0;
+  qsizetype at = 0;
+  if (!bridge && !bytes.startsWith('-'))
+    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
+  if (at < bytes.size() && bytes[at] == '\r') ++at;
+  if (at < bytes.size() && bytes[at] == '\n') ++at;
+  return at;
 }
 
 qsizetype ReceiveFraming::lineEnd(const QByteArray& bytes, qsizetype from) {
@@ -235,11 +266,14 @@ void ReceiveFraming::deliverAtPause() {
     return;
   }
   const Reading now = reading();
+  // A character the target has begun waits for the rest of it however long
+  // the pause: only what it held back before that waits for a while.
+  const qsizetype unfinished = now == Reading::reply ? 0 : unfinishedCharacter(resp_);
   qsizetype cut = resp_.size() - heldTail(resp_, now);
-  if (cut < resp_.size()) {
+  if (cut < resp_.size() - unfinished) {
     if (!tailSince_) tailSince_ = Clock::now();
     const int waitMs = now == Reading::reply ? replyTailWaitMs : heldTailWaitMs;
-    if (Clock::now() - *tailSince_ >= std::chrono::milliseconds(waitMs)) cut = resp_.size();
+    if (Clock::now() - *tailSince_ >= std::chrono::milliseconds(waitMs)) cut = resp_.size() - unfinished;
   }
   // The state is settled before the dispatch, which may open a modal window
   // and let further deliveries run through here.
@@ -247,10 +281,10 @@ void ReceiveFraming::deliverAtPause() {
   const QByteArray bytes = cutFront(cut, &at);
   // After the pause, what follows grows afresh.
   growingSince_.reset();
-  if (resp_.isEmpty())
-    tailSince_.reset();
-  else
+  if (resp_.size() > unfinished)
     window_.pollTimerStartSingleShot();  // the held tail: looks again
+  else
+    tailSince_.reset();  // nothing, or a character that only its next byte ends
   if (cut > 0) dispatch(bytes, at);
 }
 
@@ -293,12 +327,23 @@ void ReceiveFraming::reset() {
   lookAheadLength_ = 0;
   growingSince_.reset();
   tailSince_.reset();
+  owed_.reset();
 }
 
 void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start) {
   const auto adapter = window_.tavri();
   if (!adapter) return;
+  // The state is settled before any call out, which may let further
+  // deliveries run through here.
+  const std::optional<OwedRest> owed = owed_ && owed_->at == start ? owed_ : std::nullopt;
+  owed_.reset();
   if (adapter->uart0BridgeOpen) {
+    // The line ending of the reply that opened the bridge, come after a
+    // pause: the reply's, not the target's.
+    if (const qsizetype rest = owed ? restOfReply(bytes, owed->what, true) : 0) {
+      if (rest < bytes.size()) dispatch(bytes.mid(rest), start + quint64(rest));
+      return;
+    }
     // The target's own text: every line ending stays as it came, and every
     // byte is delivered as it was received. A command's reply may stand in
     // it; what follows that reply is read as the bridge's state then says
@@ -306,13 +351,18 @@ void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start) {
     const auto [from, to] = adapter->bridgeReply(bytes, start, window_);
     if (from < 0) return adapter->receiveTraffic(QString::fromUtf8(bytes), window_);
     if (from > 0) adapter->receiveTraffic(QString::fromUtf8(bytes.left(from)), window_);
+    if (to == bytes.size()) owed_ = owedAfter(bytes, start);
     adapter->receiveSerial(frame(bytes.mid(from, to - from)), window_);
     if (to < bytes.size()) dispatch(bytes.mid(to), start + quint64(to));
     return;
   }
-  const qsizetype lead = adapter->unclaimedLead(bytes, start, window_);
+  owed_ = owedAfter(bytes, start);
+  // The rest of the reply before is set aside only where a command could
+  // take it for its own; with none queued the dispatcher drops any text.
+  qsizetype lead = owed && window_.commandQueue().head().command ? restOfReply(bytes, owed->what, false) : 0;
+  if (lead < bytes.size()) lead += adapter->unclaimedLead(bytes.mid(lead), start + quint64(lead), window_);
   if (lead > 0) {
-    adapter->receiveUnclaimed(QString::fromUtf8(bytes.left(lead)), window_);
+    adapter->receiveUnclaimed(QString::fromUtf8(bytes.left(lead)), start + quint64(lead), window_);
     if (lead == bytes.size()) return;
   }
   adapter->receiveSerial(frame(bytes.mid(lead)), window_);

@@ -45,12 +45,22 @@ class AdapterWindow;
 // turn of the event loop, so the window keeps answering however fast the
 // target talks.
 //
-// No delivery ends inside a UTF-8 character. Bridge traffic is not cut
-// after a CR (its LF may follow), nor after a backslash or an escaped "\n"
-// (the traffic view turns the escape texts "\n", "\r" and "\n\r" into line
-// breaks), nor, while a command awaits its reply, inside what may be the
-// start of that reply. Such a tail waits for what follows, and is
-// delivered alone only once the line has been quiet for heldTailMs.
+// No delivery ends inside a UTF-8 character: the bytes of one the target
+// has begun wait for the rest of it however long it pauses, until a byte
+// comes that cannot go on with it (then they are decoded as they stand) or
+// the connection ends. Bridge traffic is not cut after a CR (its LF may
+// follow), nor after a backslash or an escaped "\n" (the traffic view turns
+// the escape texts "\n", "\r" and "\n\r" into line breaks), nor, while a
+// command awaits its reply, inside what may be the start of that reply.
+// Such a tail waits for what follows, and is delivered alone only once the
+// line has been quiet for heldTailMs.
+//
+// Nothing of a reply becomes part of what follows it, whatever the pause.
+// A reply delivered at its CR (the line went quiet there) may yet get the
+// LF; one that went without its line ending (after replyLineWaitMs) may yet
+// get the rest of its line. Should that come next, it is set aside: never
+// taken for the next command's reply (every reply begins with "-"), nor
+// for the target's text once that reply has opened the bridge.
 //
 // Waiting for a reply, the GUI thread sleeps at most forceAfterMs in one
 // event before it goes back to its event loop and looks again from the
@@ -105,6 +115,9 @@ class ReceiveFraming {
   // stop awaits its answer also what may be that answer ("-", "-O", "-OK",
   // "-OK" and its line ending, ...).
   static qsizetype heldTail(const QByteArray& bytes, Reading reading);
+  // How many bytes at the end of `bytes` begin a UTF-8 character whose
+  // other bytes have not come yet (0 to 3).
+  static qsizetype unfinishedCharacter(const QByteArray& bytes);
   // Where a forced delivery of bridge traffic may end within the first
   // `limit` bytes (all of them by default): after the last line ending,
   // never between CR and LF nor, while the stop awaits its answer, right
@@ -158,4 +171,19 @@ class ReceiveFraming {
   std::optional<Clock::time_point> growingSince_;
   // Since when a held tail has waited for what follows.
   std::optional<Clock::time_point> tailSince_;
+  // What the reply delivered last may still get after a pause, and where
+  // it would stand in everything the port received.
+  enum class Owed { lineFeed, restOfLine };
+  struct OwedRest {
+    quint64 at = 0;
+    Owed what = Owed::lineFeed;
+  };
+  std::optional<OwedRest> owed_;
+  // What a reply that ends `bytes` (first byte at `start`) may still get.
+  static std::optional<OwedRest> owedAfter(const QByteArray& bytes, quint64 start);
+  // How many first bytes of `bytes` are that rest: the LF of its CR; or,
+  // of a reply that went before its line ending, its line's rest with the
+  // line ending (only that line ending in the bridge, which nothing but a
+  // whole "-OK" opens). A "-" begins the next reply instead.
+  static qsizetype restOfReply(const QByteArray& bytes, Owed what, bool bridge);
 };

@@ -170,12 +170,13 @@ qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start
   return lead;
 }
 
-void tavriHostAdapter::receiveUnclaimed(const QString& text, AdapterWindow& window) {
+void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window) {
   const serialQueue::Head head = window.commandQueue().head();
   App::DebugLog(QStringLiteral("tavri.receiveSerial: not the reply to ") +
                 (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
   // The framing took this text's arrival for the start of the head's reply.
-  if (head.command && head.sent) scheduleWriteTimeout(head.command, usb ? usb->receivedTotal() : 0);
+  // What came after it may be that reply, still held for its line ending.
+  if (head.command && head.sent) scheduleWriteTimeout(head.command, end);
 }
 
 void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {

@@ -144,8 +144,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   qsizetype unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window);
   // Text that is no reply of the head, read while the bridge is closed:
   // traced and dropped. The sent head goes on waiting for its own reply,
-  // under a time-out of its own again.
-  void receiveUnclaimed(const QString& text, AdapterWindow& window);
+  // under a time-out of its own again, which counts what came after `end`
+  // (the text's end in everything the port received) as that reply begun.
+  void receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window);
 
   // Device, operating-mode and IO-pin commands.
   void setOperationMode(const QString& mode);

@@ -3,10 +3,20 @@
 // through the bridge stop), the unplug notice, and the Device page's LED
 // sliders, Reset and Bootloader.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <semaphore.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +32,73 @@ namespace {
 
 bool emulatorReceived(const AdapterEmulator& emulator, const QString& command) {
   return waitAsleep([&] { return emulator.commands().contains(command); });
+}
+
+// The threads of this process, by their system ids.
+QSet<QString> threadIds() {
+  const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  return QSet<QString>(ids.begin(), ids.end());
+}
+
+// Keeps one thread of this process from running, as a busy machine may: it
+// waits inside a signal handler until let go. Used on the port's reader
+// thread, the one thread that opening the port starts.
+class ThreadStall {
+ public:
+  ThreadStall() {
+    sem_init(&gate_, 0, 0);
+    struct sigaction action {};
+    action.sa_handler = &stall;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR2, &action, &previous_);
+  }
+  ~ThreadStall() {
+    resume();
+    testsupport::waitAsleep([] { return !stalled_.load(); });
+    sigaction(SIGUSR2, &previous_, nullptr);
+    sem_destroy(&gate_);
+  }
+  // Runs `start` and takes the one thread it started; false when it did not
+  // start exactly one.
+  bool findThreadStartedBy(const std::function<bool()>& start) {
+    const QSet<QString> before = threadIds();
+    if (!start()) return false;
+    const QSet<QString> started = threadIds() - before;
+    if (started.size() != 1) return false;
+    tid_ = started.begin()->toInt();
+    return true;
+  }
+  bool stallThread() {
+    if (tid_ <= 0 || syscall(SYS_tgkill, getpid(), tid_, SIGUSR2) != 0) return false;
+    return testsupport::waitAsleep([] { return stalled_.load(); });
+  }
+  void resume() {
+    if (stalled_) sem_post(&gate_);
+  }
+
+ private:
+  static void stall(int) {
+    const int saved = errno;
+    stalled_ = true;
+    while (sem_wait(&gate_) != 0) {
+    }
+    stalled_ = false;
+    errno = saved;
+  }
+  static inline sem_t gate_;
+  static inline std::atomic<bool> stalled_{false};
+  struct sigaction previous_ {};
+  int tid_ = 0;
+};
+
+// Bytes the system holds for `port` that no reader has taken yet, looked at
+// through a descriptor of the test's own.
+int unreadBytes(const QString& port) {
+  const int fd = ::open(port.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  int held = 0;
+  if (fd < 0 || ::ioctl(fd, FIONREAD, &held) != 0) held = -1;
+  if (fd >= 0) ::close(fd);
+  return held;
 }
 
 }  // namespace
@@ -400,6 +477,73 @@ class TestConnection : public QObject {
     PATIENT_COMPARE(w.commandQueue().size(), 0);
     QTest::qWait(5 * ReceiveFraming::stepMs);
     QCOMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
+  }
+
+  // A reply the adapter paused in for longer than a reply waits for its
+  // line ending was taken as it stood. What comes of it afterwards (its
+  // last characters and line ending, or its line ending alone), with the
+  // next command's reply or alone before it, is no part of that reply:
+  // every later reply reads as it would without the pause.
+  void restOfACutReplyIsNoPartOfTheNext_data() {
+    QTest::addColumn<int>("pauseAfter");  // bytes of "-FWVER 1.2.345" CR LF before the pause
+    QTest::addColumn<bool>("nextAfterTheRest");
+    QTest::addColumn<QString>("firmware");
+    QTest::newRow("last characters, the next reply with them") << 12 << false << " 1.2.3";
+    QTest::newRow("last characters, the next reply after them") << 12 << true << " 1.2.3";
+    QTest::newRow("line ending, the next reply with it") << 14 << false << " 1.2.345";
+    QTest::newRow("line ending, the next reply after it") << 14 << true << " 1.2.345";
+  }
+  void restOfACutReplyIsNoPartOfTheNext() {
+    QFETCH(int, pauseAfter);
+    QFETCH(bool, nextAfterTheRest);
+    QFETCH(QString, firmware);
+    ConnectRig rig;
+    MainWindow& w = rig.window;
+    AdapterEmulator::Rule paused{AdapterEmulator::Rule::Reply, "-FWVER 1.2.345"};
+    paused.pauseAfterBytes = pauseAfter;
+    paused.pauseMs = AdapterEmulator::untilReleased;
+    rig.emulator.setRule("+FWVER", paused);
+    if (nextAfterTheRest) rig.emulator.holdReply("+HWVER");
+    w.btnConnDisconn()->click();
+    // Taken as it stood; the next command goes out.
+    PATIENT_VERIFY(w.tavri() && w.tavri()->getFWVersion() == firmware);
+    rig.emulator.releaseHeldReply();
+    if (nextAfterTheRest) {
+      PATIENT_VERIFY(rig.emulator.commands().contains("+HWVER") && rig.emulator.replyHeld());
+      // The rest has come and been dealt with.
+      PATIENT_VERIFY(w.COMPort().receivedTotal() >= rig.emulator.bytesWritten() && w.COMPort().bytesAvailable() == 0 &&
+                     !w.pollTimer()->isActive());
+      rig.emulator.releaseHeldReply();
+    }
+    PATIENT_COMPARE(w.txtFWVersion()->text(), firmware);
+    QCOMPARE(w.txtHWVersion()->text(), QStringLiteral(" 1.0"));
+    QCOMPARE(w.txtCMDVersion()->text(), QStringLiteral(" 5"));
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
+  }
+
+  // The reply has reached the system, but the port's reader thread has not
+  // read it yet (a busy machine keeps it waiting) when the command's
+  // time-out falls due: the command waits on, and the reply reaches the
+  // window once the reader runs.
+  void replyTheReaderHasNotReadIsAwaited() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    rig.emulator.setCountingValues(true);
+    ThreadStall reader;
+    w.COMPort().close();
+    QVERIFY(reader.findThreadStartedBy([&] { return w.COMPort().open(); }));
+    QVERIFY(reader.stallThread());
+    const QByteArray reply = "-IO1 VALUE 1\r\n";
+    w.tavri()->getIOpinValue(1);
+    PATIENT_VERIFY(unreadBytes(rig.port) == reply.size());
+    const serialQueue::Head head = w.commandQueue().head();
+    QVERIFY(head.sent);
+    w.tavri()->writeTimeout(head.command, head.writtenAt);
+    QCOMPARE(w.commandQueue().head().command, head.command);
+    reader.resume();
+    PATIENT_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
   }
 
   // The reply is in the port's buffer, not yet framed, when Disconnect

@@ -403,6 +403,30 @@ class TestFraming : public QObject {
     QTEST(int(ReceiveFraming::heldTail(bytes, ReceiveFraming::Reading(reading))), "held");
   }
 
+  // Of the bytes that end the text, those that may yet become a character:
+  // only they wait for what follows, however long. Bytes that can never be
+  // one do not.
+  void unfinishedCharacter_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("unfinished");
+    QTest::newRow("first of two") << QByteArray("a\xC3") << 1;
+    QTest::newRow("two of three") << QByteArray("a\xE2\x82") << 2;
+    QTest::newRow("three of four") << QByteArray("\xF0\x9D\x84") << 3;
+    QTest::newRow("whole") << QByteArray("\xF0\x9D\x84\x9E") << 0;
+    QTest::newRow("plain text") << QByteArray("ab") << 0;
+    QTest::newRow("continuation bytes alone") << QByteArray("\x80\x80\x80") << 0;
+    QTest::newRow("C0 begins nothing") << QByteArray("a\xC0") << 0;
+    QTest::newRow("F5 begins nothing") << QByteArray("a\xF5") << 0;
+    QTest::newRow("overlong three-byte form") << QByteArray("\xE0\x80") << 0;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0") << 0;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90") << 0;
+    QTest::newRow("broken by a letter") << QByteArray("\xE2z") << 0;
+  }
+  void unfinishedCharacter() {
+    QFETCH(QByteArray, bytes);
+    QTEST(int(ReceiveFraming::unfinishedCharacter(bytes)), "unfinished");
+  }
+
   // While the bridge runs, the target's text reaches the traffic view as it
   // came, every line break kept; a reply to a command keeps its one-line
   // form.

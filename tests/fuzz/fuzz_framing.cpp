@@ -1,14 +1,17 @@
 // Receive framing: any bytes, in pieces, with the framing's looks and timer
-// ticks in any order and more text arriving during its pauses. Whatever
-// comes, the framing must end with everything read and delivered once the
-// line goes quiet: at once when the text ends with a line ending, and once
-// the held tail's wait is over when it does not (the waits are shortened
-// to nothing here, so that each look after a pause is past them).
+// ticks in any order and more text arriving during its pauses, read as
+// replies or as bridge traffic. Whatever comes, the framing must end with
+// everything read and delivered once the line goes quiet: at once when the
+// text ends with a line ending, and once the held tail's wait is over when
+// it does not (the waits are shortened to nothing here, so that each look
+// after a pause is past them); only a character of bridge traffic that
+// has not had all its bytes may still wait for them.
 //
 // Input: a list of steps, each a control byte (low two bits: 0 a piece of
 // text arrives now, 1 a piece arrives during the next pause, 2 the port
-// reports data, 3 the poll timer fires; the upper six bits give a piece's
-// length less one) followed by the piece's bytes.
+// reports data, after the bridge opens or closes when bit 2 is set, 3 the
+// poll timer fires; the upper six bits give a piece's length less one)
+// followed by the piece's bytes.
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -52,8 +55,11 @@ struct Rig {
     }
   }
   bool quiet() const {
-    return window.port.bytesAvailable() == 0 && window.framing.resp().isEmpty() &&
-           window.framing.lookAheadLength() == 0;
+    const QByteArray held = window.framing.resp();
+    const bool nothingButACharacterBegun =
+        held.isEmpty() || (adapter->uart0BridgeOpen && ReceiveFraming::unfinishedCharacter(held) == held.size());
+    return window.port.bytesAvailable() == 0 && nothingButACharacterBegun &&
+           window.framing.lookAheadLength() == held.size();
   }
 };
 
@@ -69,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (step & 3) {
       case 0: rig->send(in.take((step >> 2) + 1)); break;
       case 1: rig->duringPause += in.take((step >> 2) + 1); break;
-      case 2: framing.COMPort_DataAvailable(); break;
+      case 2:
+        if (step & 4) rig->adapter->uart0BridgeOpen = !rig->adapter->uart0BridgeOpen;
+        framing.COMPort_DataAvailable();
+        break;
       case 3: framing.pollTimer_Action(); break;
     }
   }
@@ -83,5 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!rig->quiet()) std::abort();
   rig->window.queue.removeAll(true);
+  rig->window.framing.reset();
+  rig->window.calls.clear();
+  rig->adapter->uart0BridgeOpen = false;
   return 0;
 }

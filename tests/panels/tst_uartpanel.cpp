@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -767,6 +768,70 @@ class TestUartPanel : public QObject {
     PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
     QTest::qWait(2 * ReceiveFraming::heldTailMs);
     QCOMPARE(w.txtUartTraffic()->toPlainText(), shown);
+  }
+
+  // A target that pauses inside a character for longer than a held tail
+  // waits (a stalled or very slow target): the character waits for its
+  // last bytes however long they take and shows whole, in the view and in
+  // the saved log. A byte that cannot go on with it lets it go at once.
+  void aPauseInsideACharacterCutsNothing_data() {
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("C3 / A9 z") << QList<QByteArray>{"\xC3", "\xA9z"} << QString::fromUtf8("\xC3\xA9z");
+    QTest::newRow("E2 82 / AC") << QList<QByteArray>{"\xE2\x82", "\xAC"} << QString::fromUtf8("\xE2\x82\xAC");
+    QTest::newRow("E2 / 82 AC") << QList<QByteArray>{"\xE2", "\x82\xAC"} << QString::fromUtf8("\xE2\x82\xAC");
+    QTest::newRow("F0 9D / 84 / 9E") << QList<QByteArray>{"a\xF0\x9D", "\x84", "\x9E"}
+                                     << QString::fromUtf8("a\xF0\x9D\x84\x9E");
+    QTest::newRow("C3 / z: no character") << QList<QByteArray>{"\xC3", "z"} << QString::fromUtf8("\xEF\xBF\xBDz");
+  }
+  void aPauseInsideACharacterCutsNothing() {
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QString, shown);
+    testsupport::ScriptedFileDialogs dialogs;
+    QTemporaryDir dir;
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    for (const QByteArray& piece : pieces) {
+      const quint64 end = w.COMPort().receivedTotal() + quint64(piece.size());
+      rig.emulator.send(piece);
+      if (piece == pieces.last()) break;
+      QVERIFY(testsupport::waitAsleep([&] { return w.COMPort().receivedTotal() >= end; }));
+      // The target is silent for longer than a held tail waits, and the
+      // framing has looked at the quiet line since.
+      QElapsedTimer silent;
+      silent.start();
+      PATIENT_VERIFY(silent.elapsed() > 2 * ReceiveFraming::heldTailMs && w.COMPort().bytesAvailable() == 0 &&
+                     !w.pollTimer()->isActive());
+    }
+    PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
+    dialogs.answer = dir.filePath("uart.txt");
+    w.btnUARTSaveLog()->click();
+    QFile saved(dialogs.answer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), shown.toUtf8());
+  }
+
+  // The adapter answers the bridge's start with "-OK" and CR, and the LF of
+  // that line ending comes only once the bridge is open (after a pause of
+  // any length): the LF is the answer's, and the view shows no line break
+  // that the target never sent.
+  void theStartAnswersLineEndingIsNoTraffic() {
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    testsupport::AdapterEmulator::Rule crThenLf;
+    crThenLf.pauseAfterBytes = 4;  // "-OK" CR
+    crThenLf.pauseMs = testsupport::AdapterEmulator::untilReleased;
+    rig.emulator.setRule("UART0 BEGIN", crThenLf);
+    serialThread sender(w.commandQueue());
+    sender.start(rig.adapter);
+    w.btnUARTStartStop()->click();
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
+    rig.emulator.releaseHeldReply();
+    PATIENT_VERIFY(rig.emulator.commandsAnswered() == rig.emulator.commands().size());
+    rig.emulator.send("target");
+    PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("target"));
+    sender.stop();
   }
 
   // However a long line comes, in one append or in pieces, the traffic view

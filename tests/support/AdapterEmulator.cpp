@@ -53,11 +53,12 @@ AdapterEmulator::AdapterEmulator() {
 
 AdapterEmulator::~AdapterEmulator() {
   stopStream();
-  releaseHeldReply();
+  // Before the release: a reply that is let go may reach a hold of its own.
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
   }
+  releaseHeldReply();
   targetChanged_.notify_all();
   if (targetThread_.joinable()) targetThread_.join();
   const quint64 one = 1;
@@ -310,6 +311,14 @@ void AdapterEmulator::runTarget() {
   }
 }
 
+void AdapterEmulator::waitForRelease() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  holding_ = true;
+  holdChanged_.wait(lock, [&] { return released_ || quit_; });
+  holding_ = false;
+  released_ = false;
+}
+
 bool AdapterEmulator::takeRule(const QString& line, Rule* rule) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& entry : rules_) {
@@ -334,7 +343,10 @@ void AdapterEmulator::answer(const QString& reply, const Rule& rule) {
   const QByteArray bytes = reply.toUtf8() + "\r\n";
   if (rule.pauseAfterBytes >= 0 && rule.pauseAfterBytes < bytes.size()) {
     writeAll(bytes.left(rule.pauseAfterBytes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(rule.pauseMs));
+    if (rule.pauseMs == untilReleased)
+      waitForRelease();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(rule.pauseMs));
     writeAll(bytes.mid(rule.pauseAfterBytes));
     return;
   }

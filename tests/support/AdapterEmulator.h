@@ -29,6 +29,7 @@ namespace testsupport {
 class AdapterEmulator {
  public:
   // What to do with a command that starts with a given text.
+  static constexpr int untilReleased = -1;
   struct Rule {
     enum Kind { Reply, Fail, Silent } kind = Reply;
     QString reply;         // for Reply: the reply line (without CR LF); empty = normal reply
@@ -36,7 +37,7 @@ class AdapterEmulator {
     int pieces = 1;        // write the reply in this many pieces...
     int pieceGapMs = 0;    // ...this far apart
     int pauseAfterBytes = -1;  // or pause once, after this many bytes...
-    int pauseMs = 0;           // ...for this long
+    int pauseMs = 0;           // ...for this long (untilReleased: until releaseHeldReply())
     int times = -1;        // how many commands the rule applies to (-1: all)
   };
 
@@ -112,9 +113,10 @@ class AdapterEmulator {
   void targetPrints(const QByteArray& trigger, const QList<QPair<int, QByteArray>>& texts);
 
   // The reply to the next command starting with `prefix` waits until
-  // releaseHeldReply(); replyHeld() tells when it is being held. For the
-  // bridge's stop ("+++UART0"), the adapter bridges on meanwhile. A rule's
-  // delay for the stop works alike.
+  // releaseHeldReply(); replyHeld() tells when it is being held (this, or
+  // a reply paused halfway by its rule). For the bridge's stop ("+++UART0"),
+  // the adapter bridges on meanwhile. A rule's delay for the stop works
+  // alike.
   void holdReply(const QString& prefix);
   bool replyHeld() const;
   void releaseHeldReply();
@@ -133,6 +135,9 @@ class AdapterEmulator {
   QString normalReply(const QString& line);
   void answer(const QString& reply, const Rule& rule);
   void writeAll(const QByteArray& bytes);
+  // Waits for releaseHeldReply(), which it uses up: a later hold waits for
+  // a release of its own.
+  void waitForRelease();
   bool takeRule(const QString& line, Rule* rule);
   void holdIfAsked(const QString& line);
   // The bridge's stop has come: answers it, as the rules say.
