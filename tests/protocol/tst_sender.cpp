@@ -102,7 +102,9 @@ class TestSender : public QObject {
     QCOMPARE(rig.window.calls, (QStringList{"updateIOPinValue(0,LOW)", "updateIOPinValue(1,LOW)",
                                             "updateIOPinValue(2,LOW)"}));
     QCOMPARE(rig.emulator.commands(), (QStringList{"IO0 VALUE ?", "IO1 VALUE ?", "IO2 VALUE ?"}));
-    QCOMPARE(sentLines(log), rig.emulator.commands());
+    // The sender logs a command once its write has returned, which may be
+    // after the adapter has it, and even after its answer is in.
+    PATIENT_COMPARE(sentLines(log), rig.emulator.commands());
     QCOMPARE(rig.window.queue.size(), 0);
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
@@ -119,7 +121,7 @@ class TestSender : public QObject {
     rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
     QVERIFY(rig.emulator.waitForCommands(2));
     QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
-    QCOMPARE(sentLines(log), QStringList{"+++UART0"});
+    PATIENT_COMPARE(sentLines(log), QStringList{"+++UART0"});
     PATIENT_COMPARE(rig.window.queue.size(), 0);
     // The text awaited no reply, so no time-out had to release the stop.
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
