@@ -101,11 +101,14 @@ qsizetype ReceiveFraming::heldTail(const QByteArray& bytes, Reading reading) {
 
 qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit, Reading reading) {
   const qsizetype end = limit < 0 ? bytes.size() : std::min(limit, bytes.size());
-  // While the stop awaits its answer, a delivery that ends in "-OK" or
-  // "-NG" ends with the stop's answer: so one cut before a pause never
-  // does, whatever follows (the answer is the last thing to come).
+  // While the stop awaits its answer, any of the "-OK" or "-NG" lines
+  // that end what has come may be the answer, the last of them surely so
+  // if the line goes quiet after it: a delivery cut before a pause ends
+  // before all of them, so that the pause finds them together.
   const auto answerBefore = [&](qsizetype cut) {
-    return reading == Reading::bridgeAwaitingReply ? cut - replytext::bridgeAnswerAtEnd(bytes, cut) : cut;
+    if (reading != Reading::bridgeAwaitingReply) return cut;
+    while (const qsizetype answer = replytext::bridgeAnswerAtEnd(bytes, cut)) cut -= answer;
+    return cut;
   };
   for (qsizetype i = end - 1; i >= 0; --i) {
     if (bytes[i] == '\n') return answerBefore(i + 1);
@@ -177,7 +180,7 @@ bool ReceiveFraming::deliverBridgeOpeningReply() {
   tailSince_.reset();
   // What follows is looked at afresh, as the bridge's if the reply opened it.
   if (!resp_.isEmpty() || window_.COMPort().bytesAvailable() > 0) window_.pollTimerStartSingleShot();
-  dispatch(bytes, at);
+  dispatch(bytes, at, false);
   return true;
 }
 
@@ -279,13 +282,16 @@ void ReceiveFraming::deliverAtPause() {
   // and let further deliveries run through here.
   quint64 at = 0;
   const QByteArray bytes = cutFront(cut, &at);
+  // Only a delivery that leaves nothing behind, not even a character the
+  // target has begun, ends where the line went quiet.
+  const bool endsAtQuiet = resp_.isEmpty() && window_.COMPort().bytesAvailable() == 0;
   // After the pause, what follows grows afresh.
   growingSince_.reset();
   if (resp_.size() > unfinished)
     window_.pollTimerStartSingleShot();  // the held tail: looks again
   else
     tailSince_.reset();  // nothing, or a character that only its next byte ends
-  if (cut > 0) dispatch(bytes, at);
+  if (cut > 0) dispatch(bytes, at, endsAtQuiet);
 }
 
 void ReceiveFraming::forceDelivery() {
@@ -306,7 +312,7 @@ void ReceiveFraming::forceDelivery() {
     window_.pollTimerStartSingleShot();  // the rest with what follows, or at the pause
   else
     window_.pollTimerOff();
-  if (cut > 0) dispatch(bytes, at);
+  if (cut > 0) dispatch(bytes, at, false);
 }
 
 void ReceiveFraming::dropRunawayText() {
@@ -330,7 +336,7 @@ void ReceiveFraming::reset() {
   owed_.reset();
 }
 
-void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start) {
+void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start, bool endsAtQuiet) {
   const auto adapter = window_.tavri();
   if (!adapter) return;
   // The state is settled before any call out, which may let further
@@ -341,19 +347,19 @@ void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start) {
     // The line ending of the reply that opened the bridge, come after a
     // pause: the reply's, not the target's.
     if (const qsizetype rest = owed ? restOfReply(bytes, owed->what, true) : 0) {
-      if (rest < bytes.size()) dispatch(bytes.mid(rest), start + quint64(rest));
+      if (rest < bytes.size()) dispatch(bytes.mid(rest), start + quint64(rest), endsAtQuiet);
       return;
     }
     // The target's own text: every line ending stays as it came, and every
     // byte is delivered as it was received. A command's reply may stand in
     // it; what follows that reply is read as the bridge's state then says
     // (a stop closes it).
-    const auto [from, to] = adapter->bridgeReply(bytes, start, window_);
+    const auto [from, to] = adapter->bridgeReply(bytes, start, endsAtQuiet, window_);
     if (from < 0) return adapter->receiveTraffic(QString::fromUtf8(bytes), window_);
     if (from > 0) adapter->receiveTraffic(QString::fromUtf8(bytes.left(from)), window_);
     if (to == bytes.size()) owed_ = owedAfter(bytes, start);
     adapter->receiveSerial(frame(bytes.mid(from, to - from)), window_);
-    if (to < bytes.size()) dispatch(bytes.mid(to), start + quint64(to));
+    if (to < bytes.size()) dispatch(bytes.mid(to), start + quint64(to), endsAtQuiet);
     return;
   }
   owed_ = owedAfter(bytes, start);

@@ -24,9 +24,11 @@ class AdapterWindow;
 // state alone, never by what is queued: while the bridge is open every byte
 // is the target's, but for the answer to the bridge's stop, the one command
 // the adapter answers meanwhile, found by its form at the end of what came
-// (tavriHostAdapter::bridgeReply). While the stop awaits it, a "-OK" or
-// "-NG" at the end of the text is held until the line has been quiet for
-// heldTailMs: text that follows makes it the target's.
+// (tavriHostAdapter::bridgeReply), and only in a delivery made because the
+// line went quiet that takes every byte received. While the stop awaits
+// it, the "-OK" and "-NG" lines at the end of the text are held until the
+// line has been quiet for heldTailMs: text that follows makes them the
+// target's.
 //
 // A reply ends with a line ending. It is delivered at a pause of the line
 // once it has reached one; a pause before that is the host's scheduling or
@@ -159,8 +161,9 @@ class ReceiveFraming {
   void dropRunawayText();
   void cancelWriteTimeout();
   // Hands `bytes`, whose first byte is at `start` in everything the port
-  // received, to the dispatcher.
-  void dispatch(const QByteArray& bytes, quint64 start);
+  // received, to the dispatcher. `endsAtQuiet`: they were delivered because
+  // the line went quiet, and no byte received follows them.
+  void dispatch(const QByteArray& bytes, quint64 start, bool endsAtQuiet);
 
   AdapterWindow& window_;
   QByteArray resp_;

@@ -168,9 +168,9 @@ void tavriHostAdapter::portClosed() {
 }
 
 std::pair<qsizetype, qsizetype> tavriHostAdapter::bridgeReply(const QByteArray& bytes, quint64 start,
-                                                               AdapterWindow& window) const {
+                                                               bool endsAtQuiet, AdapterWindow& window) const {
   const serialQueue::Head head = window.commandQueue().head();
-  if (!head.sent || !head.command || head.command->cmdEnum != st::uartStop) return {-1, -1};
+  if (!endsAtQuiet || !head.sent || !head.command || head.command->cmdEnum != st::uartStop) return {-1, -1};
   const qsizetype at = bytes.size() - replytext::bridgeAnswerAtEnd(bytes);
   if (at == bytes.size() || at < head.bytesBefore(start, bytes.size())) return {-1, -1};
   return {at, bytes.size()};

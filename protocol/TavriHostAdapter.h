@@ -123,10 +123,12 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // "-OK" or "-NG" too, and the adapter may answer late; but once it has
   // left the bridge nothing of the target's comes any more, so its answer
   // is the last "-OK" or "-NG" before the line goes quiet: one that ends
-  // the delivery (the framing ends a delivery there only at a pause; see
-  // ReceiveFraming). Anything before it is the target's. `start` is the
-  // delivery's place in everything the port received.
-  std::pair<qsizetype, qsizetype> bridgeReply(const QByteArray& bytes, quint64 start, AdapterWindow& window) const;
+  // a delivery made because the line went quiet (`endsAtQuiet`) with no
+  // byte received after it, not even one that begins a character. Anything
+  // before it is the target's. `start` is the delivery's place in
+  // everything the port received.
+  std::pair<qsizetype, qsizetype> bridgeReply(const QByteArray& bytes, quint64 start, bool endsAtQuiet,
+                                              AdapterWindow& window) const;
   // Whether "+++UART0" is queued, or written and not yet answered or given
   // up: until it is answered, the adapter bridges on.
   bool bridgeStopOnItsWay() const;

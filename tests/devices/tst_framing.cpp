@@ -361,6 +361,7 @@ class TestFraming : public QObject {
     QTest::newRow("-OK alone") << QByteArray("-OK\r\n") << int(R::bridgeAwaitingReply) << 0;
     QTest::newRow("text after the -OK") << QByteArray("T1\r\n-OK\r\nT2\r\n") << int(R::bridgeAwaitingReply) << 13;
     QTest::newRow("no stop awaited") << QByteArray("T1\r\n-OK\r\n") << int(R::bridge) << 9;
+    QTest::newRow("-OK after -OK") << QByteArray("T1\r\n-OK\r\n-OK\r\n") << int(R::bridgeAwaitingReply) << 4;
   }
   void forcedCutBeforeAnAnswer() {
     QFETCH(QByteArray, bytes);

@@ -523,28 +523,38 @@ class TestUartPanel : public QObject {
   // The adapter gets round to the stop late, and meanwhile passes on what
   // the target prints, "-OK" lines too. Once it has left the bridge nothing
   // of the target's comes any more, so its answer is the last "-OK" before
-  // the line goes quiet: every line of the target's stays in the view and
-  // the bridge closes on the adapter's answer.
+  // the line goes quiet, never one the target's bytes follow: however many
+  // "-OK" lines come in a row, and though a pause falls inside a character,
+  // every line of the target's stays in the view and the bridge closes on
+  // the adapter's answer.
   void lateStopAnswer_data() {
     QTest::addColumn<TargetText>("target");
-    QTest::newRow("T1, -OK, T2 at once") << TargetText{{15, "T1 first\r\n-OK\r\nT2 second\r\n"}};
-    QTest::newRow("a line at a time") << TargetText{{15, "T1 first\r\n"}, {18, "-OK\r\n"}, {21, "T2 second\r\n"}};
-    QTest::newRow("a pause after the -OK") << TargetText{{15, "T1 first\r\n-OK\r\n"}, {115, "T2 second\r\n"}};
-    QTest::newRow("-NG, then -ok") << TargetText{{15, "T1 first\r\n-NG\r\n"}, {60, "-ok\r\nT2 second\r\n"}};
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("T1, -OK, T2 at once") << TargetText{{15, "T1 first\r\n-OK\r\nT2 second\r\n"}} << 300;
+    QTest::newRow("a line at a time")
+        << TargetText{{15, "T1 first\r\n"}, {18, "-OK\r\n"}, {21, "T2 second\r\n"}} << 300;
+    QTest::newRow("a pause after the -OK") << TargetText{{15, "T1 first\r\n-OK\r\n"}, {115, "T2 second\r\n"}} << 300;
+    QTest::newRow("-NG, then -ok") << TargetText{{15, "T1 first\r\n-NG\r\n"}, {60, "-ok\r\nT2 second\r\n"}} << 300;
+    TargetText oks;
+    for (int i = 0; i < 40; ++i) oks << qMakePair(15 + 10 * i, QByteArray("-OK\r\n"));
+    QTest::newRow("-OK after -OK") << oks << 600;
+    QTest::newRow("a character split by a pause")
+        << TargetText{{15, "T1 first\r\n-OK\r\n\xC3"}, {715, "\xA9 T2 second\r\n"}} << 1200;
   }
   void lateStopAnswer() {
     QFETCH(TargetText, target);
+    QFETCH(int, lateMs);
     LiveBridge rig;
     QVERIFY(rig.open());
     MainWindow& w = rig.window;
-    rig.stopAnsweredLate(300);
+    rig.stopAnsweredLate(lateMs);
     rig.emulator.targetPrints("+++UART0", target);
     QVERIFY(rig.showPage(4));
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
     PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
     QByteArray printed;
     for (const auto& [at, text] : target) printed += text;
-    QCOMPARE(w.txtUartTraffic()->toPlainText(), QString::fromLatin1(printed).replace("\r\n", "\n"));
+    QCOMPARE(w.txtUartTraffic()->toPlainText(), QString::fromUtf8(printed).replace("\r\n", "\n"));
     PATIENT_COMPARE(w.commandQueue().size(), 0);
   }
 
