@@ -24,9 +24,10 @@ class AdapterWindow;
 // state alone, never by what is queued: while the bridge is open every byte
 // is the target's, but for the answer to the bridge's stop, the one command
 // the adapter answers meanwhile, found by its form at the end of what came
-// (tavriHostAdapter::bridgeReply). While the stop awaits it, a "-OK" or
-// "-NG" at the end of the text is held until the line has been quiet for
-// heldTailMs: text that follows makes it the target's.
+// (tavriHostAdapter::bridgeReply). While the stop awaits it (or a stop
+// given up may yet get it late), a "-OK" or "-NG" at the end of the text is
+// held until the line has been quiet for heldTailMs: text that follows
+// makes it the target's.
 //
 // A reply ends with a line ending. It is delivered at a pause of the line
 // once it has reached one; a pause before that is the host's scheduling or
