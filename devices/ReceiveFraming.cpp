@@ -148,8 +148,10 @@ ReceiveFraming::Reading ReceiveFraming::reading() const {
   const auto adapter = window_.tavri();
   if (!adapter || !adapter->uart0BridgeOpen) return Reading::reply;
   // The stop is the only command the adapter answers while bridging.
+  // A stop given up may yet be answered late.
   const serialQueue::Head head = window_.commandQueue().head();
-  return head.sent && head.command && head.command->cmdEnum == tavriSerialCommManagerState::uartStop
+  return (head.sent && head.command && head.command->cmdEnum == tavriSerialCommManagerState::uartStop) ||
+                 adapter->lateStopAwaited()
              ? Reading::bridgeAwaitingReply
              : Reading::bridge;
 }

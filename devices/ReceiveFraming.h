@@ -26,9 +26,9 @@ class AdapterWindow;
 // the adapter answers meanwhile, found by its form at the end of what came
 // (tavriHostAdapter::bridgeReply), and only in a delivery made because the
 // line went quiet that takes every byte received. While the stop awaits
-// it, the "-OK" and "-NG" lines at the end of the text are held until the
-// line has been quiet for heldTailMs: text that follows makes them the
-// target's.
+// it (or a stop given up may yet get it late), the "-OK" and "-NG" lines
+// at the end of the text are held until the line has been quiet for
+// heldTailMs: text that follows makes them the target's.
 //
 // A reply ends with a line ending. It is delivered at a pause of the line
 // once it has reached one; a pause before that is the host's scheduling or

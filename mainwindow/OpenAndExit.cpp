@@ -69,8 +69,8 @@ bool MainWindow::uartBridgeRunning() const {
   const auto* button = layout_->control<QPushButton>(QStringLiteral("btnUARTStartStop"));
   if (button && button->text().compare(QStringLiteral("Stop UART Bridge"), Qt::CaseInsensitive) == 0) return true;
   // The caption turns as soon as the stop is queued; the adapter bridges on
-  // until it has answered it.
-  return tavri_ && tavri_->bridgeStopOnItsWay();
+  // until it has answered it, and after a stop that failed.
+  return tavri_ && tavri_->bridgeRunning();
 }
 
 void MainWindow::btnExit_Action(QPushButton*) {

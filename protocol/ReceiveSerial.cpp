@@ -185,6 +185,7 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
 
   cancelWriteTimeout();
+  if (lateStopAnswer(text, window)) return;
 
   // The head as looked at is the command this text belongs to, whether or
   // not it is taken off; the handler gets that one, not a later head.

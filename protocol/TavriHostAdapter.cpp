@@ -170,9 +170,17 @@ void tavriHostAdapter::portClosed() {
 std::pair<qsizetype, qsizetype> tavriHostAdapter::bridgeReply(const QByteArray& bytes, quint64 start,
                                                                bool endsAtQuiet, AdapterWindow& window) const {
   const serialQueue::Head head = window.commandQueue().head();
-  if (!endsAtQuiet || !head.sent || !head.command || head.command->cmdEnum != st::uartStop) return {-1, -1};
+  if (!endsAtQuiet) return {-1, -1};
+  const bool stopSent = head.sent && head.command && head.command->cmdEnum == st::uartStop;
+  if (!stopSent && !lateStopAwaited()) return {-1, -1};
   const qsizetype at = bytes.size() - replytext::bridgeAnswerAtEnd(bytes);
-  if (at == bytes.size() || at < head.bytesBefore(start, bytes.size())) return {-1, -1};
+  if (at == bytes.size()) return {-1, -1};
+  if (stopSent) return at < head.bytesBefore(start, bytes.size()) ? std::pair<qsizetype, qsizetype>{-1, -1}
+                                                                  : std::pair<qsizetype, qsizetype>{at, bytes.size()};
+  // Late, only the answer that closes the bridge tells anything; and only
+  // what came after that stop was written can be it.
+  const bool ok = qstrnicmp(bytes.constData() + at, "-OK", 3) == 0;
+  if (!ok || start + quint64(at) < *stopGivenUpAt_) return {-1, -1};
   return {at, bytes.size()};
 }
 
@@ -214,6 +222,8 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
   const bool begun = command && command == awaitingRest_;
   if (begun) awaitingRest_.reset();
+  const serialQueue::Head head = window->commandQueue().head();
+  const quint64 writtenAt = head.command == command ? head.writtenAt : 0;
   if (!window->commandQueue().giveUp(command)) return;
   ++timeoutsGivenUp_;
   // The sequence waiting for this reply would wait for ever and hold back
@@ -223,6 +233,7 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
     sequence->commandGivenUp();
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
+  if (command->cmdEnum == st::uartStop) uartBridgeStopFailed(*window, writtenAt);
   if (!begun) return;
   // The user ended a running scan (Disconnect, Reset): it was given up on
   // purpose, and nobody needs telling.

@@ -126,12 +126,21 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // a delivery made because the line went quiet (`endsAtQuiet`) with no
   // byte received after it, not even one that begins a character. Anything
   // before it is the target's. `start` is the delivery's place in
-  // everything the port received.
+  // everything the port received. A stop given up unanswered may still be
+  // answered late: while the bridge is open and it is the last stop sent, a
+  // "-OK" found by the same rule in what came after it is that answer too
+  // (lateStopAwaited).
   std::pair<qsizetype, qsizetype> bridgeReply(const QByteArray& bytes, quint64 start, bool endsAtQuiet,
                                               AdapterWindow& window) const;
   // Whether "+++UART0" is queued, or written and not yet answered or given
   // up: until it is answered, the adapter bridges on.
   bool bridgeStopOnItsWay() const;
+  // Whether the adapter bridges as far as the window knows: the bridge is
+  // open, or a stop is on its way.
+  bool bridgeRunning() const { return uart0BridgeOpen || bridgeStopOnItsWay(); }
+  // Whether the answer to a stop given up unanswered may still come: the
+  // bridge is open and no later stop has been sent.
+  bool lateStopAwaited() const { return uart0BridgeOpen && stopGivenUpAt_.has_value(); }
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
@@ -200,6 +209,18 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // The adapter confirmed the stop: the bridge is closed and the pending
   // word's action runs.
   void uartBridgeStopped(AdapterWindow& window);
+  // The stop ended without its "-OK": answered "-NG", or given up with no
+  // answer (`givenUpAt`: where it was written in everything the port
+  // received). The adapter bridges on as far as is known, and the page
+  // shows it running again. The user must be able to leave all the same:
+  // a pending Disconnect or Exit goes ahead; any other pending word is
+  // dropped. Should the bridge not be open at all, the word runs as after
+  // a stop that succeeded.
+  void uartBridgeStopFailed(AdapterWindow& window, std::optional<quint64> givenUpAt);
+  // `text` is the late answer to a stop given up (see bridgeReply): the
+  // adapter has left the bridge, and the page shows it stopped. False, and
+  // nothing changed, when it is not.
+  bool lateStopAnswer(const QString& text, AdapterWindow& window);
   // `command` is answered by `reply`: where that opens or closes the
   // bridge, uart0BridgeOpen says so from now on. Run by the dispatcher
   // as it completes the command, under the queue's lock, so the sender
@@ -251,6 +272,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   SerialCommandPtr awaitingRest_;
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
+  // Where the last stop sent, given up unanswered, was written (see
+  // lateStopAwaited).
+  std::optional<quint64> stopGivenUpAt_;
 };
 
 using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

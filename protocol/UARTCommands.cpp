@@ -1,9 +1,11 @@
 // UART settings and the UART bridge: the commands, the handlers of their
 // replies and the action that waits for the bridge to stop.
 #include "app/App.h"
+#include "platform/SerialPort.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
+#include "protocol/SerialQueue.h"
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
@@ -83,8 +85,9 @@ void startReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const se
 // Any reply but "-NG" is the stop, bridge text that arrives while the stop
 // awaits its reply included.
 void stopReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
-  if (equals(text, NG)) return logLine(failedTo("uartStop"));
-  a.uartBridgeStopped(w);
+  if (!equals(text, NG)) return a.uartBridgeStopped(w);
+  logLine(failedTo("uartStop"));
+  a.uartBridgeStopFailed(w, std::nullopt);
 }
 
 }  // namespace
@@ -124,13 +127,41 @@ void tavriHostAdapter::stopUARTBridgeThen(const QString& word) {
   sendSerial(QStringLiteral("+++UART0"), st::uartStop);
 }
 
+bool tavriHostAdapter::lateStopAnswer(const QString& text, AdapterWindow& window) {
+  const serialQueue::Head head = window.commandQueue().head();
+  if (!lateStopAwaited() || !equals(text, OK) || (head.sent && head.command && head.command->cmdEnum == st::uartStop))
+    return false;
+  logLine(QStringLiteral("receiveSerial: late answer to +++UART0, the UART bridge is closed"));
+  uart0BridgeOpen = false;
+  stopGivenUpAt_.reset();
+  window.updateUARTPanel(QStringLiteral("BRIDGE"), 0, QString());
+  return true;
+}
+
 void tavriHostAdapter::bridgeAnswered(const serialCommand& command, const QString& reply) {
   if (command.cmdEnum == st::uartStart && equals(reply, OK)) uart0BridgeOpen = true;
   if (command.cmdEnum == st::uartStop && !equals(reply, NG)) uart0BridgeOpen = false;
 }
 
+void tavriHostAdapter::uartBridgeStopFailed(AdapterWindow& window, std::optional<quint64> givenUpAt) {
+  if (!uart0BridgeOpen) return uartBridgeStopped(window);
+  // Its answer may yet come: the stop given up is the last one sent. One
+  // answered "-NG" was heard, and none follows it.
+  stopGivenUpAt_ = givenUpAt;
+  window.updateUARTPanel(QStringLiteral("BRIDGE"), 1, QString());
+  const QString word = ActivateModeAfterUARTBridgeStop;
+  ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");
+  if (equals(word, QStringLiteral("DISCONNECT"))) return disconnect(QString(), window);
+  if (equals(word, QStringLiteral("EXIT"))) return window.quitApplication();
+  // Disconnect switched the unplug watch off while its stop was pending.
+  if (usb && usb->isOpen()) window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
+  if (!equals(word, QStringLiteral("NONE")))
+    logLine(QStringLiteral("receiveSerial: the UART bridge still runs, ") + word + QStringLiteral(" dropped"));
+}
+
 void tavriHostAdapter::uartBridgeStopped(AdapterWindow& window) {
   uart0BridgeOpen = false;
+  stopGivenUpAt_.reset();
   const QString word = ActivateModeAfterUARTBridgeStop;
   if (equals(word, QStringLiteral("NONE"))) return;
   // Cleared before the action runs: a disconnect or a firmware dialog that

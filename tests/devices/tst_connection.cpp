@@ -284,6 +284,72 @@ class TestConnection : public QObject {
     QCOMPARE(rig.finalCommandSeen, finalCommand);
   }
 
+  // A stop that ends without its "-OK" (answered "-NG", unanswered, or its
+  // port gone) leaves the adapter bridging: the page shows the bridge
+  // running again. Disconnect and Exit go ahead all the same, so the user
+  // can always leave; any other action is dropped, and Disconnect then
+  // stops the bridge again before the port closes.
+  void stopEndingWithoutItsAnswer_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("outcome");
+    for (const char* ending : {"-NG", "unanswered"}) {
+      QTest::addRow("Disconnect, %s", ending) << "btnConnDisconn" << ending << "disconnected";
+      QTest::addRow("Exit, %s", ending) << "btnExit" << ending << "quits";
+      QTest::addRow("Reset, %s", ending) << "btnReset" << ending << "bridging";
+      QTest::addRow("Bootloader, %s", ending) << "btnBtldr" << ending << "bridging";
+      QTest::addRow("I2C mode, %s", ending) << "btnActivateI2C" << ending << "bridging";
+      QTest::addRow("Stop UART Bridge, %s", ending) << "btnUARTStartStop" << ending << "bridging";
+    }
+    QTest::newRow("Disconnect, port gone") << "btnConnDisconn" << "port gone" << "disconnected";
+  }
+  void stopEndingWithoutItsAnswer() {
+    QFETCH(QString, button);
+    QFETCH(QString, ending);
+    QFETCH(QString, outcome);
+    ConnectRig rig;
+    QVERIFY(rig.bridgeByButton());
+    MainWindow& w = rig.window;
+    AdapterEmulator::Rule once{ending == "-NG" ? AdapterEmulator::Rule::Fail : AdapterEmulator::Rule::Silent};
+    once.times = 1;
+    if (ending == "port gone")
+      rig.emulator.holdReply("+++UART0");
+    else
+      rig.emulator.setRule("+++UART0", once);
+    const auto press = [&] { QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton); };
+    if (outcome == "quits") {
+      const bool quit = quits(press);
+      // Quitting closed the window, which ends the sender threads for good.
+      App::isExit = false;
+      QVERIFY(quit);
+      return;
+    }
+    press();
+    if (ending == "port gone") {
+      PATIENT_VERIFY(rig.emulator.replyHeld());
+      rig.emulator.unplug();
+      rig.emulator.releaseHeldReply();
+    }
+    if (outcome == "disconnected") {
+      PATIENT_VERIFY(rig.disconnectedState());
+      return;
+    }
+    PATIENT_COMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Stop UART Bridge"));
+    PATIENT_VERIFY(rig.emulator.commandsAnswered() == rig.emulator.commands().size() && w.commandQueue().size() == 0);
+    QVERIFY(w.gpbUartBridge()->isEnabled());
+    QVERIFY(!w.txtUartBaudRate()->isEnabled());
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: UART"));
+    QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{SerialPort::unplugLine});
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+    QVERIFY(rig.emulator.bridgeOpen());
+    // The adapter bridges on: Disconnect stops it before the port closes.
+    QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
+    PATIENT_VERIFY(rig.disconnectedState());
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QVERIFY(!rig.emulator.commands().contains("+RESET") && !rig.emulator.commands().contains("+BTLDR"));
+  }
+
   // Stop UART Bridge after some LED levels, then Disconnect while the stop
   // still waits for its answer: the stop reaches the adapter before the
   // port closes, and the adapter's answer completes the disconnect. Nothing

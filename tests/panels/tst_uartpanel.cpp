@@ -115,17 +115,31 @@ class TestUartPanel : public QObject {
     if (bridgeRunning) QVERIFY(!w.gpbUartBridge()->isEnabled());
   }
 
+  // Leaving UART mode waits for the adapter to confirm the stop; a stop it
+  // refuses leaves it bridging, and the mode as it was.
+  void leavingWaitsForTheBridgeStop_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("-OK") << "-OK" << QStringList{"+MODE 0 IO #4"} << "Start UART Bridge";
+    QTest::newRow("-NG") << "-NG" << QStringList{} << "Stop UART Bridge";
+  }
   void leavingWaitsForTheBridgeStop() {
+    QFETCH(QString, answer);
     PanelRig rig;
     showBridgeRunning(rig.window);
+    rig.adapter->uart0BridgeOpen = true;
     rig.window.btnActivateUART()->setText("Deactivate UART Mode");
     rig.window.btnActivateUART()->click();
     rig.takeTagged();
-    rig.answer("+++UART0", st::uartStop, "-NG");
-    QCOMPARE(rig.takeTagged(), QStringList{});
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("IO"));
+    rig.answer("+++UART0", st::uartStop, answer);
+    QTEST(rig.takeTagged(), "queued");
+    QTEST(rig.window.btnUARTStartStop()->text(), "caption");
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    QCOMPARE(rig.window.uartBridgeRunning(), answer == "-NG");
+    // Nothing is left pending for a later stop.
     rig.answer("+++UART0", st::uartStop, "-OK");
-    QCOMPARE(rig.takeTagged(), QStringList{"+MODE 0 IO #4"});
+    QCOMPARE(rig.takeTagged(), QStringList{});
   }
 
   void baudRate_data() {
@@ -556,6 +570,28 @@ class TestUartPanel : public QObject {
     for (const auto& [at, text] : target) printed += text;
     QCOMPARE(w.txtUartTraffic()->toPlainText(), QString::fromUtf8(printed).replace("\r\n", "\n"));
     PATIENT_COMPARE(w.commandQueue().size(), 0);
+  }
+
+  // The adapter answers the stop only after it was given up: the window
+  // showed the bridge running meanwhile, and the late "-OK" closes it
+  // without showing as the target's text.
+  void stopAnsweredAfterItWasGivenUp() {
+    LiveBridge rig;
+    QVERIFY(rig.open());
+    MainWindow& w = rig.window;
+    rig.emulator.holdReply("+++UART0");
+    QVERIFY(rig.showPage(4));
+    QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+    PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Stop UART Bridge"));
+    QVERIFY(w.uartBridgeRunning());
+    rig.emulator.send("T1\r\n");
+    rig.emulator.releaseHeldReply();
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+    QVERIFY(!w.uartBridgeRunning());
+    QVERIFY(w.txtUartBaudRate()->isEnabled());
+    QCOMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("T1\n"));
   }
 
   // A "-OK" of the target's that came in before the stop was written is

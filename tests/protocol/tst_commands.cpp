@@ -519,7 +519,9 @@ class TestCommands : public QObject {
     if (slept) QCOMPARE(rig.window.port.lineChangeNotification(), QList<int>());
   }
 
-  void failedBridgeStopKeepsTheWord() {
+  // A failed stop leaves the bridge open; Exit quits all the same, the
+  // user must be able to leave. Nothing is left pending for a later stop.
+  void failedBridgeStopStillExits() {
     Rig rig;
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
@@ -529,14 +531,14 @@ class TestCommands : public QObject {
     rig.adapter->stopUARTBridgeThen("EXIT");
     QVERIFY(rig.settle());
     QVERIFY(rig.adapter->uart0BridgeOpen);
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QString("EXIT"));
-    QCOMPARE(rig.window.calls, QStringList());
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QString("NONE"));
+    QCOMPARE(rig.window.calls, (QStringList{"updateUARTPanel(BRIDGE,1,)", "quitApplication"}));
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to uartStop"));
-    // The next stop that succeeds ends the application.
-    rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
+    rig.window.calls.clear();
     rig.adapter->sendSerial("+++UART0", st::uartStop);
     QVERIFY(rig.settle());
-    QCOMPARE(rig.window.calls, QStringList{"quitApplication"});
+    QVERIFY(!rig.adapter->uart0BridgeOpen);
+    QCOMPARE(rig.window.calls, QStringList());
   }
 
   void adapterDisconnect_data() {
