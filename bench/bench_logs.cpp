@@ -131,11 +131,11 @@ int main(int argc, char** argv) {
   print("SPI log", spi, spiSpan);
 
   w.tabMain()->setValue(4);
-  rig.adapter->uart0BridgeOpen = true;
+  reply(rig, QStringLiteral("UART0 BEGIN"), st::uartStart, QStringLiteral("-OK"));
   const QString piece = QString(1023, QLatin1Char('u')) + QLatin1Char('\n');
   const int uartSpan = std::min(100, uartKB);
   const Costs uart = measure(uartKB, uartSpan, [&](int) { rig.adapter->receiveSerial(piece, w); });
-  rig.adapter->uart0BridgeOpen = false;
+  reply(rig, QStringLiteral("+++UART0"), st::uartStop, QStringLiteral("-OK"));
   print("UART traffic", uart, uartSpan);
   return inView && written ? 0 : 1;
 }

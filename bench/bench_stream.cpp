@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
   w.btnUARTStartStop()->click();
   QElapsedTimer opening;
   opening.start();
-  while (!(rig.adapter->uart0BridgeOpen && w.commandQueue().size() == 0) && opening.elapsed() < 5000)
+  while (!(rig.adapter->uart0BridgeOpen() && w.commandQueue().size() == 0) && opening.elapsed() < 5000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  if (!rig.adapter->uart0BridgeOpen) {
+  if (!rig.adapter->uart0BridgeOpen()) {
     std::fprintf(stderr, "the bridge did not open\n");
     return 1;
   }

@@ -61,18 +61,15 @@ void MainWindow::closeCOMPort() {
   // Nothing held of the connection just ended may reach an adapter: a scan
   // line delivered now would wait for the rest of a scan that cannot come.
   framing_.reset();
+  if (tavri_) tavri_->bridge().sessionEnded();
 }
 
 void MainWindow::disconnectPressed() {
   if (!tavri_) return;
   if (serialAdapterConnected()) {
-    if (uartBridgeRunning()) {
-      // The stop must reach the adapter, and its answer come back, before
-      // the port closes: that answer completes the disconnect.
-      COMPort().setLineChangeNotification({});
-      stopBridgeThen(QStringLiteral("DISCONNECT"), true);
-      return;
-    }
+    // The stop must reach the adapter, and its answer come back, before the
+    // port closes: that answer completes the disconnect (and closes it).
+    if (bridgeStopsFirst(QStringLiteral("DISCONNECT"))) return;
     closeCOMPort();
     tavri_->portClosed();
   }
@@ -96,15 +93,16 @@ void MainWindow::disconnectTimer_Action(Timer* timer) {
 }
 
 void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) {
+  (sender ? *sender : COMPort()).setLineChangeNotification({});
+  // The adapter is gone: nothing more of its connection is written, waited
+  // for or told (a command given up meanwhile, say) while the user reads
+  // why.
+  if (commandThread_) commandThread_->stop();
+  if (tavri_) tavri_->cancelWriteTimeout();
+  closeCOMPort();
   seams::MsgBox(QStringLiteral("Device disconnected from USB Unexpectedly!"));
   if (const AdapterPtr adapter = tavri_) adapter->disconnect(QString(), *this);
   forgetI2CScanProgressWindow();
-  (sender ? *sender : COMPort()).setLineChangeNotification({});
 }
 
-void MainWindow::stopBridgeThen(const QString& word, bool enableSettings) {
-  gpbUartBridge()->setEnabled(false);
-  tavri_->stopUARTBridgeThen(word);
-  if (enableSettings) enableUartSettings();
-  btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
-}
+bool MainWindow::bridgeStopsFirst(const QString& word) { return tavri_ && tavri_->stopUARTBridgeThen(word); }

@@ -18,10 +18,7 @@ void MainWindow::sldrBlue_ValueChanged(QSlider* sender) { sldrRed_ValueChanged(s
 
 void MainWindow::btnReset_Action(QPushButton*) {
   if (!tavri_) return;
-  if (tavri_->pid == productids::zeru && uartBridgeRunning()) {
-    stopBridgeThen(QStringLiteral("+RESET"), true);
-    return;
-  }
+  if (tavri_->pid == productids::zeru && bridgeStopsFirst(QStringLiteral("+RESET"))) return;
   deviceCountBeforeReset = listedDeviceCount();
   const AdapterPtr adapter = tavri_;
   adapter->disconnect(QStringLiteral("+RESET"), *this);
@@ -29,10 +26,7 @@ void MainWindow::btnReset_Action(QPushButton*) {
 
 void MainWindow::btnBtldr_Action(QPushButton*) {
   if (!tavri_) return;
-  if (serialAdapterConnected() && uartBridgeRunning()) {
-    stopBridgeThen(QStringLiteral("+BTLDR"), true);
-    return;
-  }
+  if (serialAdapterConnected() && bridgeStopsFirst(QStringLiteral("+BTLDR"))) return;
   deviceCountBeforeReset = listedDeviceCount();
   const AdapterPtr adapter = tavri_;
   adapter->disconnect(QStringLiteral("+BTLDR"), *this);
@@ -41,11 +35,7 @@ void MainWindow::btnBtldr_Action(QPushButton*) {
 }
 
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) {
-  if (uartBridgeRunning()) {
-    // With nothing connected there is no bridge to stop.
-    if (tavri_) stopBridgeThen(QStringLiteral("BTLDR"), false);
-    return;
-  }
+  if (bridgeStopsFirst(QStringLiteral("BTLDR"))) return;
   const QString caption = (sender ? sender : btnSwitchDap())->text();
   updateDeviceFirmware(false, true, caption.compare(QLatin1String("Switch to DAPLink"), Qt::CaseInsensitive) == 0);
 }

@@ -40,13 +40,8 @@ bool isOkStatus(int status) { return status >= 200 && status <= 299; }
 void MainWindow::btnCheckForFWUpdate_Action(QPushButton*) {
   const AdapterPtr adapter = tavri_;
   if (!adapter) return;
-  if (uartBridgeRunning()) {
-    // The check follows once the adapter confirms that the bridge stopped.
-    gpbUartBridge()->setEnabled(false);
-    adapter->stopUARTBridgeThen(QStringLiteral("BTLDR"));
-    btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
-    return;
-  }
+  // The check follows once the adapter confirms that the bridge stopped.
+  if (bridgeStopsFirst(QStringLiteral("BTLDR"))) return;
   // A bootloader is never opened: just return the window to its
   // disconnected state, keeping the adapter for the check.
   if (adapter->inBootloader) disconnect(QStringLiteral("+BTLDR"));
@@ -127,6 +122,21 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
     return;
   }
 
+  // The user may have started the UART bridge while the server was asked
+  // (or during the offer): nothing of the update may reach the adapter
+  // before it has left the bridge, which stops first and asks again.
+  const auto bridgeRuns = [&](bool offered) {
+    if (!adapter->bridge().running()) return false;
+    if (silent && !offered) {
+      log(QStringLiteral("the UART bridge runs; the update is offered at the next check"));
+    } else {
+      log(QStringLiteral("the UART bridge runs; it is stopped first, then the check is asked again"));
+      bridgeStopsFirst(QStringLiteral("BTLDR"));
+    }
+    return true;
+  };
+  if (bridgeRuns(false)) return;
+
   seams::MessageBoxes::Dialog dialog;
   dialog.icon = seams::MessageBoxes::DialogIcon::Caution;
   dialog.message = QStringLiteral("New firmware v") + version + QStringLiteral(" available.");
@@ -139,6 +149,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
     log(QStringLiteral("adapter gone before the update started"));
     return;
   }
+  if (bridgeRuns(true)) return;
 
   // The staging folder is made while the adapter still runs: one that
   // cannot be made (a read-only or full disk) leaves it running.

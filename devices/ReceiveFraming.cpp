@@ -7,7 +7,6 @@
 #include "app/App.h"
 #include "platform/SerialPort.h"
 #include "protocol/AdapterWindow.h"
-#include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/TavriHostAdapter.h"
 
@@ -37,16 +36,6 @@ qsizetype incompleteCharacter(const QByteArray& bytes, qsizetype end) {
   return 0;
 }
 
-// Bytes at the end of the first `end` that may begin a reply inside bridge
-// traffic ("-OK" or "-NG"; its line ending is held as any CR is, or ends it).
-qsizetype startOfBridgeReply(const QByteArray& bytes, qsizetype end) {
-  static const char* const replies[] = {"-OK", "-NG"};
-  for (qsizetype n = std::min<qsizetype>(3, end); n > 0; --n)
-    for (const char* reply : replies)
-      if (qstrnicmp(bytes.constData() + end - n, reply, n) == 0) return n;
-  return 0;
-}
-
 // The same as heldTail, for the first `end` bytes.
 qsizetype heldTailOf(const QByteArray& bytes, qsizetype end, ReceiveFraming::Reading reading) {
   using Reading = ReceiveFraming::Reading;
@@ -64,11 +53,10 @@ qsizetype heldTailOf(const QByteArray& bytes, qsizetype end, ReceiveFraming::Rea
       --keep;
     } else if (keep >= 2 && bytes[keep - 2] == '\\' && (last == 'n' || last == 'N')) {
       keep -= 2;  // "\n" may be the start of "\n\r"
-    } else if (const qsizetype reply = reading == Reading::bridgeAwaitingReply ? startOfBridgeReply(bytes, keep) : 0) {
-      keep -= reply;
-    } else if (const qsizetype answer =
-                   reading == Reading::bridgeAwaitingReply ? replytext::bridgeAnswerAtEnd(bytes, keep) : 0) {
-      keep -= answer;  // the stop's answer only if nothing follows it
+    } else if (const qsizetype answer = reading == Reading::bridgeAwaitingAnswer
+                                            ? UartBridge::stopAnswerAt(bytes, keep).length
+                                            : 0) {
+      keep -= answer;  // the stop's answer, or its start, only if nothing follows it
     } else {
       break;
     }
@@ -106,9 +94,12 @@ qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit, Re
   // if the line goes quiet after it: a delivery cut before a pause ends
   // before all of them, so that the pause finds them together.
   const auto answerBefore = [&](qsizetype cut) {
-    if (reading != Reading::bridgeAwaitingReply) return cut;
-    while (const qsizetype answer = replytext::bridgeAnswerAtEnd(bytes, cut)) cut -= answer;
-    return cut;
+    if (reading != Reading::bridgeAwaitingAnswer) return cut;
+    for (;;) {
+      const UartBridge::AnswerMatch answer = UartBridge::stopAnswerAt(bytes, cut);
+      if (answer.kind != UartBridge::AnswerMatch::ok && answer.kind != UartBridge::AnswerMatch::ng) return cut;
+      cut -= answer.length;
+    }
   };
   for (qsizetype i = end - 1; i >= 0; --i) {
     if (bytes[i] == '\n') return answerBefore(i + 1);
@@ -118,12 +109,13 @@ qsizetype ReceiveFraming::forcedCut(const QByteArray& bytes, qsizetype limit, Re
   return end - heldTailOf(bytes, end, reading);
 }
 
-std::optional<ReceiveFraming::OwedRest> ReceiveFraming::owedAfter(const QByteArray& bytes, quint64 start) {
-  if (bytes.endsWith('\n')) return std::nullopt;
+ReceiveFraming::OwedRest ReceiveFraming::owedAfter(const QByteArray& bytes, quint64 start) {
+  if (bytes.endsWith('\n')) return {};
   return OwedRest{start + quint64(bytes.size()), bytes.endsWith('\r') ? Owed::lineFeed : Owed::restOfLine};
 }
 
 qsizetype ReceiveFraming::restOfReply(const QByteArray& bytes, Owed what, bool bridge) {
+  if (what == Owed::nothing) return 0;
   if (what == Owed::lineFeed) return bytes.startsWith('\n') ? 1 : 0;
   qsizetype at = 0;
   if (!bridge && !bytes.startsWith('-'))
@@ -146,14 +138,7 @@ qsizetype ReceiveFraming::lineEnd(const QByteArray& bytes, qsizetype from) {
 
 ReceiveFraming::Reading ReceiveFraming::reading() const {
   const auto adapter = window_.tavri();
-  if (!adapter || !adapter->uart0BridgeOpen) return Reading::reply;
-  // The stop is the only command the adapter answers while bridging.
-  // A stop given up may yet be answered late.
-  const serialQueue::Head head = window_.commandQueue().head();
-  return (head.sent && head.command && head.command->cmdEnum == tavriSerialCommManagerState::uartStop) ||
-                 adapter->lateStopAwaited()
-             ? Reading::bridgeAwaitingReply
-             : Reading::bridge;
+  return adapter ? adapter->bridge().reading() : Reading::reply;
 }
 
 void ReceiveFraming::cancelWriteTimeout() {
@@ -335,7 +320,7 @@ void ReceiveFraming::reset() {
   lookAheadLength_ = 0;
   growingSince_.reset();
   tailSince_.reset();
-  owed_.reset();
+  owed_ = {};
 }
 
 void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start, bool endsAtQuiet) {
@@ -343,12 +328,12 @@ void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start, bool endsA
   if (!adapter) return;
   // The state is settled before any call out, which may let further
   // deliveries run through here.
-  const std::optional<OwedRest> owed = owed_ && owed_->at == start ? owed_ : std::nullopt;
-  owed_.reset();
-  if (adapter->uart0BridgeOpen) {
+  const Owed owed = owed_.at == start ? owed_.what : Owed::nothing;
+  owed_ = {};
+  if (adapter->uart0BridgeOpen()) {
     // The line ending of the reply that opened the bridge, come after a
     // pause: the reply's, not the target's.
-    if (const qsizetype rest = owed ? restOfReply(bytes, owed->what, true) : 0) {
+    if (const qsizetype rest = restOfReply(bytes, owed, true)) {
       if (rest < bytes.size()) dispatch(bytes.mid(rest), start + quint64(rest), endsAtQuiet);
       return;
     }
@@ -356,7 +341,7 @@ void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start, bool endsA
     // byte is delivered as it was received. A command's reply may stand in
     // it; what follows that reply is read as the bridge's state then says
     // (a stop closes it).
-    const auto [from, to] = adapter->bridgeReply(bytes, start, endsAtQuiet, window_);
+    const auto [from, to] = adapter->bridge().answerIn(bytes, start, endsAtQuiet);
     if (from < 0) return adapter->receiveTraffic(QString::fromUtf8(bytes), window_);
     if (from > 0) adapter->receiveTraffic(QString::fromUtf8(bytes.left(from)), window_);
     if (to == bytes.size()) owed_ = owedAfter(bytes, start);
@@ -367,7 +352,7 @@ void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start, bool endsA
   owed_ = owedAfter(bytes, start);
   // The rest of the reply before is set aside only where a command could
   // take it for its own; with none queued the dispatcher drops any text.
-  qsizetype lead = owed && window_.commandQueue().head().command ? restOfReply(bytes, owed->what, false) : 0;
+  qsizetype lead = window_.commandQueue().head().command ? restOfReply(bytes, owed, false) : 0;
   if (lead < bytes.size()) lead += adapter->unclaimedLead(bytes.mid(lead), start + quint64(lead), window_);
   if (lead > 0) {
     adapter->receiveUnclaimed(QString::fromUtf8(bytes.left(lead)), start + quint64(lead), window_);

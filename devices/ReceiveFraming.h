@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "protocol/UartBridge.h"
+
 class AdapterWindow;
 
 // Cuts the adapter's text into deliveries and hands each to the connected
@@ -20,14 +22,14 @@ class AdapterWindow;
 // rather than replacing them. Lengths are compared in bytes, and a delivery
 // is decoded from UTF-8 once, whole.
 //
-// Whether text is a reply or bridge traffic is decided by the bridge's
-// state alone, never by what is queued: while the bridge is open every byte
-// is the target's, but for the answer to the bridge's stop, the one command
-// the adapter answers meanwhile, found by its form at the end of what came
-// (tavriHostAdapter::bridgeReply), and only in a delivery made because the
-// line went quiet that takes every byte received. While the stop awaits
-// it (or a stop given up may yet get it late), the "-OK" and "-NG" lines
-// at the end of the text are held until the line has been quiet for
+// Whether text is a reply or bridge traffic is decided by the adapter's
+// bridge alone (UartBridge), never by what is queued: while the bridge runs
+// every byte is the target's, but for the answer to the bridge's stop, the
+// one command the adapter answers meanwhile, found by its form at the end
+// of what came (UartBridge::answerIn), and only in a delivery made because
+// the line went quiet that takes every byte received. While the stop
+// awaits it (or a stop given up may yet get it late), the "-OK" and "-NG"
+// lines at the end of the text are held until the line has been quiet for
 // heldTailMs: text that follows makes them the target's.
 //
 // A reply ends with a line ending. It is delivered at a pause of the line
@@ -84,15 +86,8 @@ class ReceiveFraming {
   // line for tens of milliseconds, not for half a second.
   static constexpr int replyLineWaitMs = 500;
 
-  // How the text now arriving is read.
-  enum class Reading {
-    reply,
-    bridge,
-    // Bridge traffic while the bridge's stop awaits its answer ("-OK" or
-    // "-NG" and a line ending), which no forced delivery may cut or end
-    // with.
-    bridgeAwaitingReply,
-  };
+  // How the text now arriving is read: as the adapter's bridge says.
+  using Reading = UartBridge::Reading;
 
   explicit ReceiveFraming(AdapterWindow& window);
 
@@ -176,14 +171,14 @@ class ReceiveFraming {
   std::optional<Clock::time_point> tailSince_;
   // What the reply delivered last may still get after a pause, and where
   // it would stand in everything the port received.
-  enum class Owed { lineFeed, restOfLine };
+  enum class Owed { nothing, lineFeed, restOfLine };
   struct OwedRest {
     quint64 at = 0;
-    Owed what = Owed::lineFeed;
+    Owed what = Owed::nothing;
   };
-  std::optional<OwedRest> owed_;
+  OwedRest owed_;
   // What a reply that ends `bytes` (first byte at `start`) may still get.
-  static std::optional<OwedRest> owedAfter(const QByteArray& bytes, quint64 start);
+  static OwedRest owedAfter(const QByteArray& bytes, quint64 start);
   // How many first bytes of `bytes` are that rest: the LF of its CR; or,
   // of a reply that went before its line ending, its line's rest with the
   // line ending (only that line ending in the bridge, which nothing but a

@@ -324,8 +324,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The software update check; `silent` false reports an up-to-date version too.
   bool checkSoftwareUpdate(bool silent);
 
-  // Whether the UART bridge runs: the caption of btnUARTStartStop says so,
-  // or its stop is on its way and the adapter has not answered it yet.
+  // Whether the connected adapter's UART bridge runs, is on its way, or
+  // has a stop not yet answered: other work on the adapter stops it first.
   bool uartBridgeRunning() const;
   // The platform's quit (exit status 0): closes the windows, then ends the loop.
   void quitApplication() override;
@@ -386,18 +386,12 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void setSPITransactionLogFirstVisibleLine(int line) override;
   void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
   bool i2cAddress7bitSelected() override;
-  QString uartBridgeButtonCaption() override;
-  void setUartBridgeButtonCaption(QString caption) override;
-  void setUartBridgeGroupEnabled(bool enabled) override;
-  void enableUartSettings() override;
+  void showUartBridge(bool running, bool settingsLocked) override;
 
   // The sender thread; null until the window opens.
   serialThread* commandThread() const { return commandThread_.get(); }
   // Binds an adapter as the connected one (connect does this).
-  void setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, qint64 position) {
-    tavri_ = std::move(adapter);
-    connectedAdapter_ = tavri_ ? position : 0;
-  }
+  void setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, qint64 position);
 
 
  protected:
@@ -429,11 +423,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // The numeric-entry helper; made here when Open has not made it (a window
   // built without Open still handles its entry fields).
   guiUtilities& numericHelper();
-  // Stops the running UART bridge before another action (mode buttons,
-  // disconnect, reset, bootloader, firmware): the adapter keeps `word` and
-  // performs it once it confirms the stop; the page shows the stopped bridge
-  // at once. Needs a connected adapter.
-  void stopUartBridgeThen(const QString& word);
 
  private:
   void setUartSettingsEnabled(bool enabled);
@@ -475,11 +464,13 @@ class MainWindow : public QMainWindow, public AdapterWindow {
  private:
   void connectSelectedAdapter();
   void disconnectPressed();
-  // Closes the port, with its unplug watch and all text held for delivery.
+  // Closes the port, with its unplug watch and all text held for delivery:
+  // the connected adapter's connection, and its bridge, have ended.
   void closeCOMPort();
-  // The bridge-stop prelude: the bridge is stopped first and `word` runs on
-  // the adapter's answer; `enableSettings` gives the UART settings back.
-  void stopBridgeThen(const QString& word, bool enableSettings);
+  // The bridge-stop prelude: false when `word`'s action may run now;
+  // otherwise the connected adapter's bridge is being stopped, and its
+  // answer runs the action (UartBridge::stopThen).
+  bool bridgeStopsFirst(const QString& word);
   bool serialAdapterConnected() const { return tavri_ && !tavri_->isHid && !tavri_->inBootloader; }
   qint64 listedDeviceCount() const { return usbHidAdapters_ ? usbHidAdapters_->count() : 0; }
 

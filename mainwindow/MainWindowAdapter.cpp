@@ -55,8 +55,9 @@ void MainWindow::disconnect(QString finalCommand) {
   if (commandThread_) commandThread_->stop();
   if (tavri_ && tavri_->activeSequence) tavri_->activeSequence->endSequence();
   commandQueue().removeAll(true);
-  // Text of this connection still held for delivery belongs to no one now.
-  framing_.reset();
+  // Whatever path ends the connection, the port is let go with it (once the
+  // sender no longer writes to it): another program may open it next.
+  closeCOMPort();
   lblModeFooter()->setText(QStringLiteral("Mode: Disconnected"));
   for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) b->setEnabled(false);
   if (finalCommand.compare(QLatin1String("+BTLDR"), Qt::CaseInsensitive) != 0) updateDeviceList();
@@ -128,8 +129,18 @@ void MainWindow::addI2CTransactionLogRow(QString address, QString readWrite, QSt
 }
 
 bool MainWindow::i2cAddress7bitSelected() { return rdoAddress7bit()->isChecked(); }
-QString MainWindow::uartBridgeButtonCaption() { return btnUARTStartStop()->text(); }
-void MainWindow::setUartBridgeButtonCaption(QString caption) { btnUARTStartStop()->setText(caption); }
-void MainWindow::setUartBridgeGroupEnabled(bool enabled) { gpbUartBridge()->setEnabled(enabled); }
+void MainWindow::showUartBridge(bool running, bool settingsLocked) {
+  btnUARTStartStop()->setText(running ? QStringLiteral("Stop UART Bridge") : QStringLiteral("Start UART Bridge"));
+  gpbUartBridge()->setEnabled(running);
+  setUartSettingsEnabled(!running && !settingsLocked);
+}
 
-void MainWindow::enableUartSettings() { setUartSettingsEnabled(true); }
+void MainWindow::setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, qint64 position) {
+  tavri_ = std::move(adapter);
+  connectedAdapter_ = tavri_ ? position : 0;
+  // The page shows this adapter's bridge; with none connected, none runs.
+  if (tavri_)
+    showUartBridge(tavri_->bridge().shownRunning(), tavri_->bridge().settingsLocked());
+  else
+    showUartBridge(false, false);
+}

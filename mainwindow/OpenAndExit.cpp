@@ -65,28 +65,11 @@ void MainWindow::openSetUartDefaults() {
   }
 }
 
-bool MainWindow::uartBridgeRunning() const {
-  const auto* button = layout_->control<QPushButton>(QStringLiteral("btnUARTStartStop"));
-  if (button && button->text().compare(QStringLiteral("Stop UART Bridge"), Qt::CaseInsensitive) == 0) return true;
-  // The caption turns as soon as the stop is queued; the adapter bridges on
-  // until it has answered it, and after a stop that failed.
-  return tavri_ && tavri_->bridgeRunning();
-}
+bool MainWindow::uartBridgeRunning() const { return tavri_ && tavri_->bridge().running(); }
 
 void MainWindow::btnExit_Action(QPushButton*) {
-  if (!uartBridgeRunning()) {
-    quitApplication();
-    return;
-  }
-  if (!tavri_) {
-    // The adapter was unplugged while the bridge ran: its caption still says
-    // running, but there is nothing left to stop and no answer will come.
-    App::DebugLog(QStringLiteral("btnExit: UART bridge shown running without an adapter, quitting"));
-    quitApplication();
-    return;
-  }
-  // The adapter's answer to the stop quits (pending word "EXIT").
-  stopBridgeThen(QStringLiteral("EXIT"), false);
+  // While the bridge runs, the adapter's answer to its stop quits.
+  if (!bridgeStopsFirst(QStringLiteral("EXIT"))) quitApplication();
 }
 
 void MainWindow::quitApplication() { QApplication::quit(); }

@@ -97,6 +97,9 @@ bool SerialPort::open() {
   cfsetispeed(&tio, speedFor(baud_));
   cfsetospeed(&tio, speedFor(baud_));
   if (tcsetattr(fd, TCSANOW, &tio) != 0) return failed(fd);
+  // What the system took in while nobody had the port open (an adapter
+  // starting again after a reset, say) answers nothing of this connection.
+  tcflush(fd, TCIFLUSH);
   // A pseudo-terminal has no modem lines; failing here is expected there.
   int dtrBit = TIOCM_DTR;
   ioctl(fd, dtr_ ? TIOCMBIS : TIOCMBIC, &dtrBit);

@@ -80,12 +80,11 @@ class AdapterWindow {
   virtual void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) = 0;
   virtual bool i2cAddress7bitSelected() = 0;  // rdoAddress7bit
 
-  // UART page.
-  virtual QString uartBridgeButtonCaption() = 0;                // btnUARTStartStop caption
-  virtual void setUartBridgeButtonCaption(QString caption) = 0;  // btnUARTStartStop caption
-  virtual void setUartBridgeGroupEnabled(bool enabled) = 0;      // gpbUartBridge
-  // txtUartBaudRate, cboUARTDataBits, cboUARTStopBits, cboUARTParity enabled, in this order.
-  virtual void enableUartSettings() = 0;
+  // UART page: the bridge as the connected adapter's UartBridge has it.
+  // btnUARTStartStop reads "Stop UART Bridge" while it is shown running,
+  // else "Start UART Bridge"; gpbUartBridge is enabled while it runs; the
+  // UART settings are enabled while it does not and are not locked.
+  virtual void showUartBridge(bool running, bool settingsLocked) = 0;
 
   static AdapterWindow* mainWindow();
   static void setMainWindow(AdapterWindow* window);

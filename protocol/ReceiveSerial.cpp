@@ -1,3 +1,5 @@
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <iterator>
 
@@ -158,6 +160,71 @@ qsizetype leadingScanLines(const QByteArray& bytes) {
   }
 }
 
+// Whether `state` is a query: a command answered by a value that names it
+// ("-SPI0 CLK 1000000" to "SPI0 CLK ?"), or "-NG".
+bool isQuery(int state) {
+  switch (state) {
+    case st::getFWVersion:
+    case st::getHWVersion:
+    case st::getCMDVersion:
+    case st::getOperationMode:
+    case st::getI2CFrequency:
+    case st::getI2CPullUps:
+    case st::getSPIBitOrder:
+    case st::getSPIFrequency:
+    case st::getSPITXBits:
+    case st::getSPIMode:
+    case st::getUARTBaudRate:
+    case st::getUARTDataBits:
+    case st::getUARTParity:
+    case st::getUARTStopBits: return true;
+    default:
+      return (state >= st::getIOPinMode0 && state <= st::getIOPinMode4) ||
+             (state >= st::getIOPinValue0 && state <= st::getIOPinValue4);
+  }
+}
+
+// The keywords that begin the value reply of each query of the protocol.
+const QStringList& protocolQueryKeywords() {
+  static const QStringList keywords = [] {
+    QStringList k{"FWVER",     "HWVER",      "CMDVER",      "MODE 0",     "I2C0 CLK",      "I2C0 PULL",
+                  "SPI0 ORDER", "SPI0 CLK",  "SPI0 MODE",   "SPI0 TXBITS", "UART0 BAUD", "UART0 DATABITS",
+                  "UART0 PARITY", "UART0 STOPBITS"};
+    for (int pin = 0; pin < 5; ++pin) k << QStringLiteral("IO%1 MODE").arg(pin) << QStringLiteral("IO%1 VALUE").arg(pin);
+    return k;
+  }();
+  return keywords;
+}
+
+// Whether `line` is a reply of the protocol that cannot be the reply of the
+// query `query`: "-OK", which answers no query, or the value of another
+// query. It is what is left of an exchange that went before (a reply that
+// came after its command was given up, an answer that came late); taken
+// for this query's reply it would shift every reply after it by one.
+bool replyOfAnotherCommand(const QString& line, const serialCommand& query) {
+  if (replytext::equals(line, QStringLiteral("-OK"))) return true;
+  const QString own = replytext::queryKeywords(query.cmd);
+  for (const QString& keywords : protocolQueryKeywords())
+    if (!replytext::equals(keywords, own) && replytext::startsWith(line, QLatin1Char('-') + keywords + QLatin1Char(' ')))
+      return true;
+  return false;
+}
+
+// Length of the lines that `bytes` starts with, each with its line ending,
+// that are replies of other commands than the query `query`.
+qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& query) {
+  qsizetype end = 0;
+  while (end < bytes.size()) {
+    qsizetype at = end;
+    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
+    if (!replyOfAnotherCommand(QString::fromUtf8(bytes.mid(end, at - end)), query)) break;
+    if (at < bytes.size() && bytes[at] == '\r') ++at;
+    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    end = at;
+  }
+  return end;
+}
+
 }  // namespace
 
 qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
@@ -167,6 +234,7 @@ qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start
   const int state = head.command->cmdEnum;
   if (state != st::scanI2CEntireBus && state != st::scanI2CTargetAddress)
     lead += leadingScanLines(bytes.mid(lead));
+  if (head.sent && isQuery(state)) lead += leadingRepliesOfOthers(bytes.mid(lead), *head.command);
   return lead;
 }
 
@@ -185,7 +253,7 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
 
   cancelWriteTimeout();
-  if (lateStopAnswer(text, window)) return;
+  if (bridge_.lateAnswer(text)) return;
 
   // The head as looked at is the command this text belongs to, whether or
   // not it is taken off; the handler gets that one, not a later head.
@@ -193,10 +261,13 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
   const SerialCommandPtr head = window.commandQueue().completeHead(
       [&](const serialCommand& h) {
         if (!completesHead(h, text)) return false;
-        bridgeAnswered(h, text);
+        bridge_.answered(h, text);
         return true;
       },
       &completed);
+  // Whatever path the dispatch takes, what an answer to the bridge set
+  // going is done (the bridge's handlers do it at once).
+  const auto settleBridge = qScopeGuard([this] { bridge_.settle(); });
   // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
   // not for ever.
   if (head && !completed && window.commandQueue().isSent(head)) awaitRestOfReply(head);
@@ -212,7 +283,7 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
   }
 
   if (!head) {
-    if (uart0BridgeOpen) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
+    if (uart0BridgeOpen()) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
     return;
   }
 

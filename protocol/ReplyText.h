@@ -24,21 +24,6 @@ inline bool startsWith(const QString& text, const QString& head) {
   return text.startsWith(head, Qt::CaseInsensitive);
 }
 
-// Length of the "-OK" or "-NG" (any case), with a line ending after it or
-// none, that the first `end` bytes end with (all of them when `end` is
-// -1); 0 when they end otherwise. The form of the adapter's answer inside
-// the bridge's traffic.
-inline qsizetype bridgeAnswerAtEnd(const QByteArray& bytes, qsizetype end = -1) {
-  if (end < 0) end = bytes.size();
-  qsizetype at = end;
-  if (at >= 1 && bytes[at - 1] == '\n') --at;
-  if (at >= 1 && bytes[at - 1] == '\r') --at;
-  if (at < 3 || bytes[at - 3] != '-') return 0;
-  const char* word = bytes.constData() + at - 2;
-  if (qstrnicmp(word, "OK", 2) != 0 && qstrnicmp(word, "NG", 2) != 0) return 0;
-  return end - (at - 3);
-}
-
 // The text from 1-based position n on; empty when the text is shorter.
 inline QString from(const QString& text, int n) { return n - 1 < text.size() ? text.mid(n - 1) : QString(); }
 

@@ -95,13 +95,13 @@ class serialCommand : public std::enable_shared_from_this<serialCommand> {
   quint64 writtenAt = 0;
 };
 
-// Whether the adapter answers `command`. Raw bridge text it never answers;
-// while its bridge runs it answers nothing but the bridge's stop, and
-// passes every other command to the target as it passes bridge text.
-inline bool adapterAnswers(const serialCommand& command, bool bridgeOpen) {
-  if (command.cmdEnum == tavriSerialCommManagerState::uartSendRaw) return false;
-  return !bridgeOpen || command.cmdEnum == tavriSerialCommManagerState::uartStop;
-}
+// What the adapter does with a command written now (the UART bridge
+// decides; see UartBridge::passage).
+enum class CommandPassage {
+  answered,  // it carries the command out and answers it
+  passedOn,  // it passes it to the target: nothing answers it
+  held,      // not written now: it waits in the queue until the bridge has closed
+};
 
 using SerialCommandPtr = std::shared_ptr<serialCommand>;
 

@@ -10,7 +10,7 @@ bool serialQueue::add(const SerialCommandPtr& command) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (static_cast<int>(commandArray_.size()) < maxSize) {
       commandArray_.push_back(command);
-      changed_.notify_all();
+      changed();
       return true;
     }
   }
@@ -35,7 +35,7 @@ void serialQueue::removeAll(bool all) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::erase_if(commandArray_, [all](const SerialCommandPtr& c) { return all || !c->sent; });
   waitForResponse_ = false;
-  changed_.notify_all();
+  changed();
 }
 
 int serialQueue::size() const {
@@ -51,7 +51,7 @@ bool serialQueue::waitForResponse() const {
 void serialQueue::setWaitForResponse(bool value) {
   std::lock_guard<std::mutex> lock(mutex_);
   waitForResponse_ = value;
-  changed_.notify_all();
+  changed();
 }
 
 bool serialQueue::isSent(const SerialCommandPtr& command) const {
@@ -64,26 +64,32 @@ bool serialQueue::contains(const SerialCommandPtr& command) const {
   return command && std::find(commandArray_.begin(), commandArray_.end(), command) != commandArray_.end();
 }
 
-SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const std::atomic<bool>* bridgeOpen,
-                                             bool* awaitsReply) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (awaitsReply) *awaitsReply = false;
-  if (commandArray_.empty()) return nullptr;
-  SerialCommandPtr head = commandArray_.front();
-  if (head->sent) return nullptr;
-  head->sent = true;
-  head->writtenAt = receivedMark;
-  const bool answered = adapterAnswers(*head, bridgeOpen && bridgeOpen->load());
-  waitForResponse_ = answered;
-  if (!answered) commandArray_.pop_front();
-  if (awaitsReply) *awaitsReply = answered;
-  return head;
+CommandPassage serialQueue::plainPassage(const serialCommand& command) {
+  return command.cmdEnum == tavriSerialCommManagerState::uartSendRaw ? CommandPassage::passedOn
+                                                                     : CommandPassage::answered;
 }
 
-bool serialQueue::holds(int state) const {
+SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const PassageOf& passage, bool* awaitsReply,
+                                             quint64* seen) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::any_of(commandArray_.begin(), commandArray_.end(),
-                     [state](const SerialCommandPtr& c) { return c->cmdEnum == state; });
+  if (awaitsReply) *awaitsReply = false;
+  if (seen) *seen = changes_;
+  if (commandArray_.empty() || commandArray_.front()->sent) return nullptr;
+  CommandPassage how = CommandPassage::held;
+  auto at = commandArray_.begin();
+  for (; at != commandArray_.end(); ++at)
+    if ((how = passage(**at)) != CommandPassage::held) break;
+  if (at == commandArray_.end()) return nullptr;
+  const SerialCommandPtr command = *at;
+  commandArray_.erase(at);
+  command->sent = true;
+  command->writtenAt = receivedMark;
+  const bool answered = how == CommandPassage::answered;
+  // The one awaiting its reply is the head, which the reply completes.
+  if (answered) commandArray_.push_front(command);
+  waitForResponse_ = answered;
+  if (awaitsReply) *awaitsReply = answered;
+  return command;
 }
 
 serialQueue::Head serialQueue::head() const {
@@ -102,7 +108,7 @@ SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serial
   if (head->sent && completes(*head)) {
     commandArray_.pop_front();
     waitForResponse_ = false;
-    changed_.notify_all();
+    changed();
     if (completed) *completed = true;
   }
   return head;
@@ -114,8 +120,23 @@ bool serialQueue::withdraw(const SerialCommandPtr& command) {
   const auto at = std::find(commandArray_.begin(), commandArray_.end(), command);
   if (at == commandArray_.end()) return false;
   commandArray_.erase(at);
-  changed_.notify_all();
+  changed();
   return true;
+}
+
+QList<SerialCommandPtr> serialQueue::withdrawIf(const std::function<bool(const serialCommand&)>& which) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  QList<SerialCommandPtr> taken;
+  for (auto at = commandArray_.begin(); at != commandArray_.end();) {
+    if (!(*at)->sent && which(**at)) {
+      taken.append(*at);
+      at = commandArray_.erase(at);
+    } else {
+      ++at;
+    }
+  }
+  if (!taken.isEmpty()) changed();
+  return taken;
 }
 
 bool serialQueue::giveUp(const SerialCommandPtr& command) {
@@ -124,13 +145,13 @@ bool serialQueue::giveUp(const SerialCommandPtr& command) {
     return false;
   commandArray_.pop_front();
   waitForResponse_ = false;
-  changed_.notify_all();
+  changed();
   return true;
 }
 
-void serialQueue::waitForCommand(std::chrono::milliseconds period, const std::atomic<bool>& stop) {
+void serialQueue::waitForChange(quint64 seen, std::chrono::milliseconds period, const std::atomic<bool>& stop) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, period, [&] { return stop.load() || !commandArray_.empty(); });
+  changed_.wait_for(lock, period, [&] { return stop.load() || changes_ != seen; });
   ++wakeups_;
 }
 
@@ -148,5 +169,10 @@ void serialQueue::waitWhileAwaitingReply(std::chrono::milliseconds period,
 
 void serialQueue::wakeSender() {
   std::lock_guard<std::mutex> lock(mutex_);
+  changed();
+}
+
+void serialQueue::changed() {
+  ++changes_;
   changed_.notify_all();
 }

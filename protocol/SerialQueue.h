@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <algorithm>
@@ -43,21 +44,24 @@ class serialQueue {
   // awaiting its reply (not answered, dropped, given up or flushed).
   bool contains(const SerialCommandPtr& command) const;
 
-  // Sender step: if the head has not been sent, marks it sent and either
-  // raises the wait flag (a command the adapter answers) or clears it and
-  // takes the head off (one it does not: raw bridge text, and while the
-  // bridge runs any command but the bridge's stop; see adapterAnswers).
-  // `bridgeOpen` is the adapter's bridge state, read under the lock here,
-  // where the dispatcher changes it as it completes the answer that opens
-  // or closes the bridge; none: the bridge is closed. Returns the command
-  // to write, or null when the queue is empty or its head is already out;
-  // *awaitsReply tells whether it stays at the head for its reply.
-  // `receivedMark` (the port's received-byte count before the write)
-  // becomes its writtenAt.
-  SerialCommandPtr takeForSending(quint64 receivedMark = 0, const std::atomic<bool>* bridgeOpen = nullptr,
-                                  bool* awaitsReply = nullptr);
-  // Whether a command with the state tag `state` is queued, sent or not.
-  bool holds(int state) const;
+  // What the adapter does with a command written now; without one, it
+  // answers every command but the bridge's text.
+  using PassageOf = std::function<CommandPassage(const serialCommand&)>;
+  static CommandPassage plainPassage(const serialCommand& command);
+
+  // Sender step: takes the first command that may be written now, in
+  // order, passing over those `passage` holds (they keep their places), and
+  // marks it sent. A command the adapter answers moves to the head, raises
+  // the wait flag and stays for its reply; one it passes on is taken off.
+  // Returns null when nothing may go: the queue is empty, its head awaits
+  // its reply, or every command is held. *seen gets the queue's change
+  // count as looked at (for waitForChange). *awaitsReply tells whether the
+  // command stays for its reply. `receivedMark` (the port's received-byte
+  // count before the write) becomes its writtenAt. `passage` runs under the
+  // queue's lock, where the dispatcher changes what it answers as it
+  // completes the answer that opens or closes the bridge.
+  SerialCommandPtr takeForSending(quint64 receivedMark = 0, const PassageOf& passage = plainPassage,
+                                  bool* awaitsReply = nullptr, quint64* seen = nullptr);
 
   // The head as it stands: the command (null for an empty queue), whether it
   // has been sent, and its writtenAt.
@@ -86,6 +90,9 @@ class serialQueue {
   // Takes `command` out of the queue if the sender has not taken it yet;
   // returns whether it did (the command will never be written).
   bool withdraw(const SerialCommandPtr& command);
+  // Takes out every command not yet taken by the sender that `which`
+  // picks; returns them, oldest first.
+  QList<SerialCommandPtr> withdrawIf(const std::function<bool(const serialCommand&)>& which);
 
   // Write time-out step: gives up on `command` only if it is still the sent
   // head. A stale time-out (the command was answered, flushed or replaced)
@@ -94,10 +101,13 @@ class serialQueue {
 
   // Sender waits. Each returns after at most `period`, or at once when the
   // condition it waits for holds or `stop` is set. Counts a wake-up.
-  void waitForCommand(std::chrono::milliseconds period, const std::atomic<bool>& stop);
+  // Waits until the queue has changed since the change count `seen`: a
+  // command added, answered, given up or taken out, or the sender woken.
+  void waitForChange(quint64 seen, std::chrono::milliseconds period, const std::atomic<bool>& stop);
   // Waits while the head is out and unanswered.
   void waitWhileAwaitingReply(std::chrono::milliseconds period, const std::atomic<bool>& stop);
-  // Wakes a sender that waits, so that it looks at `stop` again.
+  // Wakes a sender that waits, so that it looks at `stop` and at what it
+  // may write again.
   void wakeSender();
 
   // Times the sender has woken up (for measuring that it does not spin).
@@ -108,5 +118,9 @@ class serialQueue {
   std::condition_variable changed_;
   std::deque<SerialCommandPtr> commandArray_;
   bool waitForResponse_ = false;
+  // Counts the changes a waiting sender looks again for.
+  quint64 changes_ = 0;
   std::atomic<quint64> wakeups_{0};
+  // Under the lock: a change the sender may be waiting for.
+  void changed();
 };

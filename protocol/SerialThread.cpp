@@ -38,38 +38,41 @@ void serialThread::stop() {
 bool serialThread::isRunning() const { return running_; }
 
 void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
-  // Of the adapter, only its write time-out is used here: that, and the
-  // port's write, are safe from this thread. The port outlives the run: the
-  // window stops this thread before it lets the port go.
+  // Of the adapter, only its write time-out and what its bridge lets pass
+  // are used here: those, and the port's write, are safe from this thread.
+  // The port outlives the run: the window stops this thread before it lets
+  // the port go.
+  const serialQueue::PassageOf passage =
+      adapter ? serialQueue::PassageOf([adapter](const serialCommand& c) { return adapter->bridge().passage(c); })
+              : serialQueue::PassageOf(serialQueue::plainPassage);
   while (!stop_ && !App::isExit) {
-    if (queue_.size() <= 0) {
-      queue_.waitForCommand(idlePoll, stop_);
-      continue;
-    }
     // Taken before the write: every byte counted by then came before it.
     const quint64 mark = port ? port->receivedTotal() : 0;
     bool awaitsReply = false;
-    if (const SerialCommandPtr command =
-            queue_.takeForSending(mark, adapter ? &adapter->uart0BridgeOpen : nullptr, &awaitsReply)) {
-      const bool raw = command->cmdEnum == tavriSerialCommManagerState::uartSendRaw;
-      QString error = QStringLiteral("no port");
-      if (!port || !port->write(raw ? command->cmd.toUtf8() : command->cmd.toUtf8() + '\n', &error)) {
-        // Nothing can answer what never went out: it is given up at once.
-        App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = %1 not written (%2)")
-                          .arg(raw ? QStringLiteral("bridge text") : command->cmd, error));
-        if (awaitsReply && adapter) adapter->notWritten(command);
-      } else if (!raw) {
-        App::DebugLog(QStringLiteral("tavri.sendSerial: command = ") + command->cmd);
-        if (awaitsReply && adapter) {
-          adapter->cancelWriteTimeout();
-          adapter->scheduleWriteTimeout(command, mark);
-        }
-      }
-      // One the adapter does not answer (it passes it to the target) is
-      // followed by the next at once.
-      if (!awaitsReply) continue;
+    quint64 seen = 0;
+    const SerialCommandPtr command = queue_.takeForSending(mark, passage, &awaitsReply, &seen);
+    if (!command) {
+      // Nothing may go now: the queue is empty, its head awaits its reply,
+      // or what is queued waits for the UART bridge to close.
+      queue_.waitForChange(seen, idlePoll, stop_);
+      continue;
     }
-    queue_.waitWhileAwaitingReply(replyPoll, stop_);
+    const bool raw = command->cmdEnum == tavriSerialCommManagerState::uartSendRaw;
+    QString error = QStringLiteral("no port");
+    if (!port || !port->write(raw ? command->cmd.toUtf8() : command->cmd.toUtf8() + '\n', &error)) {
+      // Nothing can answer what never went out: it is given up at once.
+      App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = %1 not written (%2)")
+                        .arg(raw ? QStringLiteral("bridge text") : command->cmd, error));
+      if (awaitsReply && adapter) adapter->notWritten(command);
+    } else if (!raw) {
+      App::DebugLog(QStringLiteral("tavri.sendSerial: command = ") + command->cmd);
+      if (awaitsReply && adapter) {
+        adapter->cancelWriteTimeout();
+        adapter->scheduleWriteTimeout(command, mark);
+      }
+    }
+    // One the adapter passes to the target is followed by the next at once.
+    if (awaitsReply) queue_.waitWhileAwaitingReply(replyPoll, stop_);
   }
   running_ = false;
 }

@@ -39,14 +39,17 @@ tavriHostAdapter::~tavriHostAdapter() = default;
 
 namespace {
 const QString openFailure = QStringLiteral("Unable to open serial port, please check connection");
+const QString noAnswer = QStringLiteral("The adapter did not answer, please check connection");
 
-// Tells the user that the port did not open and why, in the system's words
-// (a missing device reads apart from one the user may not open), and notes
-// it in the debug log under `where`.
-void reportOpenFailure(const QString& where, const QString& reason) {
-  App::DebugLog(QStringLiteral("%1: ERROR = %2 (%3)").arg(where, openFailure, reason));
-  seams::MsgBox(openFailure + QStringLiteral("\n\n") + reason);
+// Tells the user `what` went wrong and why, in the system's words where it
+// gave them (a missing device reads apart from one the user may not open),
+// and notes it in the debug log under `where`.
+void reportFailure(const QString& where, const QString& what, const QString& reason) {
+  App::DebugLog(QStringLiteral("%1: ERROR = %2 (%3)").arg(where, what, reason));
+  seams::MsgBox(what + QStringLiteral("\n\n") + reason);
 }
+
+void reportOpenFailure(const QString& where, const QString& reason) { reportFailure(where, openFailure, reason); }
 }  // namespace
 
 bool tavriHostAdapter::connect(SerialPort& control) {
@@ -68,11 +71,9 @@ bool tavriHostAdapter::connect(SerialPort& control) {
 }
 
 void tavriHostAdapter::noAnswerAfterConnect(AdapterWindow& window) {
+  if (!usb || !usb->isOpen()) return;
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-  reportOpenFailure(QStringLiteral("tavri.connect"),
-                    (usb ? usb->portName() : port) + QStringLiteral(": no answer from the adapter"));
-  window.COMPort().setLineChangeNotification({});
-  window.COMPort().close();
+  reportFailure(QStringLiteral("tavri.connect"), noAnswer, usb->portName() + QStringLiteral(": no answer from the adapter"));
   disconnect(QString(), window);
 }
 
@@ -167,28 +168,6 @@ void tavriHostAdapter::portClosed() {
     writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs));
 }
 
-std::pair<qsizetype, qsizetype> tavriHostAdapter::bridgeReply(const QByteArray& bytes, quint64 start,
-                                                               bool endsAtQuiet, AdapterWindow& window) const {
-  const serialQueue::Head head = window.commandQueue().head();
-  if (!endsAtQuiet) return {-1, -1};
-  const bool stopSent = head.sent && head.command && head.command->cmdEnum == st::uartStop;
-  if (!stopSent && !lateStopAwaited()) return {-1, -1};
-  const qsizetype at = bytes.size() - replytext::bridgeAnswerAtEnd(bytes);
-  if (at == bytes.size()) return {-1, -1};
-  if (stopSent) return at < head.bytesBefore(start, bytes.size()) ? std::pair<qsizetype, qsizetype>{-1, -1}
-                                                                  : std::pair<qsizetype, qsizetype>{at, bytes.size()};
-  // Late, only the answer that closes the bridge tells anything; and only
-  // what came after that stop was written can be it.
-  const bool ok = qstrnicmp(bytes.constData() + at, "-OK", 3) == 0;
-  if (!ok || start + quint64(at) < *stopGivenUpAt_) return {-1, -1};
-  return {at, bytes.size()};
-}
-
-bool tavriHostAdapter::bridgeStopOnItsWay() const {
-  AdapterWindow* window = AdapterWindow::mainWindow();
-  return window && window->commandQueue().holds(st::uartStop);
-}
-
 void tavriHostAdapter::receiveTraffic(const QString& text, AdapterWindow& window) {
   App::DebugLog(QStringLiteral("tavri.receiveSerial: rxData = ") + text);
   if (!text.isEmpty()) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
@@ -198,16 +177,19 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   // Text that came in after the write but has not been framed yet (the GUI
   // thread was asleep when the time-out fell due), or that the system holds
   // for a reader thread a busy machine has kept waiting, is that command's
-  // reply:
-  // keep waiting for it rather than hand it to the next command. Not for
-  // good, though: a closed port throws unread text away, and then nothing
-  // would ever complete the command. While the bridge runs, what arrives is
-  // the target's; only the stop is surely answered (after which the target
-  // falls silent), and a target that talks on must not keep any other
-  // command waiting.
-  const bool replyMayBeUnread = receivedMark != neverWritten &&
-                                (!uart0BridgeOpen || (command && command->cmdEnum == st::uartStop));
-  if (replyMayBeUnread && usb && (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0)) {
+  // reply: keep waiting for it rather than hand it to the next command. Not
+  // for good, though: a closed port throws unread text away, and then
+  // nothing would ever complete the command.
+  const bool textUnread = receivedMark != neverWritten && usb &&
+                          (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0);
+  if (command && command->cmdEnum == st::uartStop) {
+    // The target talks on while the stop waits: what arrives is mostly its
+    // text, so the stop's wait has a bound of its own.
+    const std::chrono::milliseconds left = bridge_.stopAnswerWaitLeft(textUnread);
+    if (left.count() > 0)
+      return writeTimeout_->schedule(command, std::min(left, std::chrono::milliseconds(unframedTextWaitMs)),
+                                     usb ? usb->receivedTotal() : 0);
+  } else if (textUnread) {
     writeTimeout_->schedule(command, std::chrono::milliseconds(unframedTextWaitMs), usb->receivedTotal());
     return;
   }
@@ -233,7 +215,7 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
     sequence->commandGivenUp();
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
-  if (command->cmdEnum == st::uartStop) uartBridgeStopFailed(*window, writtenAt);
+  bridge_.givenUp(*command, writtenAt);
   if (!begun) return;
   // The user ended a running scan (Disconnect, Reset): it was given up on
   // purpose, and nobody needs telling.

@@ -12,18 +12,19 @@
 
 #include "protocol/CommandSequence.h"
 #include "protocol/SerialCommand.h"
+#include "protocol/UartBridge.h"
 
 class AdapterWindow;
 class SerialPort;
 class WriteTimeout;
 
 // One adapter as the application sees it: identity, the port it talks
-// through, what it last reported, the running sequence and the UART-bridge
-// state. Always held by std::shared_ptr: the dispatcher keeps its adapter
-// alive for a whole dispatch even when a handler rebuilds the device list.
-// Made and used on the GUI thread; the sender thread only writes through
-// `usb` and schedules the write time-out.
-class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
+// through, what it last reported, the running sequence and its UART bridge.
+// Always held by std::shared_ptr: the dispatcher keeps its adapter alive for
+// a whole dispatch even when a handler rebuilds the device list. Made and
+// used on the GUI thread; the sender thread only writes through `usb`,
+// schedules the write time-out and asks the bridge what a command does.
+class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, private UartBridge::Host {
  public:
   enum ioPinOpMode : qint64 { unassigned = 0, DIN = 1, DOUT = 2, PWM = 3, AIN = 4, AOUT = 5 };
 
@@ -52,9 +53,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // does not open is reported to the user with the system's reason.
   bool connect(SerialPort& control);
   // The exchange that follows connect got no answer at all (an adapter
-  // that still passes its UART through, say): the user is told as of a
-  // port that does not open, the port is closed and the window goes back
-  // to its disconnected layout.
+  // that still passes its UART through, say): the user is told that the
+  // adapter did not answer, the port is closed and the window goes back to
+  // its disconnected layout. Nothing when the port has closed meanwhile
+  // (an unplug, or Disconnect): that has been told, or was the user's.
   void noAnswerAfterConnect(AdapterWindow& window);
   // Opens the port if needed and queues the command; returns it, or null
   // when it was not queued. A port that does not open is reported as by
@@ -115,32 +117,6 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   // (`onPurpose`, or the port closed). Nothing happens when it is no
   // longer the sent head.
   void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
-  // Where the answer to the bridge's stop stands in a delivery of bridge
-  // traffic: [first, end) with its line ending, or {-1, -1}. While the
-  // bridge runs, the adapter answers "+++UART0" alone and passes everything
-  // else to the target, so only the stop's answer is looked for, and only
-  // in what was received after the stop was written. The target may print
-  // "-OK" or "-NG" too, and the adapter may answer late; but once it has
-  // left the bridge nothing of the target's comes any more, so its answer
-  // is the last "-OK" or "-NG" before the line goes quiet: one that ends
-  // a delivery made because the line went quiet (`endsAtQuiet`) with no
-  // byte received after it, not even one that begins a character. Anything
-  // before it is the target's. `start` is the delivery's place in
-  // everything the port received. A stop given up unanswered may still be
-  // answered late: while the bridge is open and it is the last stop sent, a
-  // "-OK" found by the same rule in what came after it is that answer too
-  // (lateStopAwaited).
-  std::pair<qsizetype, qsizetype> bridgeReply(const QByteArray& bytes, quint64 start, bool endsAtQuiet,
-                                              AdapterWindow& window) const;
-  // Whether "+++UART0" is queued, or written and not yet answered or given
-  // up: until it is answered, the adapter bridges on.
-  bool bridgeStopOnItsWay() const;
-  // Whether the adapter bridges as far as the window knows: the bridge is
-  // open, or a stop is on its way.
-  bool bridgeRunning() const { return uart0BridgeOpen || bridgeStopOnItsWay(); }
-  // Whether the answer to a stop given up unanswered may still come: the
-  // bridge is open and no later stop has been sent.
-  bool lateStopAwaited() const { return uart0BridgeOpen && stopGivenUpAt_.has_value(); }
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
@@ -202,33 +178,22 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   void getUARTParity();
   void getUartStopBits();
   void setUartBaudRate(qint64 rate);
-  // The bridge-stop prelude's adapter half: keeps `word` as the action to
-  // perform once the adapter confirms the stop, and queues "+++UART0",
-  // unless a stop is on its way already: its answer performs the word.
-  void stopUARTBridgeThen(const QString& word);
-  // The adapter confirmed the stop: the bridge is closed and the pending
-  // word's action runs.
-  void uartBridgeStopped(AdapterWindow& window);
-  // The stop ended without its "-OK": answered "-NG", or given up with no
-  // answer (`givenUpAt`: where it was written in everything the port
-  // received). The adapter bridges on as far as is known, and the page
-  // shows it running again. The user must be able to leave all the same:
-  // a pending Disconnect or Exit goes ahead; any other pending word is
-  // dropped. Should the bridge not be open at all, the word runs as after
-  // a stop that succeeded.
-  void uartBridgeStopFailed(AdapterWindow& window, std::optional<quint64> givenUpAt);
-  // `text` is the late answer to a stop given up (see bridgeReply): the
-  // adapter has left the bridge, and the page shows it stopped. False, and
-  // nothing changed, when it is not.
-  bool lateStopAnswer(const QString& text, AdapterWindow& window);
-  // `command` is answered by `reply`: where that opens or closes the
-  // bridge, uart0BridgeOpen says so from now on. Run by the dispatcher
-  // as it completes the command, under the queue's lock, so the sender
-  // takes the next command knowing whether the adapter will answer it.
-  void bridgeAnswered(const serialCommand& command, const QString& reply);
+  // The bridge-stop prelude's adapter half: false when `word` may be done
+  // now (no bridge runs, or Exit and Disconnect after a stop that failed);
+  // otherwise the bridge is being stopped and the adapter's confirmation
+  // of the stop performs `word` (UartBridge::stopThen).
+  bool stopUARTBridgeThen(const QString& word);
+
+  // The UART bridge, as the adapter runs it.
+  UartBridge& bridge() { return bridge_; }
+  const UartBridge& bridge() const { return bridge_; }
+  // The bridge runs on the adapter as far as is known: the target gets
+  // everything but the bridge's stop.
+  bool uart0BridgeOpen() const { return bridge_.adapterBridging(); }
+  // The action waiting for the bridge to stop; "NONE" when none.
+  QString ActivateModeAfterUARTBridgeStop() const { return bridge_.pendingWord(); }
 
   // Fields, as the device list, the panels and the handlers use them.
-  QString ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");
   std::shared_ptr<commandSequence> activeSequence;
   qint64 i2c0FreqKHz = 400;
   qint64 i2c0PullEnabled = 0;
@@ -252,10 +217,6 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   qint64 spi0FreqKHz = 0;
   qint64 spi0LSBFirst = 0;
   qint64 uart0BaudRate = 0;
-  // The bridge runs on the adapter: set by its "-OK" to "UART0 BEGIN",
-  // cleared by its answer to "+++UART0". The sender reads it to know
-  // whether the adapter will answer a command.
-  std::atomic<bool> uart0BridgeOpen{false};
   qint64 uart0Databits = 0;
   QPointer<SerialPort> usb;
 
@@ -272,9 +233,14 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter> {
   SerialCommandPtr awaitingRest_;
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
-  // Where the last stop sent, given up unanswered, was written (see
-  // lateStopAwaited).
-  std::optional<quint64> stopGivenUpAt_;
+  UartBridge bridge_{*this};
+
+  // What the bridge needs of the adapter and the window.
+  serialQueue* bridgeQueue() override;
+  SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override;
+  void bridgeChanged() override;
+  // Once the adapter has confirmed the stop, the action that waited for it.
+  void performAfterStop(const QString& word) override;
 };
 
 using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

@@ -1,7 +1,6 @@
 // UART settings and the UART bridge: the commands, the handlers of their
 // replies and the action that waits for the bridge to stop.
 #include "app/App.h"
-#include "platform/SerialPort.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
@@ -75,19 +74,17 @@ void settingReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, cons
   w.updateUARTPanel(QString::fromLatin1(s.kind), value, QString());
 }
 
-// The bridge opened with the answer (bridgeAnswered), as the command left
-// the queue.
-void startReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand& c) {
-  if (equals(text, NG)) return logLine(failedTo("uartStart"));
-  if (!equals(text, OK)) return logUnexpectedReply(c, text);
+// The bridge itself took the answer as the command left the queue
+// (UartBridge::answered); here it does what follows.
+void startReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
+  if (equals(text, NG)) logLine(failedTo("uartStart"));
+  else if (!equals(text, OK)) logUnexpectedReply(c, text);
+  a.bridge().settle();
 }
 
-// Any reply but "-NG" is the stop, bridge text that arrives while the stop
-// awaits its reply included.
-void stopReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand&) {
-  if (!equals(text, NG)) return a.uartBridgeStopped(w);
-  logLine(failedTo("uartStop"));
-  a.uartBridgeStopFailed(w, std::nullopt);
+void stopReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
+  if (equals(text, NG)) logLine(failedTo("uartStop"));
+  a.bridge().settle();
 }
 
 }  // namespace
@@ -120,61 +117,34 @@ void tavriHostAdapter::setUartBaudRate(qint64 rate) {
   sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate);
 }
 
-void tavriHostAdapter::stopUARTBridgeThen(const QString& word) {
-  ActivateModeAfterUARTBridgeStop = word;
-  // A second stop would reach an adapter that has left the bridge already.
-  if (bridgeStopOnItsWay()) return;
-  sendSerial(QStringLiteral("+++UART0"), st::uartStop);
+bool tavriHostAdapter::stopUARTBridgeThen(const QString& word) { return bridge_.stopThen(word); }
+
+serialQueue* tavriHostAdapter::bridgeQueue() {
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  return window ? &window->commandQueue() : nullptr;
 }
 
-bool tavriHostAdapter::lateStopAnswer(const QString& text, AdapterWindow& window) {
-  const serialQueue::Head head = window.commandQueue().head();
-  if (!lateStopAwaited() || !equals(text, OK) || (head.sent && head.command && head.command->cmdEnum == st::uartStop))
-    return false;
-  logLine(QStringLiteral("receiveSerial: late answer to +++UART0, the UART bridge is closed"));
-  uart0BridgeOpen = false;
-  stopGivenUpAt_.reset();
-  window.updateUARTPanel(QStringLiteral("BRIDGE"), 0, QString());
-  return true;
+SerialCommandPtr tavriHostAdapter::queueBridgeCommand(const QString& text, int tag) { return sendSerial(text, tag); }
+
+void tavriHostAdapter::bridgeChanged() {
+  // Only the connected adapter's bridge is on the page.
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (window && window->tavri().get() == this) window->showUartBridge(bridge_.shownRunning(), bridge_.settingsLocked());
 }
 
-void tavriHostAdapter::bridgeAnswered(const serialCommand& command, const QString& reply) {
-  if (command.cmdEnum == st::uartStart && equals(reply, OK)) uart0BridgeOpen = true;
-  if (command.cmdEnum == st::uartStop && !equals(reply, NG)) uart0BridgeOpen = false;
-}
-
-void tavriHostAdapter::uartBridgeStopFailed(AdapterWindow& window, std::optional<quint64> givenUpAt) {
-  if (!uart0BridgeOpen) return uartBridgeStopped(window);
-  // Its answer may yet come: the stop given up is the last one sent. One
-  // answered "-NG" was heard, and none follows it.
-  stopGivenUpAt_ = givenUpAt;
-  window.updateUARTPanel(QStringLiteral("BRIDGE"), 1, QString());
-  const QString word = ActivateModeAfterUARTBridgeStop;
-  ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");
-  if (equals(word, QStringLiteral("DISCONNECT"))) return disconnect(QString(), window);
-  if (equals(word, QStringLiteral("EXIT"))) return window.quitApplication();
-  // Disconnect switched the unplug watch off while its stop was pending.
-  if (usb && usb->isOpen()) window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
-  if (!equals(word, QStringLiteral("NONE")))
-    logLine(QStringLiteral("receiveSerial: the UART bridge still runs, ") + word + QStringLiteral(" dropped"));
-}
-
-void tavriHostAdapter::uartBridgeStopped(AdapterWindow& window) {
-  uart0BridgeOpen = false;
-  stopGivenUpAt_.reset();
-  const QString word = ActivateModeAfterUARTBridgeStop;
-  if (equals(word, QStringLiteral("NONE"))) return;
-  // Cleared before the action runs: a disconnect or a firmware dialog that
-  // processes events must not find the word still pending.
-  ActivateModeAfterUARTBridgeStop = QStringLiteral("NONE");
+void tavriHostAdapter::performAfterStop(const QString& word) {
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (!window) return;
+  // A disconnect drops this object from the device list.
+  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
   if (equals(word, QStringLiteral("DISCONNECT"))) {
-    disconnect(QString(), window);
+    disconnect(QString(), *window);
   } else if (equals(word, QStringLiteral("+RESET")) || equals(word, QStringLiteral("+BTLDR"))) {
-    disconnect(word.toUpper(), window);
+    disconnect(word.toUpper(), *window);
   } else if (equals(word, QStringLiteral("EXIT"))) {
-    window.quitApplication();
+    window->quitApplication();
   } else if (equals(word, QStringLiteral("BTLDR"))) {
-    window.updateDeviceFirmware(false, false, false);
+    window->updateDeviceFirmware(false, false, false);
   } else {
     setOperationMode(word);
     if (equals(word, QStringLiteral("SPI"))) {

@@ -52,15 +52,8 @@ void MainWindow::btnActivateI2C_Action(QPushButton*) {
   if (!tavri_) return;
   const QString caption = btnActivateI2C()->text();
   if (sameText(caption, "Activate I2C Mode")) {
-    if (uartBridgeRunning()) {
-      // The mode command follows once the adapter has confirmed the stop.
-      gpbUartBridge()->setEnabled(false);
-      btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
-      tavri_->stopUARTBridgeThen(QStringLiteral("I2C"));
-      enableUartSettings();
-    } else {
-      tavri_->setOperationMode(QStringLiteral("I2C"));
-    }
+    // The mode command follows once the adapter has confirmed the stop.
+    if (!bridgeStopsFirst(QStringLiteral("I2C"))) tavri_->setOperationMode(QStringLiteral("I2C"));
   } else if (sameText(caption, "Deactivate I2C Mode")) {
     rdoI2CPullUpsDisabled()->setChecked(true);
     tavri_->setOperationMode(QStringLiteral("IO"));

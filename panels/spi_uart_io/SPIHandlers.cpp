@@ -57,10 +57,7 @@ void MainWindow::btnActivateSPI_Action(QPushButton* sender) {
   if (!tavri_) return;
   const QString caption = sender ? sender->text() : btnActivateSPI()->text();
   if (sameText(caption, "Activate SPI Mode")) {
-    if (uartBridgeRunning()) {
-      stopUartBridgeThen(QStringLiteral("SPI"));
-      return;
-    }
+    if (bridgeStopsFirst(QStringLiteral("SPI"))) return;
     tavri_->setOperationMode(QStringLiteral("SPI"));
     tavri_->getSPIFrequencyKHz();
     tavri_->getSPIBitOrder();

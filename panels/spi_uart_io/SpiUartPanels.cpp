@@ -36,11 +36,5 @@ void MainWindow::updateUARTPanel(QString kind, int status, QString text) {
       return;
     }
     txtUartBaudRate()->setText(QString::number(status));
-  } else if (kind.compare(QLatin1String("BRIDGE"), Qt::CaseInsensitive) == 0) {
-    // The adapter's bridge as known, where it differs from what the page
-    // showed: 1 runs, 0 stopped.
-    gpbUartBridge()->setEnabled(status != 0);
-    setUartSettingsEnabled(status == 0);
-    btnUARTStartStop()->setText(status != 0 ? QStringLiteral("Stop UART Bridge") : QStringLiteral("Start UART Bridge"));
   }
 }

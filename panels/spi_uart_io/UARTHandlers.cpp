@@ -34,20 +34,13 @@ void MainWindow::setUartSettingsEnabled(bool enabled) {
   for (QComboBox* c : {cboUARTDataBits(), cboUARTStopBits(), cboUARTParity()}) c->setEnabled(enabled);
 }
 
-void MainWindow::stopUartBridgeThen(const QString& word) {
-  if (tavri_) stopBridgeThen(word, true);
-}
-
 void MainWindow::btnActivateUART_Action(QPushButton* sender) {
   if (!tavri_) return;
   const QString caption = sender ? sender->text() : btnActivateUART()->text();
   if (sameText(caption, "Activate UART Mode")) {
     tavri_->setOperationMode(QStringLiteral("UART"));
   } else if (sameText(caption, "Deactivate UART Mode")) {
-    if (uartBridgeRunning())
-      stopUartBridgeThen(QStringLiteral("IO"));
-    else
-      tavri_->setOperationMode(QStringLiteral("IO"));
+    if (!bridgeStopsFirst(QStringLiteral("IO"))) tavri_->setOperationMode(QStringLiteral("IO"));
   }
 }
 
@@ -75,21 +68,14 @@ void MainWindow::cboUARTStopBits_Change(QComboBox* sender) {
   sendUartSetting(tavri_.get(), sender, QStringLiteral("UART0 STOPBITS "), st::setUARTStopBits);
 }
 
-// The caption is the page's record of the bridge: the page changes at once,
-// the adapter object's flag follows the adapter's answers.
+// The caption is the adapter's bridge as its UartBridge has it, and the
+// page follows that: the bridge, not the page, decides what goes out.
 void MainWindow::btnUARTStartStop_Action(QPushButton*) {
   if (!tavri_) return;
-  if (sameText(btnUARTStartStop()->text(), "Start UART Bridge")) {
-    gpbUartBridge()->setEnabled(true);
-    setUartSettingsEnabled(false);
-    tavri_->sendSerial(QStringLiteral("UART0 BEGIN"), st::uartStart);
-    btnUARTStartStop()->setText(QStringLiteral("Stop UART Bridge"));
-  } else {
-    gpbUartBridge()->setEnabled(false);
-    tavri_->sendSerial(QStringLiteral("+++UART0"), st::uartStop);
-    setUartSettingsEnabled(true);
-    btnUARTStartStop()->setText(QStringLiteral("Start UART Bridge"));
-  }
+  if (sameText(btnUARTStartStop()->text(), "Start UART Bridge"))
+    tavri_->bridge().startPressed();
+  else
+    tavri_->bridge().stopPressed();
 }
 
 // Typing never edits the traffic; Tab still moves the focus on.

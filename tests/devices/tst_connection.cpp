@@ -255,19 +255,19 @@ class TestConnection : public QObject {
     }
     QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
     // The prelude, before the adapter has answered.
-    QTEST(adapter->ActivateModeAfterUARTBridgeStop, "word");
+    QTEST(adapter->ActivateModeAfterUARTBridgeStop(), "word");
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.gpbUartBridge()->isEnabled());
     // Enabled in their own right (their page's group stays as the mode left
-    // it); Stop UART Bridge gave them back already.
-    QCOMPARE(!w.txtUartBaudRate()->testAttribute(Qt::WA_ForceDisabled), settingsBack || stopPressed);
+    // it), unless the firmware update that waits for the stop locks them.
+    QCOMPARE(!w.txtUartBaudRate()->testAttribute(Qt::WA_ForceDisabled), settingsBack);
     QCOMPARE(w.deviceCountBeforeReset, 7);
     QCOMPARE(rig.sleeps, QList<int>{});
     // The adapter's answer closes the bridge and runs the pending word.
     PATIENT_VERIFY(rig.emulator.replyHeld());
     rig.emulator.releaseHeldReply();
     PATIENT_VERIFY(!rig.emulator.bridgeOpen());
-    PATIENT_COMPARE(adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    PATIENT_COMPARE(adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("NONE"));
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
     if (button == "btnActivateI2C") {
       PATIENT_COMPARE(rig.emulator.mode(), QStringLiteral("I2C"));
@@ -284,58 +284,55 @@ class TestConnection : public QObject {
     QCOMPARE(rig.finalCommandSeen, finalCommand);
   }
 
-  // A stop that ends without its "-OK" (answered "-NG", unanswered, or its
-  // port gone) leaves the adapter bridging: the page shows the bridge
-  // running again. Disconnect and Exit go ahead all the same, so the user
-  // can always leave; any other action is dropped, and Disconnect then
-  // stops the bridge again before the port closes.
+  // A stop that ends without its "-OK" (answered "-NG" or unanswered)
+  // leaves the adapter bridging: the page shows the bridge running again,
+  // the application runs on and the action waits for the next stop that
+  // succeeds. Pressed again while its stop failed last, Exit and
+  // Disconnect go ahead at once, so a stop that keeps failing never keeps
+  // the user in; any other action stops the bridge again.
   void stopEndingWithoutItsAnswer_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("ending");
-    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("word");
     for (const char* ending : {"-NG", "unanswered"}) {
-      QTest::addRow("Disconnect, %s", ending) << "btnConnDisconn" << ending << "disconnected";
-      QTest::addRow("Exit, %s", ending) << "btnExit" << ending << "quits";
-      QTest::addRow("Reset, %s", ending) << "btnReset" << ending << "bridging";
-      QTest::addRow("Bootloader, %s", ending) << "btnBtldr" << ending << "bridging";
-      QTest::addRow("I2C mode, %s", ending) << "btnActivateI2C" << ending << "bridging";
-      QTest::addRow("Stop UART Bridge, %s", ending) << "btnUARTStartStop" << ending << "bridging";
+      QTest::addRow("Disconnect, %s", ending) << "btnConnDisconn" << ending << "DISCONNECT";
+      QTest::addRow("Exit, %s", ending) << "btnExit" << ending << "EXIT";
+      QTest::addRow("Reset, %s", ending) << "btnReset" << ending << "+RESET";
+      QTest::addRow("Bootloader, %s", ending) << "btnBtldr" << ending << "+BTLDR";
+      QTest::addRow("I2C mode, %s", ending) << "btnActivateI2C" << ending << "I2C";
+      QTest::addRow("Stop UART Bridge, %s", ending) << "btnUARTStartStop" << ending << "NONE";
     }
-    QTest::newRow("Disconnect, port gone") << "btnConnDisconn" << "port gone" << "disconnected";
   }
   void stopEndingWithoutItsAnswer() {
     QFETCH(QString, button);
     QFETCH(QString, ending);
-    QFETCH(QString, outcome);
+    QFETCH(QString, word);
     ConnectRig rig;
     QVERIFY(rig.bridgeByButton());
     MainWindow& w = rig.window;
+    const AdapterPtr adapter = w.tavri();
     AdapterEmulator::Rule once{ending == "-NG" ? AdapterEmulator::Rule::Fail : AdapterEmulator::Rule::Silent};
     once.times = 1;
-    if (ending == "port gone")
-      rig.emulator.holdReply("+++UART0");
-    else
-      rig.emulator.setRule("+++UART0", once);
-    const auto press = [&] { QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton); };
-    if (outcome == "quits") {
-      const bool quit = quits(press);
-      // Quitting closed the window, which ends the sender threads for good.
-      App::isExit = false;
-      QVERIFY(quit);
-      return;
-    }
-    press();
-    if (ending == "port gone") {
-      PATIENT_VERIFY(rig.emulator.replyHeld());
-      rig.emulator.unplug();
-      rig.emulator.releaseHeldReply();
-    }
-    if (outcome == "disconnected") {
-      PATIENT_VERIFY(rig.disconnectedState());
-      return;
-    }
-    PATIENT_COMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Stop UART Bridge"));
-    PATIENT_VERIFY(rig.emulator.commandsAnswered() == rig.emulator.commands().size() && w.commandQueue().size() == 0);
+    rig.emulator.setRule("+++UART0", once);
+    QPushButton* pressed = w.layoutHost().control<QPushButton>(button);
+    // Runs the event loop until the bridge shows running again and nothing
+    // is left to send (1), or the application quits (0).
+    const auto shownRunningAgain = [&] {
+      QTimer::singleShot(0, [&] { QTest::mouseClick(pressed, Qt::LeftButton); });
+      QTimer look;
+      QObject::connect(&look, &QTimer::timeout, [&] {
+        if (w.btnUARTStartStop()->text() == "Stop UART Bridge" && w.commandQueue().size() == 0 &&
+            rig.emulator.commandsAnswered() == rig.emulator.commands().size())
+          QCoreApplication::exit(1);
+      });
+      look.start(10);
+      QTimer watchdog;
+      watchdog.setSingleShot(true);
+      QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+      watchdog.start(testsupport::patienceMs);
+      return QCoreApplication::exec();
+    };
+    QCOMPARE(shownRunningAgain(), 1);
     QVERIFY(w.gpbUartBridge()->isEnabled());
     QVERIFY(!w.txtUartBaudRate()->isEnabled());
     QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
@@ -343,11 +340,49 @@ class TestConnection : public QObject {
     QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{SerialPort::unplugLine});
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
     QVERIFY(rig.emulator.bridgeOpen());
-    // The adapter bridges on: Disconnect stops it before the port closes.
-    QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
+    QCOMPARE(adapter->ActivateModeAfterUARTBridgeStop(), word);
+    if (button == "btnExit") {
+      const bool quit = quits([&] { QTest::mouseClick(pressed, Qt::LeftButton); });
+      // Quitting closed the window, which ends the sender threads for good.
+      App::isExit = false;
+      QVERIFY(quit);
+      QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+      return;
+    }
+    if (button == "btnConnDisconn") {
+      QTest::mouseClick(pressed, Qt::LeftButton);
+      PATIENT_VERIFY(rig.disconnectedState());
+      QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+      QVERIFY(!w.COMPort().isOpen());
+      return;
+    }
+    // The next stop that succeeds does what waited for it.
+    QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
+    PATIENT_VERIFY(!rig.emulator.bridgeOpen());
+    PATIENT_COMPARE(adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("NONE"));
+    if (button == "btnActivateI2C") PATIENT_COMPARE(rig.emulator.mode(), QStringLiteral("I2C"));
+    if (button == "btnReset" || button == "btnBtldr") {
+      PATIENT_COMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
+      QCOMPARE(rig.finalCommandSeen, word);
+    }
+    if (button == "btnUARTStartStop") {
+      QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+      QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    }
+  }
+
+  // The adapter leaves USB while the stop of a Disconnect waits for its
+  // answer: the unplug is told and the window disconnects.
+  void unplugWhileTheStopWaits() {
+    ConnectRig rig;
+    QVERIFY(rig.bridgeByButton());
+    rig.emulator.holdReply("+++UART0");
+    QTest::mouseClick(rig.window.btnConnDisconn(), Qt::LeftButton);
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    rig.emulator.unplug();
+    rig.emulator.releaseHeldReply();
     PATIENT_VERIFY(rig.disconnectedState());
-    QVERIFY(!rig.emulator.bridgeOpen());
-    QVERIFY(!rig.emulator.commands().contains("+RESET") && !rig.emulator.commands().contains("+BTLDR"));
+    QCOMPARE(rig.boxes.shown, QStringList{"Device disconnected from USB Unexpectedly!"});
   }
 
   // Stop UART Bridge after some LED levels, then Disconnect while the stop
@@ -398,8 +433,8 @@ class TestConnection : public QObject {
   }
 
   // An adapter that answers nothing at all (one still passing its UART
-  // through since an earlier session, say): Connect tells the user, as of
-  // a port that does not open, and the window is back in its disconnected
+  // through since an earlier session, say): Connect tells the user that
+  // the adapter did not answer, and the window is back in its disconnected
   // layout, ready for another try.
   void connectWithoutAnAnswer() {
     ConnectRig rig;
@@ -407,8 +442,8 @@ class TestConnection : public QObject {
     MainWindow& w = rig.window;
     QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
     const QString reason = rig.port + ": no answer from the adapter";
-    PATIENT_COMPARE(rig.boxes.shown, QStringList{"Unable to open serial port, please check connection\n\n" + reason});
-    QVERIFY(rig.log.contains("[TAVRI] tavri.connect: ERROR = Unable to open serial port, please check connection (" +
+    PATIENT_COMPARE(rig.boxes.shown, QStringList{"The adapter did not answer, please check connection\n\n" + reason});
+    QVERIFY(rig.log.contains("[TAVRI] tavri.connect: ERROR = The adapter did not answer, please check connection (" +
                              reason + ")"));
     PATIENT_VERIFY(rig.disconnectedState());
     QVERIFY(!w.COMPort().isOpen());
@@ -871,10 +906,9 @@ class TestConnection : public QObject {
     QCOMPARE(rig.window.cboHostAdapterList()->count(), 1);
   }
 
-  // Text the adapter sends once Reset or Bootloader has ended the
-  // connection (say, what it prints as it starts again) is read into the
-  // framing while the port is still open; Connect starts from nothing all
-  // the same, so the version query gets its own reply.
+  // Reset or Bootloader ends the connection with the port closed: what the
+  // adapter prints as it starts again is no part of the next connection,
+  // whose version query gets its own reply.
   void connectForgetsTextReadSinceTheLastConnection_data() {
     QTest::addColumn<QString>("button");
     QTest::newRow("Reset") << "btnReset";
@@ -887,8 +921,8 @@ class TestConnection : public QObject {
     MainWindow& w = rig.window;
     w.layoutHost().control<QPushButton>(button)->click();
     QVERIFY(rig.disconnectedState());
-    QVERIFY(w.COMPort().isOpen());
-    QVERIFY(rig.textWaitingForDelivery("-FWVER 9.9.9\r\n"));
+    QVERIFY(!w.COMPort().isOpen());
+    rig.emulator.send("-FWVER 9.9.9\r\n");
     rig.log.clear();
     QVERIFY(rig.connect());
     QCOMPARE(w.txtFWVersion()->text(), QStringLiteral(" 1.2.0"));

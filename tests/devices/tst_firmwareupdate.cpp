@@ -575,11 +575,11 @@ class TestFirmwareUpdate : public QObject {
 
   void buttonWhileTheBridgeRunsOnlyStopsIt() {
     Rig rig(local_.certs.ca());
-    rig.cw.window.btnUARTStartStop()->setText("Stop UART Bridge");
+    rig.cw.bridgeOpened();
     const int requests = int(server_->requests().size());
     QVERIFY(rig.press());
     QCOMPARE(rig.cw.takeQueued(), QStringList{"+++UART0"});
-    QCOMPARE(rig.cw.adapter->ActivateModeAfterUARTBridgeStop, QString("BTLDR"));
+    QCOMPARE(rig.cw.adapter->ActivateModeAfterUARTBridgeStop(), QString("BTLDR"));
     QCOMPARE(rig.cw.window.btnUARTStartStop()->text(), QString("Start UART Bridge"));
     QVERIFY(!rig.cw.window.gpbUartBridge()->isEnabled());
     QCOMPARE(int(server_->requests().size()), requests);

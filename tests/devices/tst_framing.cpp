@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "AdapterEmulator.h"
+#include "BridgeSteps.h"
 #include "FakeAdapterWindow.h"
 
 using namespace testsupport;
@@ -194,7 +195,8 @@ class TestFraming : public QObject {
     QFETCH(int, bytesPerTick);
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
-    rig.adapter->uart0BridgeOpen = true;
+    rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
     const QString rx = QStringLiteral("updateUARTPanel(RXDATA,1,");
     QString received;
     int deliveriesWhileStreaming = 0;
@@ -283,7 +285,8 @@ class TestFraming : public QObject {
     Rig rig;
     QVERIFY(rig.adapter->connect(rig.window.port));
     rig.window.adapter = rig.adapter;
-    rig.adapter->uart0BridgeOpen = bridge;
+    if (bridge) testsupport::answerBridgeOpen(*rig.adapter, rig.window);
+    rig.window.calls.clear();
     int sleeps = 0;
     rig.window.framing.sleep = [&](int) { ++sleeps; };
     QByteArray lines;
@@ -356,12 +359,12 @@ class TestFraming : public QObject {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("reading");
     QTest::addColumn<int>("cut");
-    QTest::newRow("-OK last") << QByteArray("T1\r\n-OK\r\n") << int(R::bridgeAwaitingReply) << 4;
-    QTest::newRow("-ng and LF last") << QByteArray("T1\n-ng\n") << int(R::bridgeAwaitingReply) << 3;
-    QTest::newRow("-OK alone") << QByteArray("-OK\r\n") << int(R::bridgeAwaitingReply) << 0;
-    QTest::newRow("text after the -OK") << QByteArray("T1\r\n-OK\r\nT2\r\n") << int(R::bridgeAwaitingReply) << 13;
+    QTest::newRow("-OK last") << QByteArray("T1\r\n-OK\r\n") << int(R::bridgeAwaitingAnswer) << 4;
+    QTest::newRow("-ng and LF last") << QByteArray("T1\n-ng\n") << int(R::bridgeAwaitingAnswer) << 3;
+    QTest::newRow("-OK alone") << QByteArray("-OK\r\n") << int(R::bridgeAwaitingAnswer) << 0;
+    QTest::newRow("text after the -OK") << QByteArray("T1\r\n-OK\r\nT2\r\n") << int(R::bridgeAwaitingAnswer) << 13;
     QTest::newRow("no stop awaited") << QByteArray("T1\r\n-OK\r\n") << int(R::bridge) << 9;
-    QTest::newRow("-OK after -OK") << QByteArray("T1\r\n-OK\r\n-OK\r\n") << int(R::bridgeAwaitingReply) << 4;
+    QTest::newRow("-OK after -OK") << QByteArray("T1\r\n-OK\r\n-OK\r\n") << int(R::bridgeAwaitingAnswer) << 4;
   }
   void forcedCutBeforeAnAnswer() {
     QFETCH(QByteArray, bytes);
@@ -389,13 +392,13 @@ class TestFraming : public QObject {
     QTest::newRow("bridge: half a character after a CR") << QByteArray("ab\r\xF0\x9D") << int(R::bridge) << 3;
     QTest::newRow("bridge: whole character") << QByteArray("ab\xC3\xA9") << int(R::bridge) << 0;
     QTest::newRow("bridge: a dash is the target's") << QByteArray("ab-O") << int(R::bridge) << 0;
-    QTest::newRow("stop awaited: -O") << QByteArray("ab-O") << int(R::bridgeAwaitingReply) << 2;
-    QTest::newRow("stop awaited: -ng and CR") << QByteArray("ab-ng\r") << int(R::bridgeAwaitingReply) << 4;
-    QTest::newRow("stop awaited: a dash") << QByteArray("ab-") << int(R::bridgeAwaitingReply) << 1;
-    QTest::newRow("stop awaited: -OX is the target's") << QByteArray("ab-OX") << int(R::bridgeAwaitingReply) << 0;
-    QTest::newRow("stop awaited: -OK and CR LF") << QByteArray("ab\r\n-OK\r\n") << int(R::bridgeAwaitingReply) << 5;
-    QTest::newRow("stop awaited: -ng and LF") << QByteArray("ab-ng\n") << int(R::bridgeAwaitingReply) << 4;
-    QTest::newRow("stop awaited: text after -OK") << QByteArray("-OK\r\nab") << int(R::bridgeAwaitingReply) << 0;
+    QTest::newRow("stop awaited: -O") << QByteArray("ab-O") << int(R::bridgeAwaitingAnswer) << 2;
+    QTest::newRow("stop awaited: -ng and CR") << QByteArray("ab-ng\r") << int(R::bridgeAwaitingAnswer) << 4;
+    QTest::newRow("stop awaited: a dash") << QByteArray("ab-") << int(R::bridgeAwaitingAnswer) << 1;
+    QTest::newRow("stop awaited: -OX is the target's") << QByteArray("ab-OX") << int(R::bridgeAwaitingAnswer) << 0;
+    QTest::newRow("stop awaited: -OK and CR LF") << QByteArray("ab\r\n-OK\r\n") << int(R::bridgeAwaitingAnswer) << 5;
+    QTest::newRow("stop awaited: -ng and LF") << QByteArray("ab-ng\n") << int(R::bridgeAwaitingAnswer) << 4;
+    QTest::newRow("stop awaited: text after -OK") << QByteArray("-OK\r\nab") << int(R::bridgeAwaitingAnswer) << 0;
     QTest::newRow("bridge: -OK and CR LF is the target's") << QByteArray("ab-OK\r\n") << int(R::bridge) << 0;
   }
   void heldTail() {
@@ -445,13 +448,13 @@ class TestFraming : public QObject {
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
     rig.window.calls.clear();
     rig.emulator.send(bytes);
     PATIENT_COMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1," + shown + ")"});
     // The stop's answer is a reply, framed as one line.
     rig.adapter->stopUARTBridgeThen("NONE");
-    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(deliveries(log).last(), QStringLiteral("-OK"));
   }
 
@@ -462,7 +465,7 @@ class TestFraming : public QObject {
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
     rig.window.calls.clear();
     const QByteArray text("a\nb\rc");
     const quint64 before = rig.window.port.receivedTotal();
@@ -494,7 +497,7 @@ class TestFraming : public QObject {
     Rig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen && rig.window.queue.size() == 0);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
     rig.window.calls.clear();
     QByteArray backlog;
     while (backlog.size() < 300 * 1000)

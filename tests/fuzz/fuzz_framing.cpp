@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "AdapterEmulator.h"
+#include "BridgeSteps.h"
 #include "FakeAdapterWindow.h"
 #include "fuzzsupport.h"
 
@@ -54,10 +55,18 @@ struct Rig {
       QThread::yieldCurrentThread();
     }
   }
+  // Opens or closes the bridge as the adapter's answers do; whatever the
+  // queue held goes, as when the bridge's command was sent.
+  void toggleBridge() {
+    if (adapter->uart0BridgeOpen())
+      testsupport::answerBridgeClosed(*adapter, window);
+    else
+      testsupport::answerBridgeOpen(*adapter, window);
+  }
   bool quiet() const {
     const QByteArray held = window.framing.resp();
     const bool nothingButACharacterBegun =
-        held.isEmpty() || (adapter->uart0BridgeOpen && ReceiveFraming::unfinishedCharacter(held) == held.size());
+        held.isEmpty() || (adapter->uart0BridgeOpen() && ReceiveFraming::unfinishedCharacter(held) == held.size());
     return window.port.bytesAvailable() == 0 && nothingButACharacterBegun &&
            window.framing.lookAheadLength() == held.size();
   }
@@ -76,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0: rig->send(in.take((step >> 2) + 1)); break;
       case 1: rig->duringPause += in.take((step >> 2) + 1); break;
       case 2:
-        if (step & 4) rig->adapter->uart0BridgeOpen = !rig->adapter->uart0BridgeOpen;
+        if (step & 4) rig->toggleBridge();
         framing.COMPort_DataAvailable();
         break;
       case 3: framing.pollTimer_Action(); break;
@@ -94,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rig->window.queue.removeAll(true);
   rig->window.framing.reset();
   rig->window.calls.clear();
-  rig->adapter->uart0BridgeOpen = false;
+  rig->adapter->bridge().sessionEnded();
   return 0;
 }

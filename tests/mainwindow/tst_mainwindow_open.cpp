@@ -218,30 +218,33 @@ class TestMainWindowOpen : public QObject {
     testsupport::ConnectedWindow rig;
     QVERIFY(rig.connected());
     MainWindow& w = rig.window;
-    w.gpbUartBridge()->setEnabled(true);
-    w.btnUARTStartStop()->setText("stop uart bridge");  // the caption test ignores case
+    rig.bridgeOpened();
     QVERIFY(w.uartBridgeRunning());
+    QVERIFY(!w.txtUartBaudRate()->isEnabled());
     w.btnExit()->click();
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("EXIT"));
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("EXIT"));
     QCOMPARE(rig.window.commandQueue().size(), 1);
     const auto stop = rig.window.commandQueue().peek();
     QCOMPARE(stop->cmd, QStringLiteral("+++UART0"));
     QCOMPARE(stop->cmdEnum, 70);
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.gpbUartBridge()->isEnabled());
+    // The application ends: the settings are not given back meanwhile.
+    QVERIFY(!w.txtUartBaudRate()->isEnabled());
     QVERIFY(!App::isExit);
     // The bridge runs until the adapter has answered the stop: a second
     // press meanwhile waits for that answer too, sending nothing more.
     QVERIFY(w.uartBridgeRunning());
     w.btnExit()->click();
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("EXIT"));
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("EXIT"));
     QCOMPARE(rig.window.commandQueue().size(), 1);
     QVERIFY(!App::isExit);
-    // A stop given up (no answer came) leaves nothing to wait for: a press
-    // then quits at once.
+    // A stop given up (no answer came) leaves the adapter bridging as far
+    // as is known, and the page shows it so; the next press quits at once.
     QCOMPARE(rig.window.commandQueue().takeForSending(), stop);
-    QVERIFY(rig.window.commandQueue().giveUp(stop));
-    QVERIFY(!w.uartBridgeRunning());
+    rig.adapter->giveUp(stop);
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Stop UART Bridge"));
+    QVERIFY(!App::isExit);
     QVERIFY(quits([&] { w.btnExit()->click(); }));
     QCOMPARE(rig.window.commandQueue().size(), 0);
   }

@@ -46,12 +46,12 @@ class TestI2CCommands : public QObject {
     f.w.rdoI2CPullUpsEnabled()->setChecked(true);
     f.w.txtUartBaudRate()->setEnabled(false);
     f.w.gpbUartBridge()->setEnabled(true);
-    if (bridgeRunning) f.w.btnUARTStartStop()->setText(QStringLiteral("Stop UART Bridge"));
+    if (bridgeRunning) f.rig.bridgeOpened();
     f.w.btnActivateI2C()->setText(caption);
     f.w.btnActivateI2C_Action(f.w.btnActivateI2C());
     QCOMPARE(f.queued(), queued);
     QCOMPARE(f.w.btnActivateI2C()->text(), caption);  // only the mode switch sets it
-    QCOMPARE(f.rig.adapter->ActivateModeAfterUARTBridgeStop, bridgeRunning ? "I2C" : "NONE");
+    QCOMPARE(f.rig.adapter->ActivateModeAfterUARTBridgeStop(), bridgeRunning ? "I2C" : "NONE");
     QCOMPARE(f.w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     // The settings group itself stays as the mode has it.
     QCOMPARE(f.w.txtUartBaudRate()->isEnabledTo(f.w.gpbUARTSettings()), bridgeRunning);

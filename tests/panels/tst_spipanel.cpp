@@ -124,15 +124,14 @@ class TestSpiPanel : public QObject {
     MainWindow& w = rig.window;
     w.btnActivateSPI()->setText(caption);
     if (bridgeRunning) {
-      w.btnUARTStartStop()->setText("Stop UART Bridge");
-      w.gpbUartBridge()->setEnabled(true);
-      w.txtUartBaudRate()->setEnabled(false);
-      w.cboUARTParity()->setEnabled(false);
+      rig.bridgeOpened();
+      QVERIFY(w.gpbUartBridge()->isEnabled());
+      QVERIFY(!w.txtUartBaudRate()->isEnabled());
     }
     w.btnActivateSPI()->click();
     QCOMPARE(rig.takeTagged(), queued);
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, bridgeRunning ? QStringLiteral("SPI") : QStringLiteral("NONE"));
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), bridgeRunning ? QStringLiteral("SPI") : QStringLiteral("NONE"));
     if (bridgeRunning) {
       QVERIFY(!w.gpbUartBridge()->isEnabled());
       QVERIFY(w.txtUartBaudRate()->isEnabled());
@@ -143,13 +142,13 @@ class TestSpiPanel : public QObject {
   // The adapter's stop confirmation performs the pending SPI activation.
   void activationFollowsTheBridgeStop() {
     PanelRig rig;
-    rig.window.btnUARTStartStop()->setText("Stop UART Bridge");
+    rig.bridgeOpened();
     rig.window.btnActivateSPI()->click();
     rig.takeTagged();
     rig.answer("+++UART0", st::uartStop, "-OK");
     QCOMPARE(rig.takeTagged(), (QStringList{"+MODE 0 SPI #4", "SPI0 CLK ? #50", "SPI0 ORDER ? #47", "SPI0 MODE ? #53",
                                             "SPI0 TXBITS ? #52", "SPI0 WHRCS 0 0 0 0 #72"}));
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("NONE"));
   }
 
   void noAdapterSendsNothing() {

@@ -30,12 +30,11 @@ QList<bool> settingsEnabled(MainWindow& w) {
           w.cboUARTStopBits()->isEnabled()};
 }
 
-void showBridgeRunning(MainWindow& w) {
-  w.btnUARTStartStop()->setText("Stop UART Bridge");
-  w.gpbUartBridge()->setEnabled(true);
-  for (QWidget* c : {static_cast<QWidget*>(w.txtUartBaudRate()), static_cast<QWidget*>(w.cboUARTDataBits()),
-                     static_cast<QWidget*>(w.cboUARTParity()), static_cast<QWidget*>(w.cboUARTStopBits())})
-    c->setEnabled(false);
+// The bridge started by its button and opened by the adapter's answer.
+void showBridgeRunning(PanelRig& rig) {
+  rig.window.btnUARTStartStop()->click();
+  rig.answer("UART0 BEGIN", st::uartStart, "-OK");
+  rig.takeTagged();
 }
 
 // The page with the sender running against the emulator and the bridge
@@ -55,7 +54,7 @@ struct LiveBridge : PanelRig {
     emulator.setRule("+++UART0", late);
   }
   bool open() {
-    return testsupport::waitFor([&] { return adapter->uart0BridgeOpen && window.commandQueue().size() == 0; });
+    return testsupport::waitFor([&] { return adapter->uart0BridgeOpen() && window.commandQueue().size() == 0; });
   }
 };
 
@@ -105,10 +104,10 @@ class TestUartPanel : public QObject {
     PanelRig rig;
     MainWindow& w = rig.window;
     w.btnActivateUART()->setText(caption);
-    if (bridgeRunning) showBridgeRunning(w);
+    if (bridgeRunning) showBridgeRunning(rig);
     w.btnActivateUART()->click();
     QCOMPARE(rig.takeTagged(), queued);
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, pending);
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), pending);
     QCOMPARE(w.btnActivateUART()->text(), caption);  // the mode answer sets it, not the press
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QCOMPARE(settingsEnabled(w), QList<bool>(4, true));
@@ -117,29 +116,34 @@ class TestUartPanel : public QObject {
 
   // Leaving UART mode waits for the adapter to confirm the stop; a stop it
   // refuses leaves it bridging, and the mode as it was.
+  // Leaving UART mode waits for the adapter to confirm the stop; a stop it
+  // refuses leaves it bridging, the mode as it was and the change pending
+  // for the next stop that succeeds.
   void leavingWaitsForTheBridgeStop_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("queued");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("-OK") << "-OK" << QStringList{"+MODE 0 IO #4"} << "Start UART Bridge";
-    QTest::newRow("-NG") << "-NG" << QStringList{} << "Stop UART Bridge";
+    QTest::addColumn<QString>("pending");
+    QTest::newRow("-OK") << "-OK" << QStringList{"+MODE 0 IO #4"} << "Start UART Bridge" << "NONE";
+    QTest::newRow("-NG") << "-NG" << QStringList{} << "Stop UART Bridge" << "IO";
   }
   void leavingWaitsForTheBridgeStop() {
     QFETCH(QString, answer);
+    QFETCH(QString, pending);
     PanelRig rig;
-    showBridgeRunning(rig.window);
-    rig.adapter->uart0BridgeOpen = true;
+    showBridgeRunning(rig);
     rig.window.btnActivateUART()->setText("Deactivate UART Mode");
     rig.window.btnActivateUART()->click();
-    rig.takeTagged();
+    QCOMPARE(rig.takeTagged(), QStringList{"+++UART0 #70"});
     rig.answer("+++UART0", st::uartStop, answer);
     QTEST(rig.takeTagged(), "queued");
     QTEST(rig.window.btnUARTStartStop()->text(), "caption");
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), pending);
     QCOMPARE(rig.window.uartBridgeRunning(), answer == "-NG");
-    // Nothing is left pending for a later stop.
+    // The next stop that succeeds does what is left pending, once.
     rig.answer("+++UART0", st::uartStop, "-OK");
-    QCOMPARE(rig.takeTagged(), QStringList{});
+    QCOMPARE(rig.takeTagged(), answer == "-NG" ? QStringList{"+MODE 0 IO #4"} : QStringList{});
+    QCOMPARE(rig.window.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
   }
 
   void baudRate_data() {
@@ -199,12 +203,36 @@ class TestUartPanel : public QObject {
     QVERIFY(w.gpbUartBridge()->isEnabled());
     QCOMPARE(settingsEnabled(w), QList<bool>(4, false));
     QCOMPARE(rig.takeTagged(), QStringList{"UART0 BEGIN #69"});
+    rig.answer("UART0 BEGIN", st::uartStart, "-OK");
     w.btnUARTStartStop()->click();
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.gpbUartBridge()->isEnabled());
     QCOMPARE(settingsEnabled(w), QList<bool>(4, true));
     QCOMPARE(rig.takeTagged(), QStringList{"+++UART0 #70"});
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("NONE"));
+  }
+
+  // Stop pressed before the adapter has answered the start: the stop goes
+  // once the start's answer is in, never queued behind it to meet an
+  // adapter that did not open its bridge.
+  void stopBeforeTheStartIsAnswered_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("queued");
+    QTest::newRow("-OK") << "-OK" << QStringList{"+++UART0 #70"};
+    QTest::newRow("-NG") << "-NG" << QStringList{};
+  }
+  void stopBeforeTheStartIsAnswered() {
+    QFETCH(QString, answer);
+    PanelRig rig;
+    MainWindow& w = rig.window;
+    w.btnUARTStartStop()->click();
+    w.btnUARTStartStop()->click();
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+    QCOMPARE(rig.takeTagged(), QStringList{"UART0 BEGIN #69"});
+    rig.answer("UART0 BEGIN", st::uartStart, answer);
+    QTEST(rig.takeTagged(), "queued");
+    QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
+    QCOMPARE(settingsEnabled(w), QList<bool>(4, true));
   }
 
   void noAdapterNoBridgeAction() {
@@ -430,7 +458,7 @@ class TestUartPanel : public QObject {
     serialThread sender(w.commandQueue());
     sender.start(rig.adapter);
     w.btnUARTStartStop()->click();
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     QVERIFY(rig.emulator.bridgeOpen());
     w.rdoUartLineEndingRN()->setChecked(true);
     w.txtUartTransmit()->setText("hello");
@@ -439,7 +467,7 @@ class TestUartPanel : public QObject {
     rig.emulator.send("ab\\nc");
     PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("hello\nab\nc"));
     w.btnUARTStartStop()->click();
-    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QVERIFY(!rig.emulator.bridgeOpen());
     sender.stop();
   }
@@ -467,7 +495,7 @@ class TestUartPanel : public QObject {
     // In pieces that cut the line anywhere, even inside a surrogate pair.
     for (qsizetype at = 0; at < received.size(); at += 1001)
       w.updateUARTPanel("RXDATA", 1, received.mid(at, 1001));
-    showBridgeRunning(w);
+    showBridgeRunning(rig);
     w.txtUartTransmit()->setText("sent");
     w.rdoUartLineEndingN()->setChecked(true);
     w.btnUARTSend()->click();
@@ -506,7 +534,7 @@ class TestUartPanel : public QObject {
     PATIENT_VERIFY(!rig.emulator.streaming());
     PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
     PATIENT_COMPARE(w.commandQueue().size(), 0);
-    QVERIFY(rig.adapter->uart0BridgeOpen);
+    QVERIFY(rig.adapter->uart0BridgeOpen());
     for (const QString& e : log.entries()) QVERIFY2(!e.contains("dropped"), qPrintable(e.left(200)));
   }
 
@@ -531,7 +559,7 @@ class TestUartPanel : public QObject {
     const QString shown = "line 1 before\n" + QString::fromLatin1(reply) + "\nline 1 after\n";
     PATIENT_COMPARE(w.txtUartTraffic()->toPlainText(), shown);
     QCOMPARE(w.commandQueue().size(), 0);
-    QVERIFY(rig.adapter->uart0BridgeOpen);
+    QVERIFY(rig.adapter->uart0BridgeOpen());
   }
 
   // The adapter gets round to the stop late, and meanwhile passes on what
@@ -565,7 +593,7 @@ class TestUartPanel : public QObject {
     rig.emulator.targetPrints("+++UART0", target);
     QVERIFY(rig.showPage(4));
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
-    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QByteArray printed;
     for (const auto& [at, text] : target) printed += text;
     QCOMPARE(w.txtUartTraffic()->toPlainText(), QString::fromUtf8(printed).replace("\r\n", "\n"));
@@ -587,7 +615,7 @@ class TestUartPanel : public QObject {
     QVERIFY(w.uartBridgeRunning());
     rig.emulator.send("T1\r\n");
     rig.emulator.releaseHeldReply();
-    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.uartBridgeRunning());
     QVERIFY(w.txtUartBaudRate()->isEnabled());
@@ -609,7 +637,7 @@ class TestUartPanel : public QObject {
     QVERIFY(testsupport::waitAsleep([&] { return w.COMPort().receivedTotal() >= before + 5; }));
     w.btnUARTStartStop()->click();
     QVERIFY(testsupport::waitAsleep([&] { return rig.emulator.commands().contains("+++UART0"); }));
-    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(w.txtUartTraffic()->toPlainText(), QStringLiteral("-OK\n"));
     QCOMPARE(w.commandQueue().size(), 0);
   }
@@ -630,7 +658,7 @@ class TestUartPanel : public QObject {
     QVERIFY(levels.size() > 10);
     QVERIFY(rig.showPage(4));
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
-    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
     QByteArray passedOn;
     for (int level : levels) passedOn += "+LED " + QByteArray::number(level) + " 0 0\n";
@@ -651,7 +679,7 @@ class TestUartPanel : public QObject {
     rig.emulator.startStream("Zeru target 0123456789 abcdefghijklmnopqrstuvwxyz ", 1000, 10, 60000);
     PATIENT_VERIFY(w.txtUartTraffic()->textLength() > 5000);
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
-    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QVERIFY(!rig.emulator.streaming());
     PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
     PATIENT_COMPARE(w.commandQueue().size(), 0);
@@ -669,7 +697,7 @@ class TestUartPanel : public QObject {
     rig.emulator.streamWhenBridgeBegins("Zeru target 0123456789\n", 500, 10, 1000);
     QVERIFY(rig.showPage(4));
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     PATIENT_VERIFY(!rig.emulator.streamed().isEmpty() && !rig.emulator.streaming());
     PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
     PATIENT_COMPARE(w.commandQueue().size(), 0);
@@ -872,7 +900,7 @@ class TestUartPanel : public QObject {
     serialThread sender(w.commandQueue());
     sender.start(rig.adapter);
     w.btnUARTStartStop()->click();
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     rig.emulator.releaseHeldReply();
     PATIENT_VERIFY(rig.emulator.commandsAnswered() == rig.emulator.commands().size());
     rig.emulator.send("target");

@@ -230,7 +230,9 @@ class TestCommands : public QObject {
     row("I2C clock", i2cClock, "-I2C0 CLK 3400000", {"updateI2CPanel(CLK,3400)"}, false);
     row("I2C clock, no number", i2cClock, "-I2C0 CLK fast", none, true);
     row("I2C clock truncated", i2cClock, "-I2C0 CL", none, true);
-    row("I2C clock answered -OK", i2cClock, "-OK", none, true);
+    // No query is answered "-OK": what is left of another exchange is set
+    // aside, and the query is given up as unanswered.
+    row("I2C clock answered -OK", i2cClock, "-OK", none, false);
     row("pull-ups garbage", pull, "-I2C0 PULL MAYBE", none, true);
     row("read, blanks doubled and trailing", read, "-I2C0 RXD 0x01  0x02 ", {"updateI2CPanel(RXDBytes,1)"}, false);
     row("read, no bytes", read, "-I2C0 RXD ", {"updateI2CPanel(RXDBytes,0)"}, false);
@@ -241,7 +243,7 @@ class TestCommands : public QObject {
     row("SPI clock outside the list", spiClock, "-SPI0 CLK 100000", none, false);
     row("SPI clock, no number", spiClock, "-SPI0 CLK ", none, true);
     row("SPI bits garbage", spiBits, "-SPI0 TXBITS eight", none, true);
-    row("SPI mode answered -OK", spiMode, "-OK", none, true);
+    row("SPI mode answered -OK", spiMode, "-OK", none, false);
     row("bit order, lower case", order, "-spi0 order lsbfirst", {"updateSPIPanel(BITORDER,1)"}, false);
     row("bit order garbage", order, "-SPI0 ORDER SIDEWAYS", none, true);
     row("bit order -NG", order, "-NG", {"updateSPIPanel(BITORDER,0)"}, false);
@@ -252,7 +254,7 @@ class TestCommands : public QObject {
     // A rate the panel cannot show reads 0, which it reports as an error.
     row("baud, no number", baud, "-UART0 BAUD ?", {"updateUARTPanel(BAUD,0,)"}, true);
     row("baud beyond any int", baud, "-UART0 BAUD 4295006592", {"updateUARTPanel(BAUD,0,)"}, true);
-    row("baud answered -OK", baud, "-OK", {"updateUARTPanel(BAUD,0,)"}, true);
+    row("baud answered -OK", baud, "-OK", none, false);
     row("data bits truncated", bits, "-UART0 DATA", {"updateUARTPanel(DATABITS,0,)"}, true);
     row("parity garbage", parity, "junk", none, true);
     row("bridge start garbage", start, "-OKAY", none, true);
@@ -271,7 +273,7 @@ class TestCommands : public QObject {
     QVERIFY(rig.settle());
     QCOMPARE(rig.window.calls, calls);
     QCOMPARE(rig.unexpected().size(), unexpected ? 1 : 0);
-    QVERIFY(!rig.adapter->uart0BridgeOpen);
+    QVERIFY(!rig.adapter->uart0BridgeOpen());
   }
 
   void readBytesSkipEmptyItems() {
@@ -469,7 +471,13 @@ class TestCommands : public QObject {
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<int>("slept");
     const QStringList bridge{"UART0 BEGIN", "+++UART0"};
-    const QStringList traffic{"updateUARTPanel(RXDATA,1,hello)"};
+    // The page shows the bridge running, its traffic, then the bridge
+    // stopped from the moment the stop is asked for.
+    const QStringList traffic{"uartBridge=running", "updateUARTPanel(RXDATA,1,hello)", "uartBridge=stopped"};
+    // Quitting and the firmware update keep the UART settings locked until
+    // the adapter has answered.
+    const QStringList locked{"uartBridge=running", "updateUARTPanel(RXDATA,1,hello)", "uartBridge=stopped, locked",
+                             "uartBridge=stopped"};
     QTest::newRow("NONE") << "NONE" << bridge << traffic << 0;
     QTest::newRow("disconnect, lower case") << "disconnect" << bridge
                                             << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect()"}
@@ -478,8 +486,8 @@ class TestCommands : public QObject {
                             << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect(+RESET)"} << 1000;
     QTest::newRow("+BTLDR") << "+BTLDR" << bridge + QStringList{"+BTLDR"}
                             << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect(+BTLDR)"} << 1000;
-    QTest::newRow("EXIT") << "EXIT" << bridge << traffic + QStringList{"quitApplication"} << 0;
-    QTest::newRow("BTLDR") << "BTLDR" << bridge << traffic + QStringList{"updateDeviceFirmware(0,0,0)"} << 0;
+    QTest::newRow("EXIT") << "EXIT" << bridge << locked + QStringList{"quitApplication"} << 0;
+    QTest::newRow("BTLDR") << "BTLDR" << bridge << locked + QStringList{"updateDeviceFirmware(0,0,0)"} << 0;
     QTest::newRow("SPI") << "SPI"
                          << bridge + QStringList{"+MODE 0 SPI", "SPI0 CLK ?", "SPI0 ORDER ?", "SPI0 MODE ?",
                                                  "SPI0 TXBITS ?", "SPI0 WHRCS 0 0 0 0", "+MODE 0 ?"}
@@ -506,39 +514,45 @@ class TestCommands : public QObject {
       rig.emulator.waitForCommands(sent.size());
     };
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     rig.emulator.send("hello");
-    PATIENT_VERIFY(!rig.window.calls.isEmpty());
-    rig.adapter->stopUARTBridgeThen(word);
+    PATIENT_VERIFY(rig.window.calls.contains("updateUARTPanel(RXDATA,1,hello)"));
+    QVERIFY(rig.adapter->stopUARTBridgeThen(word));
     QVERIFY(rig.settle());
     QCOMPARE(rig.emulator.commands(), sent);
     QCOMPARE(rig.window.calls, calls);
     QCOMPARE(sleptMs, slept);
-    QVERIFY(!rig.adapter->uart0BridgeOpen);
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QString("NONE"));
+    QVERIFY(!rig.adapter->uart0BridgeOpen());
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QString("NONE"));
     if (slept) QCOMPARE(rig.window.port.lineChangeNotification(), QList<int>());
   }
 
-  // A failed stop leaves the bridge open; Exit quits all the same, the
-  // user must be able to leave. Nothing is left pending for a later stop.
-  void failedBridgeStopStillExits() {
+  // A stop answered "-NG" leaves the bridge open and the application
+  // running, the page showing the bridge again; a second Exit then goes
+  // ahead at once, so a stop that keeps failing never keeps the user in.
+  // Until then the next stop that succeeds quits.
+  void failedBridgeStopKeepsTheExit() {
     Rig rig;
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
-    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     AdapterEmulator::Rule fail{AdapterEmulator::Rule::Fail};
     fail.times = 1;
     rig.emulator.setRule("+++UART0", fail);
-    rig.adapter->stopUARTBridgeThen("EXIT");
-    QVERIFY(rig.settle());
-    QVERIFY(rig.adapter->uart0BridgeOpen);
-    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop, QString("NONE"));
-    QCOMPARE(rig.window.calls, (QStringList{"updateUARTPanel(BRIDGE,1,)", "quitApplication"}));
-    QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to uartStop"));
     rig.window.calls.clear();
-    rig.adapter->sendSerial("+++UART0", st::uartStop);
+    QVERIFY(rig.adapter->stopUARTBridgeThen("EXIT"));
     QVERIFY(rig.settle());
-    QVERIFY(!rig.adapter->uart0BridgeOpen);
-    QCOMPARE(rig.window.calls, QStringList());
+    QVERIFY(rig.adapter->uart0BridgeOpen());
+    QVERIFY(rig.emulator.bridgeOpen());
+    QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QString("EXIT"));
+    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=running"}));
+    QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to uartStop"));
+    QVERIFY(!rig.adapter->stopUARTBridgeThen("EXIT"));
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+    rig.window.calls.clear();
+    rig.adapter->bridge().stopPressed();
+    QVERIFY(rig.settle());
+    QVERIFY(!rig.adapter->uart0BridgeOpen());
+    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=stopped", "quitApplication"}));
   }
 
   void adapterDisconnect_data() {

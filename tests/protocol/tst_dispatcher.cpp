@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "AdapterEmulator.h"
+#include "BridgeSteps.h"
 #include "FakeAdapterWindow.h"
 #include "FakeSeams.h"
 
@@ -163,10 +164,11 @@ class TestDispatcher : public QObject {
   void textWithEmptyQueue() {
     QFETCH(bool, bridgeOpen);
     QFETCH(QStringList, calls);
-    LogCapture log;
     FakeAdapterWindow window;
     const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
-    adapter->uart0BridgeOpen = bridgeOpen;
+    if (bridgeOpen) testsupport::answerBridgeOpen(*adapter, window);
+    window.calls.clear();
+    LogCapture log;
     adapter->activeSequence = std::make_shared<RecordingSequence>("idle");
     adapter->receiveSerial("hello", window);
     QCOMPARE(window.calls, calls);

@@ -41,7 +41,7 @@ class TestSender : public QObject {
     QCOMPARE(a->getCMDVersion(), QStringLiteral("0"));
     QCOMPARE(a->operationMode, QStringLiteral("None"));
     QCOMPARE(a->i2c0FreqKHz, 400);
-    QCOMPARE(a->ActivateModeAfterUARTBridgeStop, QStringLiteral("NONE"));
+    QCOMPARE(a->ActivateModeAfterUARTBridgeStop(), QStringLiteral("NONE"));
     QVERIFY(!a->inBootloader);
     QVERIFY(!a->usb);
     a->setCMDVersion("-ng");

@@ -75,7 +75,7 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     emulator.setMode("UART");
     if (!connect() || !showPage(4)) return false;
     QTest::mouseClick(window.btnUARTStartStop(), Qt::LeftButton);
-    return waitFor([&] { return window.tavri() && window.tavri()->uart0BridgeOpen; }) && idle();
+    return waitFor([&] { return window.tavri() && window.tavri()->uart0BridgeOpen(); }) && idle();
   }
   // Every command the log says was sent reached the adapter, as a command
   // or passed on to the target.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdapterEmulator.h"
+#include "BridgeSteps.h"
 #include "FakeAdapterWindow.h"
 #include "FakeSeams.h"
 #include "mainwindow/MainWindow.h"
@@ -27,6 +28,9 @@ struct ConnectedWindow {
     window.COMPort().close();
   }
   bool connected() { return window.COMPort().isOpen(); }
+  // The UART bridge opened, as by the adapter's "-OK" to its start; the
+  // page shows it running.
+  void bridgeOpened() { answerBridgeOpen(*adapter, window); }
   // Texts of the queued commands, oldest first; empties the queue.
   QStringList takeQueued() {
     QStringList texts;

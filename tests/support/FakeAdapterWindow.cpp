@@ -100,13 +100,14 @@ void FakeAdapterWindow::setSPITransactionLogFirstVisibleLine(int line) {
 void FakeAdapterWindow::addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) {
   record(QStringLiteral("i2cLogRow(%1,%2,%3,%4)").arg(address, readWrite, length, data));
 }
-void FakeAdapterWindow::setUartBridgeButtonCaption(QString caption) {
-  uartBridgeCaption = caption;
-  record(QStringLiteral("btnUARTStartStop=%1").arg(caption));
+void FakeAdapterWindow::showUartBridge(bool running, bool settingsLocked) {
+  const QString shown = QString::fromLatin1(running ? "running" : "stopped") +
+                        QString::fromLatin1(settingsLocked ? ", locked" : "");
+  // Only a change is a call worth recording: the page is shown again on
+  // every step of the bridge.
+  if (shown == uartBridgeShown) return;
+  uartBridgeShown = shown;
+  record(QStringLiteral("uartBridge=%1").arg(shown));
 }
-void FakeAdapterWindow::setUartBridgeGroupEnabled(bool enabled) {
-  record(QStringLiteral("gpbUartBridge=%1").arg(enabled));
-}
-void FakeAdapterWindow::enableUartSettings() { record(QStringLiteral("enableUartSettings")); }
 
 }  // namespace testsupport

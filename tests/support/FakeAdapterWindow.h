@@ -76,10 +76,7 @@ class FakeAdapterWindow : public AdapterWindow {
   void setSPITransactionLogFirstVisibleLine(int line) override;
   void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
   bool i2cAddress7bitSelected() override { return address7bit; }
-  QString uartBridgeButtonCaption() override { return uartBridgeCaption; }
-  void setUartBridgeButtonCaption(QString caption) override;
-  void setUartBridgeGroupEnabled(bool enabled) override;
-  void enableUartSettings() override;
+  void showUartBridge(bool running, bool settingsLocked) override;
 
   serialQueue queue;
   SerialPort port;
@@ -95,7 +92,9 @@ class FakeAdapterWindow : public AdapterWindow {
   QString spiTransfer;
   QString spiLog;
   bool address7bit = true;
-  QString uartBridgeCaption = QStringLiteral("Start UART Bridge");
+  // The bridge as last shown: "running" or "stopped", ", locked" when the
+  // settings stay locked.
+  QString uartBridgeShown = QStringLiteral("stopped");
   QStringList calls;
   // Runs after each recorded call, with its text.
   std::function<void(const QString&)> onCall;

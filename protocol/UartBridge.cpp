@@ -1,0 +1,336 @@
+#include "protocol/UartBridge.h"
+
+#include <QScopeGuard>
+
+#include "app/App.h"
+#include "protocol/ReplyText.h"
+#include "protocol/SerialQueue.h"
+
+namespace st = tavriSerialCommManagerState;
+
+namespace {
+const QString none = QStringLiteral("NONE");
+
+void log(const QString& text) { App::DebugLog(QStringLiteral("uartBridge: ") + text); }
+
+bool sameWord(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+}  // namespace
+
+UartBridge::UartBridge(Host& host) : host_(host) {}
+
+const char* UartBridge::name(State state) {
+  switch (state) {
+    case State::closed: return "closed";
+    case State::opening: return "opening";
+    case State::openingThenStop: return "openingThenStop";
+    case State::open: return "open";
+    case State::stopping: return "stopping";
+    case State::stoppingThenOpen: return "stoppingThenOpen";
+    case State::stopFailed: return "stopFailed";
+  }
+  return "?";
+}
+
+bool UartBridge::adapterBridging() const {
+  return state_ == State::open || state_ == State::stopping || state_ == State::stoppingThenOpen ||
+         state_ == State::stopFailed;
+}
+
+bool UartBridge::shownRunning() const {
+  return state_ == State::opening || state_ == State::open || state_ == State::stoppingThenOpen ||
+         state_ == State::stopFailed;
+}
+
+QString UartBridge::caption() const {
+  return shownRunning() ? QStringLiteral("Stop UART Bridge") : QStringLiteral("Start UART Bridge");
+}
+
+bool UartBridge::settingsLocked() const {
+  return (state_ == State::stopping || state_ == State::openingThenStop) &&
+         (sameWord(word_, "EXIT") || sameWord(word_, "BTLDR"));
+}
+
+void UartBridge::enter(State state) {
+  if (state_ == state) return;
+  state_ = state;
+  host_.bridgeChanged();
+}
+
+void UartBridge::setPolicy(Policy policy) {
+  policy_ = policy;
+  // A command the old policy held may go now.
+  if (serialQueue* queue = host_.bridgeQueue()) queue->wakeSender();
+}
+
+bool UartBridge::queueBegin() {
+  if (!host_.queueBridgeCommand(QStringLiteral("UART0 BEGIN"), st::uartStart)) return false;
+  // The target's text typed meanwhile waits for the bridge to open.
+  setPolicy(Policy::opening);
+  return true;
+}
+
+bool UartBridge::queueStop() {
+  lateAnswerAfter_.reset();
+  if (!host_.queueBridgeCommand(QStringLiteral("+++UART0"), st::uartStop)) return false;
+  stopQueuedAt_ = now();
+  return true;
+}
+
+void UartBridge::startPressed() {
+  switch (state_) {
+    case State::closed:
+      // Nothing was sent when the port did not open: the page stays as it is.
+      if (queueBegin()) enter(State::opening);
+      return;
+    case State::openingThenStop:
+    case State::stopping:
+      // The latest press wins: the bridge runs again once the answer is in,
+      // and an action that waited for its stop no longer does.
+      if (!sameWord(word_, "NONE")) log(QStringLiteral("the bridge is started again, ") + word_ + " dropped");
+      word_ = none;
+      enter(state_ == State::stopping ? State::stoppingThenOpen : State::opening);
+      return;
+    default: return;
+  }
+}
+
+void UartBridge::stopPressed() {
+  switch (state_) {
+    case State::opening: return enter(State::openingThenStop);
+    case State::stoppingThenOpen: return enter(State::stopping);
+    case State::open:
+    case State::stopFailed:
+      if (queueStop()) enter(State::stopping);
+      return;
+    default: return;
+  }
+}
+
+bool UartBridge::stopThen(const QString& word) {
+  switch (state_) {
+    case State::closed: return false;
+    case State::stopFailed:
+      // The stop of this very Exit or Disconnect failed last: asked again,
+      // leaving waits on no other.
+      if ((sameWord(word, "EXIT") || sameWord(word, "DISCONNECT")) && word.compare(word_, Qt::CaseInsensitive) == 0) {
+        log(QStringLiteral("the last stop failed, ") + word + QStringLiteral(" goes ahead"));
+        return false;
+      }
+      [[fallthrough]];
+    case State::open:
+      if (!queueStop()) return false;
+      word_ = word;
+      enter(State::stopping);
+      return true;
+    case State::opening:
+    case State::openingThenStop:
+      word_ = word;
+      state_ = State::openingThenStop;
+      host_.bridgeChanged();  // the word too may change the page
+      return true;
+    case State::stopping:
+    case State::stoppingThenOpen:
+      word_ = word;
+      state_ = State::stopping;
+      host_.bridgeChanged();
+      return true;
+  }
+  return false;
+}
+
+void UartBridge::answered(const serialCommand& command, const QString& reply) {
+  const AnswerMatch match = stopAnswerAt(reply.toUtf8());
+  const bool whole = match.length == reply.toUtf8().size();
+  if (command.cmdEnum == st::uartStart) {
+    // Once it runs, another start changes nothing.
+    if (adapterBridging()) return;
+    if (whole && match.kind == AnswerMatch::ok) {
+      // Bridging from the next write on.
+      policy_ = Policy::bridging;
+      outcome_ = Outcome::opened;
+    } else {
+      policy_ = Policy::settling;
+      outcome_ = Outcome::refused;
+    }
+  } else if (command.cmdEnum == st::uartStop) {
+    if (whole && match.kind == AnswerMatch::ng) {
+      // An adapter that was not bridging stays as it was.
+      if (adapterBridging()) outcome_ = Outcome::stopRefused;
+    } else {
+      // Nothing is written before what no longer applies has gone.
+      policy_ = Policy::settling;
+      outcome_ = Outcome::stopped;
+    }
+  }
+}
+
+void UartBridge::settle() {
+  const Outcome outcome = std::exchange(outcome_, Outcome::none);
+  switch (outcome) {
+    case Outcome::none: return;
+    case Outcome::opened:
+      if (state_ == State::openingThenStop) {
+        if (queueStop()) return enter(State::stopping);
+        // The stop could not be queued: the page offers it again.
+        word_ = none;
+      }
+      return enter(State::open);
+    case Outcome::refused:
+      log(QStringLiteral("the adapter did not open the bridge"));
+      return closedThen();
+    case Outcome::stopped: return closedThen();
+    case Outcome::stopRefused:
+      log(QStringLiteral("the adapter bridges on"));
+      return enter(State::stopFailed);
+  }
+}
+
+void UartBridge::givenUp(const serialCommand& command, quint64 writtenAt) {
+  if (command.cmdEnum == st::uartStart && (state_ == State::opening || state_ == State::openingThenStop)) {
+    // No answer: it did not open, as far as anyone can tell.
+    log(QStringLiteral("UART0 BEGIN unanswered, the bridge counts as closed"));
+    closedThen();
+  } else if (command.cmdEnum == st::uartStop && (state_ == State::stopping || state_ == State::stoppingThenOpen)) {
+    // Its answer may still come, after what was received before it went out.
+    lateAnswerAfter_ = writtenAt;
+    log(QStringLiteral("+++UART0 unanswered, the adapter bridges on as far as is known"));
+    enter(State::stopFailed);
+  }
+}
+
+bool UartBridge::lateAnswer(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  const AnswerMatch match = stopAnswerAt(bytes);
+  if (state_ != State::stopFailed || !lateAnswerAfter_ || match.kind != AnswerMatch::ok ||
+      match.length != bytes.size())
+    return false;
+  log(QStringLiteral("late answer to +++UART0, the bridge is closed"));
+  lateAnswerAfter_.reset();
+  setPolicy(Policy::settling);
+  closedThen();
+  return true;
+}
+
+void UartBridge::sessionEnded() {
+  // What waited for the bridge to close belongs to the connection that ends.
+  if (policy_ == Policy::bridging || policy_ == Policy::settling) dropWaiting(true, "the connection ended");
+  lateAnswerAfter_.reset();
+  outcome_ = Outcome::none;
+  if (!sameWord(word_, "NONE")) log(QStringLiteral("the connection ended, ") + word_ + " dropped");
+  word_ = none;
+  // The connection's queue is being emptied: what waited there goes with it.
+  policy_ = Policy::answering;
+  const bool changed = state_ != State::closed;
+  state_ = State::closed;
+  if (changed) host_.bridgeChanged();
+}
+
+void UartBridge::dropWaiting(bool all, const char* why) {
+  serialQueue* queue = host_.bridgeQueue();
+  if (!queue) return;
+  const auto dropped =
+      queue->withdrawIf([all](const serialCommand& c) { return all || c.cmdEnum == st::uartSendRaw; });
+  for (const SerialCommandPtr& c : dropped)
+    log(QStringLiteral("%1 dropped, %2").arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd,
+                                             QLatin1String(why)));
+}
+
+void UartBridge::closedThen() {
+  const bool reopen = state_ == State::stoppingThenOpen;
+  const bool leaving = sameWord(word_, "DISCONNECT") || sameWord(word_, "EXIT") || sameWord(word_, "+RESET") ||
+                       sameWord(word_, "+BTLDR");
+  // The target's text has no one to go to now; and what the window asked
+  // of an adapter that is about to go no longer applies.
+  dropWaiting(leaving, leaving ? "the adapter leaves" : "the bridge has closed");
+  setPolicy(Policy::answering);
+  state_ = State::closed;
+  host_.bridgeChanged();
+  if (reopen && queueBegin()) return enter(State::opening);
+  runPendingWord();
+}
+
+void UartBridge::runPendingWord() {
+  const QString word = std::exchange(word_, none);
+  if (sameWord(word, "NONE")) return;
+  // Cleared before it runs: a disconnect or a dialog that lets events run
+  // must not find it still pending.
+  host_.bridgeChanged();
+  host_.performAfterStop(word);
+}
+
+UartBridge::Passage UartBridge::passage(const serialCommand& command) const {
+  const int tag = command.cmdEnum;
+  switch (policy_.load()) {
+    case Policy::answering: return tag == st::uartSendRaw ? Passage::passedOn : Passage::answered;
+    case Policy::opening: return tag == st::uartSendRaw ? Passage::held : Passage::answered;
+    case Policy::bridging:
+      if (tag == st::uartStop) return Passage::answered;
+      // The user's text, and the LED levels the device page passes on by design.
+      if (tag == st::uartSendRaw || tag == st::setLED) return Passage::passedOn;
+      // The window's own queries and settings never reach the target.
+      return Passage::held;
+    case Policy::settling: return Passage::held;
+  }
+  return Passage::held;
+}
+
+bool UartBridge::stopWritten(quint64* at) const {
+  serialQueue* queue = host_.bridgeQueue();
+  if (!queue) return false;
+  const serialQueue::Head head = queue->head();
+  if (!head.sent || head.command->cmdEnum != st::uartStop) return false;
+  if (at) *at = head.writtenAt;
+  return true;
+}
+
+UartBridge::Reading UartBridge::reading() const {
+  switch (state_) {
+    // A stop sent past this object is awaited all the same.
+    case State::open: return stopWritten() ? Reading::bridgeAwaitingAnswer : Reading::bridge;
+    case State::stopping:
+    case State::stoppingThenOpen: return stopWritten() ? Reading::bridgeAwaitingAnswer : Reading::bridge;
+    case State::stopFailed: return lateAnswerAfter_ ? Reading::bridgeAwaitingAnswer : Reading::bridge;
+    default: return Reading::reply;
+  }
+}
+
+std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const {
+  constexpr std::pair<qsizetype, qsizetype> nowhere{-1, -1};
+  if (!endsAtQuiet || reading() != Reading::bridgeAwaitingAnswer) return nowhere;
+  const AnswerMatch match = stopAnswerAt(bytes);
+  if (match.kind != AnswerMatch::ok && match.kind != AnswerMatch::ng) return nowhere;
+  const qsizetype at = bytes.size() - match.length;
+  quint64 writtenAt = 0;
+  if (stopWritten(&writtenAt)) {
+    // Nothing that came before the stop went out can answer it.
+    if (writtenAt > start + quint64(at)) return nowhere;
+    return {at, bytes.size()};
+  }
+  // Late, only the answer that closes the bridge tells anything.
+  if (match.kind != AnswerMatch::ok || start + quint64(at) < *lateAnswerAfter_) return nowhere;
+  return {at, bytes.size()};
+}
+
+std::chrono::milliseconds UartBridge::stopAnswerWaitLeft(bool textUnread) const {
+  if (!textUnread) return std::chrono::milliseconds(0);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(stopQueuedAt_ + stopAnswerLimit - now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+UartBridge::AnswerMatch UartBridge::stopAnswerAt(const QByteArray& bytes, qsizetype end) {
+  if (end < 0 || end > bytes.size()) end = bytes.size();
+  qsizetype at = end;
+  if (at >= 1 && bytes[at - 1] == '\n') --at;
+  if (at >= 1 && bytes[at - 1] == '\r') --at;
+  static const char* const words[] = {"-OK", "-NG"};
+  // Whole, its line ending after it or none.
+  if (at >= 3)
+    for (int w = 0; w < 2; ++w)
+      if (qstrnicmp(bytes.constData() + at - 3, words[w], 3) == 0)
+        return {w == 0 ? AnswerMatch::ok : AnswerMatch::ng, end - (at - 3)};
+  // Begun: what its first characters would be, nothing after them.
+  for (qsizetype n = std::min<qsizetype>(2, end); n > 0; --n)
+    for (const char* word : words)
+      if (qstrnicmp(bytes.constData() + end - n, word, n) == 0) return {AnswerMatch::begun, n};
+  return {};
+}

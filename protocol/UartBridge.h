@@ -1,0 +1,194 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "protocol/SerialCommand.h"
+
+class serialQueue;
+
+// The UART bridge of one adapter, as the adapter runs it: the one record of
+// it. Everything else asks this object: the bridge button's caption and the
+// page around it, what the sender writes while the bridge runs (and to whom
+// it goes), what the receive framing holds back, which action waits for the
+// bridge's stop, and whether Disconnect may close the port now.
+//
+// The adapter answers "UART0 BEGIN" and then passes every byte to its
+// target, answering nothing but "+++UART0"; the target's text comes back
+// meanwhile. So what the bridge is depends on answers, and every event that
+// changes it comes through here. What each event does in each state:
+//
+// state \ event     Start     Stop      stopThen(w)           BEGIN -OK   BEGIN refused  stop -OK     stop -NG    stop given up  late -OK
+// closed            opening   -         act now               open        -              -            -           -              -
+// opening           -         opening   openingThenStop       open        closed         -            -           -              -
+//                             ThenStop
+// openingThenStop   opening   -         (w kept)              stopping    closed, w      -            -           -              -
+// open              -         stopping  stopping              -           -              closed, w    stopFailed  -              -
+// stopping          stopping  -         (w kept)              -           -              closed, w    stopFailed  stopFailed     -
+//                   ThenOpen
+// stoppingThenOpen  -         stopping  stopping              -           -              opening      stopFailed  stopFailed     -
+// stopFailed        -         stopping  stopping; EXIT and    -           -              closed, w    stopFailed  -              closed, w
+//                                       DISCONNECT act now
+//                                       when their own stop
+//                                       failed
+// and from every state, the session's end (the port closed, an unplug,
+// Disconnect, Connect) leads to closed with nothing pending.
+//
+// "closed, w" runs the pending action w once the bridge has closed;
+// "(w kept)" stores w to run then. "BEGIN refused" is any answer but "-OK",
+// or none. A stop answered "-NG", or not at all, leaves the adapter
+// bridging as far as anyone knows: the page shows the bridge running again
+// and the action stays pending for the next stop that succeeds; Exit or
+// Disconnect pressed again after its own stop failed goes ahead at once,
+// so a stop that keeps failing never keeps the user in. A Start or Stop
+// pressed while the other's answer is awaited is done once it has come
+// (the ...Then... states), never stacked behind it in the queue: a queued
+// command would meet an adapter in the other state.
+class UartBridge {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  enum class State { closed, opening, openingThenStop, open, stopping, stoppingThenOpen, stopFailed };
+
+  using Passage = CommandPassage;
+
+  // How arriving text is read.
+  enum class Reading {
+    reply,   // the adapter's replies
+    bridge,  // the target's text
+    // The target's text, in which the answer to the stop may yet come:
+    // "-OK" and "-NG" lines at its end wait until the line goes quiet.
+    bridgeAwaitingAnswer,
+  };
+
+  // What a stop's answer looks like at the end of some bytes.
+  struct AnswerMatch {
+    enum Kind { none, begun, ok, ng } kind = none;
+    qsizetype length = 0;  // bytes of it at the end, its line ending included
+  };
+
+  // What the bridge needs of the adapter and the window.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // The command queue the bridge's commands go through; null without one.
+    virtual serialQueue* bridgeQueue() = 0;
+    // Queues a command of the bridge; null when it was not queued (the port
+    // does not open, or the queue is full).
+    virtual SerialCommandPtr queueBridgeCommand(const QString& text, int tag) = 0;
+    // The bridge changed: the page shows it as it now stands.
+    virtual void bridgeChanged() = 0;
+    // The action that waited for the bridge to stop (never "NONE").
+    virtual void performAfterStop(const QString& word) = 0;
+  };
+
+  // The answer to a stop is given up this long after the stop was queued,
+  // whatever the target sends meanwhile: the write time-out (0.5 s), and
+  // once, when text that may hold the answer has come but not been read,
+  // the wait for unread text (1 s).
+  static constexpr std::chrono::milliseconds stopAnswerLimit{1500};
+
+  explicit UartBridge(Host& host);
+  UartBridge(const UartBridge&) = delete;
+  UartBridge& operator=(const UartBridge&) = delete;
+
+  State state() const { return state_; }
+  static const char* name(State state);
+  // The action that runs once the bridge has stopped; "NONE" when none.
+  QString pendingWord() const { return word_; }
+  // The adapter passes everything to the target, as far as is known.
+  bool adapterBridging() const;
+  // The bridge runs or is on its way, or its stop has not been answered:
+  // any other work on the adapter has to stop it first.
+  bool running() const { return state_ != State::closed; }
+  // The page shows the bridge running: its button offers the stop.
+  bool shownRunning() const;
+  QString caption() const;
+  // The UART settings stay locked while the stop of an Exit or a firmware
+  // update is on its way: the application ends or the adapter reboots.
+  bool settingsLocked() const;
+
+  // ---- events ----
+  // The bridge button, as its caption says.
+  void startPressed();
+  void stopPressed();
+  // The bridge must stop before `word` is done: false when it may be done
+  // now; otherwise the bridge is being stopped and `word` is done once the
+  // adapter confirms the stop.
+  bool stopThen(const QString& word);
+  // `command` is answered by `reply`, as the dispatcher takes the command
+  // off the queue. Runs under the queue's lock, so that the sender takes
+  // the next command knowing what the adapter does with it: it changes
+  // nothing but this object. settle() then does what follows.
+  void answered(const serialCommand& command, const QString& reply);
+  // After a dispatch: what the last answer set going (outside the lock).
+  void settle();
+  // `command` was given up unanswered; `writtenAt` is where it was written
+  // in everything the port received.
+  void givenUp(const serialCommand& command, quint64 writtenAt);
+  // `text` is the late answer to a stop given up (found as answerIn says):
+  // the adapter has left the bridge. False, changing nothing, when it is not.
+  bool lateAnswer(const QString& text);
+  // The connection has ended or begins: nothing of the old one applies.
+  void sessionEnded();
+
+  // ---- what follows from the state ----
+  // Safe from any thread (the sender asks it under the queue's lock).
+  Passage passage(const serialCommand& command) const;
+  Reading reading() const;
+  // Where the stop's answer stands in a delivery of the target's text:
+  // [first, end) with its line ending, or {-1, -1}. Only the stop is
+  // answered while the bridge runs; the target may print "-OK" or "-NG"
+  // too, but once the adapter has left the bridge nothing of the target's
+  // comes any more: the answer is the last "-OK" or "-NG" before the line
+  // went quiet (`endsAtQuiet`: the delivery was made because it did, and no
+  // byte follows it), received after the stop was written. `start` is the
+  // delivery's place in everything the port received.
+  std::pair<qsizetype, qsizetype> answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const;
+  // How much longer the stop's answer is waited for when its time-out
+  // falls due, `textUnread` telling whether text has come since that was
+  // not read yet; zero: give it up.
+  std::chrono::milliseconds stopAnswerWaitLeft(bool textUnread) const;
+
+  // The stop's answer, "-OK" or "-NG" in any case with or without its line
+  // ending, at the end of the first `end` bytes (all by default), or the
+  // start of one there ("-", "-O", "-OK" and CR, ...: `begun`). The one
+  // place that knows what the answer looks like.
+  static AnswerMatch stopAnswerAt(const QByteArray& bytes, qsizetype end = -1);
+
+  // The clock (tests set their own).
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+
+ private:
+  enum class Policy { answering, opening, bridging, settling };
+  enum class Outcome { none, opened, refused, stopped, stopRefused };
+
+  void enter(State state);
+  void setPolicy(Policy policy);
+  bool queueStop();
+  bool queueBegin();
+  // A stop is written and awaits its answer at the queue's head (this
+  // object's or any other); where it was written in *at.
+  bool stopWritten(quint64* at = nullptr) const;
+  // Takes out of the queue what was waiting for the bridge and no longer
+  // applies: `all` every command not yet written, else the target's text.
+  void dropWaiting(bool all, const char* why);
+  // The bridge has closed: what waited for it goes out, and the action runs.
+  void closedThen();
+  void runPendingWord();
+
+  Host& host_;
+  State state_ = State::closed;
+  std::atomic<Policy> policy_{Policy::answering};
+  QString word_ = QStringLiteral("NONE");
+  Outcome outcome_ = Outcome::none;
+  Clock::time_point stopQueuedAt_{};
+  // Where the last stop given up was written: its answer may still come.
+  std::optional<quint64> lateAnswerAfter_;
+};

@@ -1,0 +1,330 @@
+// The UART bridge's states and events, through the bridge alone: a real
+// command queue, a wire that writes what the bridge lets go (to the adapter
+// when it answers it, to the target when it passes it on), a fake clock.
+#include "testmain.h"
+
+#include "protocol/SerialQueue.h"
+#include "protocol/UartBridge.h"
+
+namespace st = tavriSerialCommManagerState;
+using State = UartBridge::State;
+
+namespace {
+
+struct Rig : UartBridge::Host {
+  serialQueue queue;
+  UartBridge bridge{*this};
+  UartBridge::Clock::time_point clock{};
+  QByteArray toAdapter, toTarget;
+  QStringList performed;
+  bool actNow = false;  // what the last stopThen said
+
+  Rig() {
+    bridge.now = [this] { return clock; };
+  }
+  serialQueue* bridgeQueue() override { return &queue; }
+  SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override {
+    const SerialCommandPtr c = makeCommand(text, tag);
+    return queue.add(c) ? c : nullptr;
+  }
+  void bridgeChanged() override {}
+  void performAfterStop(const QString& word) override { performed << word; }
+
+  // The sender: writes, in order, whatever may go now.
+  void wire() {
+    const auto passage = [this](const serialCommand& c) { return bridge.passage(c); };
+    bool awaits = false;
+    while (const SerialCommandPtr c = queue.takeForSending(0, passage, &awaits)) {
+      const QByteArray bytes = c->cmdEnum == st::uartSendRaw ? c->cmd.toUtf8() : c->cmd.toUtf8() + '\n';
+      (awaits ? toAdapter : toTarget) += bytes;
+      if (awaits) break;
+    }
+  }
+  // The dispatcher's part: the head, sent, answered with `reply`.
+  void answer(const QString& reply) {
+    bool completed = false;
+    queue.completeHead(
+        [&](const serialCommand& head) {
+          bridge.answered(head, reply);
+          return true;
+        },
+        &completed);
+    QVERIFY2(completed, "nothing awaited an answer");
+    bridge.settle();
+  }
+  void giveUp() {
+    const serialQueue::Head head = queue.head();
+    QVERIFY2(head.sent && queue.giveUp(head.command), "nothing awaited an answer");
+    bridge.givenUp(*head.command, head.writtenAt);
+  }
+  void event(const QString& e) {
+    if (e == "start") bridge.startPressed();
+    else if (e == "stop") bridge.stopPressed();
+    else if (e == "ok") answer("-OK");
+    else if (e == "ng") answer("-NG");
+    else if (e == "junk") answer("junk");
+    else if (e == "timeout") giveUp();
+    else if (e == "late") bridge.lateAnswer("-OK");
+    else if (e == "end") {
+      queue.removeAll(true);
+      bridge.sessionEnded();
+    } else if (e == "led") queue.add(makeCommand("+LED 9 0 0", st::setLED));
+    else if (e == "query") queue.add(makeCommand("UART0 BAUD ?", st::getUARTBaudRate));
+    else if (e == "text") queue.add(makeCommand("hi", st::uartSendRaw));
+    else actNow = !bridge.stopThen(e.toUpper());  // the bridge-stop prelude of an action
+    wire();
+  }
+  void events(const QString& list) {
+    for (const QString& e : list.split(' ', Qt::SkipEmptyParts)) event(e);
+  }
+};
+
+QString readingName(UartBridge::Reading r) {
+  switch (r) {
+    case UartBridge::Reading::reply: return "reply";
+    case UartBridge::Reading::bridge: return "bridge";
+    case UartBridge::Reading::bridgeAwaitingAnswer: return "answer";
+  }
+  return "?";
+}
+
+}  // namespace
+
+class TestUartBridge : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  // Each row: the events that lead to a state (checked), then the events
+  // under test, and what they did: the state, what the page shows, how the
+  // framing reads what arrives, what reached the adapter and the target,
+  // the action run, whether the last prelude let its action go ahead now.
+  void table_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("state0");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QByteArray>("adapter");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("performed");
+    QTest::addColumn<bool>("actNow");
+    const QString start = "Start UART Bridge", stop = "Stop UART Bridge";
+    const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+    // closed
+    row("closed: Start") << "" << "closed" << "start" << "opening" << stop << "reply" << QByteArray("UART0 BEGIN\n")
+                         << QByteArray() << "" << false;
+    row("closed: Exit acts now") << "" << "closed" << "exit" << "closed" << start << "reply" << QByteArray()
+                                 << QByteArray() << "" << true;
+    row("closed: a query is answered") << "" << "closed" << "query" << "closed" << start << "reply"
+                                       << QByteArray("UART0 BAUD ?\n") << QByteArray() << "" << false;
+    // opening
+    row("opening: -OK") << "start" << "opening" << "ok" << "open" << stop << "bridge" << QByteArray() << QByteArray()
+                        << "" << false;
+    row("opening: -NG") << "start" << "opening" << "ng" << "closed" << start << "reply" << QByteArray() << QByteArray()
+                        << "" << false;
+    row("opening: another answer") << "start" << "opening" << "junk" << "closed" << start << "reply" << QByteArray()
+                                   << QByteArray() << "" << false;
+    row("opening: no answer") << "start" << "opening" << "timeout" << "closed" << start << "reply" << QByteArray()
+                              << QByteArray() << "" << false;
+    row("opening: text waits for the bridge") << "start" << "opening" << "text ok" << "open" << stop << "bridge"
+                                              << QByteArray() << QByteArray("hi") << "" << false;
+    row("opening: text dropped when refused") << "start" << "opening" << "text ng query" << "closed" << start
+                                              << "reply" << QByteArray("UART0 BAUD ?\n") << QByteArray() << "" << false;
+    row("opening: Stop waits for the answer") << "start" << "opening" << "stop" << "openingThenStop" << start
+                                              << "reply" << QByteArray() << QByteArray() << "" << false;
+    row("opening: Exit waits for the answer") << "start" << "opening" << "exit" << "openingThenStop" << start
+                                              << "reply" << QByteArray() << QByteArray() << "" << false;
+    // openingThenStop
+    row("openingThenStop: -OK sends the stop") << "start stop" << "openingThenStop" << "ok" << "stopping" << start
+                                               << "answer" << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    row("openingThenStop: -NG runs the action") << "start exit" << "openingThenStop" << "ng" << "closed" << start
+                                                << "reply" << QByteArray() << QByteArray() << "EXIT" << false;
+    row("openingThenStop: Start again") << "start stop" << "openingThenStop" << "start ok" << "open" << stop
+                                        << "bridge" << QByteArray() << QByteArray() << "" << false;
+    // open
+    row("open: Stop") << "start ok" << "open" << "stop" << "stopping" << start << "answer"
+                      << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    row("open: an LED level goes to the target") << "start ok" << "open" << "led" << "open" << stop << "bridge"
+                                                 << QByteArray() << QByteArray("+LED 9 0 0\n") << "" << false;
+    row("open: the user's text goes to the target") << "start ok" << "open" << "text" << "open" << stop << "bridge"
+                                                    << QByteArray() << QByteArray("hi") << "" << false;
+    row("open: a query waits for the bridge to close")
+        << "start ok" << "open" << "query stop" << "stopping" << start << "answer" << QByteArray("+++UART0\n")
+        << QByteArray() << "" << false;
+    row("open: Exit") << "start ok" << "open" << "exit" << "stopping" << start << "answer"
+                      << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    // stopping
+    row("stopping: -OK") << "start ok stop" << "stopping" << "ok" << "closed" << start << "reply" << QByteArray()
+                         << QByteArray() << "" << false;
+    row("stopping: -OK runs the action") << "start ok i2c" << "stopping" << "ok" << "closed" << start << "reply"
+                                         << QByteArray() << QByteArray() << "I2C" << false;
+    row("stopping: -OK lets the held query go") << "start ok query stop" << "stopping" << "ok" << "closed" << start
+                                                << "reply" << QByteArray("UART0 BAUD ?\n") << QByteArray() << ""
+                                                << false;
+    row("stopping: leaving drops the held query") << "start ok query disconnect" << "stopping" << "ok" << "closed"
+                                                  << start << "reply" << QByteArray() << QByteArray() << "DISCONNECT"
+                                                  << false;
+    row("stopping: -NG") << "start ok stop" << "stopping" << "ng" << "stopFailed" << stop << "bridge" << QByteArray()
+                         << QByteArray() << "" << false;
+    row("stopping: -NG keeps the action") << "start ok exit" << "stopping" << "ng" << "stopFailed" << stop
+                                          << "bridge" << QByteArray() << QByteArray() << "" << false;
+    row("stopping: given up") << "start ok stop" << "stopping" << "timeout" << "stopFailed" << stop << "answer"
+                              << QByteArray() << QByteArray() << "" << false;
+    row("stopping: Start waits for the answer") << "start ok stop" << "stopping" << "start" << "stoppingThenOpen"
+                                                << stop << "answer" << QByteArray() << QByteArray() << "" << false;
+    row("stopping: the query held, no BEGIN to the target")
+        << "start ok stop" << "stopping" << "query start ng" << "stopFailed" << stop << "bridge" << QByteArray()
+        << QByteArray() << "" << false;
+    // stoppingThenOpen
+    row("stoppingThenOpen: -OK opens again") << "start ok stop start" << "stoppingThenOpen" << "ok" << "opening"
+                                             << stop << "reply" << QByteArray("UART0 BEGIN\n") << QByteArray() << ""
+                                             << false;
+    row("stoppingThenOpen: -NG") << "start ok stop start" << "stoppingThenOpen" << "ng" << "stopFailed" << stop
+                                 << "bridge" << QByteArray() << QByteArray() << "" << false;
+    row("stoppingThenOpen: Stop") << "start ok stop start" << "stoppingThenOpen" << "stop" << "stopping" << start
+                                  << "answer" << QByteArray() << QByteArray() << "" << false;
+    row("stoppingThenOpen: Exit") << "start ok stop start" << "stoppingThenOpen" << "exit ok" << "closed" << start
+                                  << "reply" << QByteArray() << QByteArray() << "EXIT" << false;
+    // stopFailed
+    row("stopFailed: Exit acts now") << "start ok exit ng" << "stopFailed" << "exit" << "stopFailed" << stop
+                                     << "bridge" << QByteArray() << QByteArray() << "" << true;
+    row("stopFailed: Disconnect again acts now") << "start ok disconnect timeout" << "stopFailed" << "disconnect"
+                                                 << "stopFailed" << stop << "answer" << QByteArray() << QByteArray()
+                                                 << "" << true;
+    row("stopFailed: a first Exit stops again") << "start ok i2c ng" << "stopFailed" << "exit" << "stopping" << start
+                                                << "answer" << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    row("stopFailed: a mode stops again") << "start ok stop ng" << "stopFailed" << "spi" << "stopping" << start
+                                          << "answer" << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    row("stopFailed: Stop, then the kept action") << "start ok exit ng" << "stopFailed" << "stop ok" << "closed"
+                                                  << start << "reply" << QByteArray("+++UART0\n") << QByteArray()
+                                                  << "EXIT" << false;
+    row("stopFailed: a late -OK closes") << "start ok stop timeout" << "stopFailed" << "late" << "closed" << start
+                                         << "reply" << QByteArray() << QByteArray() << "" << false;
+    row("stopFailed: no late answer after -NG") << "start ok stop ng" << "stopFailed" << "late" << "stopFailed"
+                                                << stop << "bridge" << QByteArray() << QByteArray() << "" << false;
+    // the end of a session, from wherever it stands
+    row("stopping: the session ends") << "start ok exit" << "stopping" << "end" << "closed" << start << "reply"
+                                      << QByteArray() << QByteArray() << "" << false;
+    row("stopFailed: the session ends") << "start ok stop ng" << "stopFailed" << "end query" << "closed" << start
+                                        << "reply" << QByteArray("UART0 BAUD ?\n") << QByteArray() << "" << false;
+  }
+  void table() {
+    QFETCH(QString, before);
+    QFETCH(QString, events);
+    Rig rig;
+    rig.events(before);
+    QTEST(QString::fromLatin1(UartBridge::name(rig.bridge.state())), "state0");
+    rig.toAdapter.clear();
+    rig.toTarget.clear();
+    rig.performed.clear();
+    rig.actNow = false;
+    rig.events(events);
+    QTEST(QString::fromLatin1(UartBridge::name(rig.bridge.state())), "state");
+    QTEST(rig.bridge.caption(), "caption");
+    QTEST(readingName(rig.bridge.reading()), "reading");
+    QTEST(rig.toAdapter, "adapter");
+    QTEST(rig.toTarget, "target");
+    QTEST(rig.performed.join(','), "performed");
+    QTEST(rig.actNow, "actNow");
+  }
+
+  // The action waits for the stop to succeed, however many fail first; the
+  // settings stay locked while the stop of an Exit is on its way.
+  void actionWaitsForTheStopThatSucceeds() {
+    Rig rig;
+    rig.events("start ok exit");
+    QVERIFY(rig.bridge.settingsLocked());
+    QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
+    rig.events("ng");
+    QVERIFY(!rig.bridge.settingsLocked());
+    QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
+    rig.events("stop timeout late");
+    QCOMPARE(rig.performed, QStringList{"EXIT"});
+    QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("NONE"));
+  }
+
+  // Given up once its bound has passed, whatever arrives meanwhile.
+  void stopAnswerWait_data() {
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<bool>("textUnread");
+    QTest::addColumn<int>("leftMs");
+    QTest::newRow("at its time-out, nothing unread") << 500 << false << 0;
+    QTest::newRow("at its time-out, text unread") << 500 << true << 1000;
+    QTest::newRow("later, text unread") << 1400 << true << 100;
+    QTest::newRow("at the bound, text unread") << 1500 << true << 0;
+    QTest::newRow("past the bound") << 30000 << true << 0;
+  }
+  void stopAnswerWait() {
+    QFETCH(int, afterMs);
+    QFETCH(bool, textUnread);
+    Rig rig;
+    rig.events("start ok stop");
+    rig.clock += std::chrono::milliseconds(afterMs);
+    QTEST(int(rig.bridge.stopAnswerWaitLeft(textUnread).count()), "leftMs");
+  }
+
+  void stopAnswerAt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("length");
+    using M = UartBridge::AnswerMatch;
+    QTest::newRow("-OK") << QByteArray("-OK") << int(M::ok) << 3;
+    QTest::newRow("-ok CR LF") << QByteArray("T1\r\n-ok\r\n") << int(M::ok) << 5;
+    QTest::newRow("-NG LF after text") << QByteArray("abc-NG\n") << int(M::ng) << 4;
+    QTest::newRow("-O begun") << QByteArray("x-O") << int(M::begun) << 2;
+    QTest::newRow("- begun") << QByteArray("x-") << int(M::begun) << 1;
+    QTest::newRow("-OK followed") << QByteArray("-OKx") << int(M::none) << 0;
+    QTest::newRow("two line endings") << QByteArray("-OK\r\n\r\n") << int(M::none) << 0;
+    QTest::newRow("nothing") << QByteArray() << int(M::none) << 0;
+  }
+  void stopAnswerAt() {
+    QFETCH(QByteArray, bytes);
+    const UartBridge::AnswerMatch m = UartBridge::stopAnswerAt(bytes);
+    QTEST(int(m.kind), "kind");
+    QTEST(int(m.length), "length");
+  }
+
+  // Only at a quiet line, only after the stop went out, and late only a -OK.
+  void answerIn_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<int>("from");
+    QTest::newRow("after the target's line") << "start ok stop" << QByteArray("T1\r\n-OK\r\n") << quint64(100) << true
+                                             << 4;
+    QTest::newRow("-NG") << "start ok stop" << QByteArray("-NG\r\n") << quint64(100) << true << 0;
+    QTest::newRow("not at a quiet line") << "start ok stop" << QByteArray("-OK\r\n") << quint64(100) << false << -1;
+    QTest::newRow("received before the stop") << "start ok stop" << QByteArray("-OK\r\n") << quint64(10) << true
+                                              << -1;
+    QTest::newRow("no stop sent") << "start ok led" << QByteArray("-OK\r\n") << quint64(100) << true << -1;
+    QTest::newRow("late -OK") << "start ok stop timeout" << QByteArray("x-OK\r\n") << quint64(100) << true << 1;
+    QTest::newRow("late -NG tells nothing") << "start ok stop timeout" << QByteArray("-NG\r\n") << quint64(100)
+                                            << true << -1;
+  }
+  void answerIn() {
+    QFETCH(QString, before);
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint64, start);
+    QFETCH(bool, quiet);
+    Rig rig;
+    // Where the stop went out in everything received: byte 50.
+    rig.bridge.now = [&] { return rig.clock; };
+    const QStringList list = before.split(' ');
+    for (const QString& e : list) {
+      if (e == "stop") {
+        rig.bridge.stopPressed();
+        rig.wire();
+        rig.queue.head().command->writtenAt = 50;
+      } else {
+        rig.event(e);
+      }
+    }
+    const auto [from, to] = rig.bridge.answerIn(bytes, start, quiet);
+    QTEST(int(from), "from");
+    QCOMPARE(int(to), from < 0 ? -1 : int(bytes.size()));
+  }
+};
+
+LUMAREX_TEST_MAIN(TestUartBridge)
+#include "tst_uartbridge.moc"
