@@ -1,6 +1,10 @@
 #include "AdapterEmulator.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -150,6 +154,28 @@ void AdapterEmulator::unplug() {
   master_ = -1;
   if (slave_ >= 0) ::close(slave_);
   slave_ = -1;
+}
+
+int AdapterEmulator::applicationDescriptors() const {
+  int own;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    own = slave_;
+  }
+  const QByteArray path = QFile::encodeName(portPath_);
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return -1;
+  int held = 0;
+  while (const dirent* entry = ::readdir(fds)) {
+    bool number = false;
+    const int fd = QByteArray(entry->d_name).toInt(&number);
+    if (!number || fd == own) continue;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(::dirfd(fds), entry->d_name, target, sizeof target);
+    if (n > 0 && QByteArray(target, n) == path) ++held;
+  }
+  ::closedir(fds);
+  return held;
 }
 
 void AdapterEmulator::startStream(const QByteArray& pattern, int bytesPerTick, int tickMs, int durationMs) {

@@ -90,6 +90,10 @@ class AdapterEmulator {
   void send(const QByteArray& bytes);
   // Closes the far side: the application sees its port go away.
   void unplug();
+  // Descriptors this process holds open on the port (as /proc/self/fd
+  // links to portPath()), the emulator's own end of the pseudo-terminal
+  // aside: 0 once the application has let go of the port.
+  int applicationDescriptors() const;
 
   // A target talking through the bridge without pause: `pattern` over and
   // over, `bytesPerTick` bytes every `tickMs` for `durationMs`, from a thread
