@@ -1,0 +1,511 @@
+// The UART bridge as the user meets it on the real main window, against the
+// adapter emulator: Stop UART Bridge, Disconnect, Exit, the mode buttons and
+// Update FW while the bridge runs, with a stop the adapter answers late,
+// refuses ("-NG") or never answers, and what the next session finds. Only
+// what the user and the outside world see is read back: the window's
+// controls, the message boxes, the log, the saved traffic, what reached the
+// adapter and the target, and whether this process still holds the port.
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "ConnectRig.h"
+#include "TestHttpsServer.h"
+#include "testmain.h"
+
+using namespace testsupport;
+
+namespace {
+
+const QString kRunning = QStringLiteral("Stop UART Bridge");
+const QString kStopped = QStringLiteral("Start UART Bridge");
+const QString kUnplugged = QStringLiteral("Device disconnected from USB Unexpectedly!");
+const QByteArray kTargetText = "Zeru target 0123456789 abcdefghijklmnopqrstuvwxyz\n";
+// A target that talks for longer than any wait of a test lasts.
+constexpr int kEndlessMs = 3 * patienceMs;
+
+// What became of the application while a press was dealt with.
+const QString kQuit = QStringLiteral("quit");
+const QString kKeptRunning = QStringLiteral("kept running");
+const QString kUndecided = QStringLiteral("neither quit nor settled within the ceiling");
+
+// Runs `press` inside the application's event loop, and then the loop until
+// the application quits or `settled` holds.
+QString outcomeOf(const std::function<void()>& press, const std::function<bool()>& settled) {
+  constexpr int keptRunning = 5, undecided = 7;
+  QTimer::singleShot(0, press);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (settled()) QCoreApplication::exit(keptRunning);
+  });
+  poll.start(10);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(undecided); });
+  watchdog.start(patienceMs);
+  const int status = QCoreApplication::exec();
+  return status == 0 ? kQuit : status == keptRunning ? kKeptRunning : kUndecided;
+}
+
+// Message boxes that stay open while the user reads them, as a modal box
+// does: the application's event loop runs meanwhile. Recorded in `boxes`;
+// installed for its lifetime, `boxes` again after it.
+class ReadMessageBoxes : public seams::MessageBoxes {
+ public:
+  ReadMessageBoxes(RecordingMessageBoxes& boxes, int readingMs) : boxes_(boxes), readingMs_(readingMs) {
+    seams::setMessageBoxes(this);
+  }
+  ~ReadMessageBoxes() override { seams::setMessageBoxes(&boxes_); }
+  void message(const QString& text, const QString& title) override {
+    boxes_.message(text, title);
+    QTest::qWait(readingMs_);
+  }
+  bool confirm(const QString& text, const QString& title) override {
+    const bool answer = boxes_.confirm(text, title);
+    QTest::qWait(readingMs_);
+    return answer;
+  }
+  bool dialog(const Dialog& d) override { return boxes_.dialog(d); }
+
+ private:
+  RecordingMessageBoxes& boxes_;
+  int readingMs_;
+};
+
+// The real window and the emulator, worked with the mouse as the user works
+// them.
+struct BridgeWindow : ConnectRig {
+  BridgeWindow() {
+    // The choice lists as the window's opening fills them.
+    window.openFillSpiLists();
+    window.openSetUartDefaults();
+  }
+  void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  QString bridgeCaption() { return window.btnUARTStartStop()->text(); }
+  QString connectCaption() { return window.btnConnDisconn()->text(); }
+  bool disconnected() { return connectCaption() == QLatin1String("Connect"); }
+  QString traffic() { return window.txtUartTraffic()->toPlainText(); }
+  QList<bool> uartSettingsEnabled() {
+    return {window.txtUartBaudRate()->isEnabled(), window.cboUARTDataBits()->isEnabled(),
+            window.cboUARTParity()->isEnabled(), window.cboUARTStopBits()->isEnabled()};
+  }
+  // The adapter has dealt with every command, the window has read all it
+  // was sent, and nothing waits to go out.
+  bool quietNow(const AdapterEmulator& adapter) {
+    return adapter.commandsAnswered() == adapter.commands().size() &&
+           window.COMPort().receivedTotal() >= adapter.bytesWritten() && window.commandQueue().size() == 0;
+  }
+  bool quiet(const AdapterEmulator& adapter) {
+    return waitFor([&] { return quietNow(adapter); }) && idle();
+  }
+  bool quiet() { return quiet(emulator); }
+
+  // Connect on the Device page, as far as the version exchange and the
+  // queries of the adapter's mode.
+  bool connectByButton(const AdapterEmulator& adapter) {
+    if (!showPage(0)) return false;
+    click(window.btnConnDisconn());
+    return waitFor([&] { return window.txtFWVersion()->text() == QLatin1String(" 1.2.0"); }) && quiet(adapter);
+  }
+  bool connectByButton() { return connectByButton(emulator); }
+  // Activate UART Mode on the UART page.
+  bool uartModeByButton(const AdapterEmulator& adapter) {
+    if (!showPage(4)) return false;
+    click(window.btnActivateUART());
+    return waitFor([&] {
+             return adapter.mode() == QLatin1String("UART") &&
+                    window.btnActivateUART()->text() == QLatin1String("Deactivate UART Mode");
+           }) &&
+           quiet(adapter);
+  }
+  // Start UART Bridge on the UART page; true once the adapter bridges and
+  // its answer has been read.
+  bool startBridgeByButton() {
+    if (!showPage(4)) return false;
+    click(window.btnUARTStartStop());
+    return waitFor([&] { return emulator.bridgeOpen(); }) && quiet() && bridgeCaption() == kRunning;
+  }
+  // An adapter in UART mode, connected, with the bridge started.
+  bool bridgeRunning() {
+    emulator.setMode("UART");
+    return connectByButton() && startBridgeByButton();
+  }
+  // A target that talks without end through the bridge, its text arriving.
+  bool targetTalking() {
+    emulator.startStream(kTargetText, 100, 20, kEndlessMs);
+    return waitFor([&] { return window.txtUartTraffic()->textLength() > 0; });
+  }
+  // Stop UART Bridge, which the adapter does not carry out: true once the
+  // stop has reached it and the window shows the bridge running again.
+  bool failedStopByButton() {
+    const qsizetype stops = emulator.commands().count("+++UART0");
+    click(window.btnUARTStartStop());
+    return waitFor([&] { return emulator.commands().count("+++UART0") > stops && bridgeCaption() == kRunning; }) &&
+           quiet();
+  }
+  // Presses Disconnect until the window reads "Connect": a press that stops
+  // the bridge first, and whose stop fails, may leave it connected.
+  bool disconnectByButton() {
+    for (int press = 0; press < 3; ++press) {
+      const qsizetype stops = emulator.commands().count("+++UART0");
+      click(window.btnConnDisconn());
+      waitFor([&] {
+        return disconnected() ||
+               (emulator.commands().count("+++UART0") > stops && bridgeCaption() == kRunning && quietNow(emulator));
+      });
+      if (disconnected()) return true;
+    }
+    return false;
+  }
+  // The first press of Exit or Disconnect, the application going on:
+  // kQuit when it quit, else kKeptRunning once `settled` holds (kUndecided
+  // when neither comes). Disconnect never quits; its outcome is read from
+  // the window.
+  QString pressToLeave(QPushButton* button, const std::function<bool()>& settled) {
+    if (button == window.btnExit()) return outcomeOf([&] { click(button); }, settled);
+    click(button);
+    waitFor(settled);
+    return kKeptRunning;
+  }
+  // A press of Exit or Disconnect that leaves at once: the application
+  // quits, or the window reads "Connect" and has let go of the port. What
+  // went otherwise, or nothing.
+  QString leavesAtOnce(QPushButton* button) {
+    if (button == window.btnExit()) return quits([&] { click(button); }) ? QString() : QStringLiteral("did not quit");
+    click(button);
+    if (!waitFor([&] { return disconnected(); })) return QStringLiteral("still connected");
+    const int held = emulator.applicationDescriptors();
+    return held == 0 ? QString() : QStringLiteral("the port is still held open (%1 descriptors)").arg(held);
+  }
+  // The port's name now leads to `adapter`, as when another adapter (or
+  // the same one, started afresh) is plugged in where the last one was.
+  bool replugAs(const AdapterEmulator& adapter) {
+    unplug(port);
+    if (!QFile::remove(port) || !QFile::link(adapter.portPath(), port)) return false;
+    plug(port, "ZR1");
+    if (!showPage(0) || !window.btnRefresh()->isEnabled()) return false;
+    click(window.btnRefresh());
+    return window.cboHostAdapterList()->count() == 1 && window.btnConnDisconn()->isEnabled();
+  }
+};
+
+// The two ways of leaving that stop a running bridge first, a row each.
+void leavingButtonRows() {
+  QTest::addColumn<QString>("button");
+  QTest::newRow("Disconnect") << "btnConnDisconn";
+  QTest::newRow("Exit") << "btnExit";
+}
+
+}  // namespace
+
+class TestBridgeWindow : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void cleanup() {
+    // A quit closed the window that quit, which marks the application as
+    // exiting: the next test starts a window of its own.
+    App::isExit = false;
+  }
+
+  // Disconnect while the bridge runs: the stop goes first, and once the
+  // window reads "Connect" the port is closed and the adapter has left
+  // the bridge.
+  void disconnectWhileBridgingClosesThePort() {
+    BridgeWindow rig;
+    QVERIFY(rig.bridgeRunning());
+    QCOMPARE(rig.emulator.applicationDescriptors(), 1);
+    rig.click(rig.window.btnConnDisconn());
+    PATIENT_VERIFY(rig.disconnected());
+    QVERIFY(rig.emulator.commands().contains("+++UART0"));
+    QCOMPARE(rig.emulator.applicationDescriptors(), 0);
+    QVERIFY(!rig.emulator.bridgeOpen());
+  }
+
+  // The adapter never answers the stop while the target talks on: the stop
+  // is given up in its time all the same, the bridge is shown running and
+  // its traffic goes on; a second press then leaves at once, the target
+  // still talking.
+  void unansweredStopWhileTheTargetTalks_data() { leavingButtonRows(); }
+  void unansweredStopWhileTheTargetTalks() {
+    QFETCH(QString, button);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QPushButton* pressed = w.layoutHost().control<QPushButton>(button);
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.silenceCommand("+++UART0");
+    QVERIFY(rig.targetTalking());
+    // The stop has reached the adapter (the caption turned as it was sent),
+    // and the window shows the bridge running again; or the window gave up
+    // otherwise.
+    const auto givenUp = [&] {
+      return rig.disconnected() || !rig.emulator.streaming() ||
+             (rig.emulator.commands().contains("+++UART0") && rig.bridgeCaption() == kRunning);
+    };
+    QCOMPARE(rig.pressToLeave(pressed, givenUp), kKeptRunning);
+    QVERIFY2(rig.emulator.streaming(), "the stop was given up only once the target fell silent");
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QCOMPARE(rig.connectCaption(), QStringLiteral("Disconnect"));
+    const qsizetype shown = rig.traffic().size();
+    PATIENT_VERIFY(rig.traffic().size() > shown + 1000);
+    QCOMPARE(rig.leavesAtOnce(pressed), QString());
+    QVERIFY2(rig.emulator.streaming(), "the second press waited for the target to fall silent");
+  }
+
+  // Update FW pressed; while the update server is being asked, the user
+  // enters UART mode and starts the bridge. Continuing the update stops
+  // the bridge first: the reboot command goes to the adapter, never to the
+  // target, and the adapter is not left bridging.
+  void firmwareUpdateStopsABridgeOpenedMeanwhile() {
+    LocalUpdateServer local;
+    const QString manifestPath = "/fw/zeru/latest/latest.json";
+    const QByteArray firmware(5000, '\x5a');
+    const auto manifest = [&](const QString& version) {
+      return QString("{\"version\":\"%1\",\"url\":\"%2\",\"checksum\":\"%3\"}")
+          .arg(version, local.server->url("/fw/app.fig").toString(),
+               QString(QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()))
+          .toUtf8();
+    };
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    // The window trusts the test server before it first asks it.
+    w.tavriCDN()->addCaCertificates({local.certs.ca()});
+    QString error;
+    QVERIFY2(local.start(&error), qPrintable(error));
+    local.server->answer("/fw/app.fig", 200, firmware);
+    // The check that Connect makes finds nothing newer.
+    local.server->answer(manifestPath, 200, manifest("1.2.0"));
+    // The reboot command is written, as a command or into the bridge, and
+    // what the adapter answers has come in.
+    rig.onSleep = [&](int ms) {
+      if (ms != 1000) return;
+      waitAsleep([&] {
+        return rig.emulator.bridgeReceived().contains("+BTLDR") ||
+               (rig.emulator.commands().contains("+BTLDR") &&
+                rig.emulator.commandsAnswered() == rig.emulator.commands().size() &&
+                w.COMPort().receivedTotal() >= rig.emulator.bytesWritten());
+      });
+    };
+    QVERIFY(rig.connectByButton());
+    PATIENT_VERIFY(local.server->requests().contains(manifestPath) && !downloadGoing(*w.tavriCDN()));
+    local.server->answer(manifestPath, TestHttpsServer::Answer{200, {}, true});
+    rig.click(w.btnCheckForFWUpdate());
+    PATIENT_COMPARE(local.server->held(manifestPath), 1);
+    QVERIFY(rig.uartModeByButton(rig.emulator));
+    QVERIFY(rig.startBridgeByButton());
+    local.server->release(manifestPath, TestHttpsServer::Answer{200, manifest("1.2.4")});
+    PATIENT_COMPARE(int(rig.boxes.dialogs.size()), 1);  // the offer, answered Continue
+    PATIENT_VERIFY(rig.emulator.commands().contains("+BTLDR") || rig.emulator.bridgeReceived().contains("+BTLDR"));
+    PATIENT_VERIFY(rig.disconnected() && !downloadGoing(*w.tavriCDN()));
+    QVERIFY2(!rig.emulator.bridgeReceived().contains("+BTLDR"), rig.emulator.bridgeReceived().constData());
+    QVERIFY(!rig.traffic().contains("+BTLDR"));
+    const QStringList commands = rig.emulator.commands();
+    QVERIFY2(commands.contains("+BTLDR"), qPrintable(commands.join(" | ")));
+    const qsizetype stop = commands.lastIndexOf("+++UART0");
+    QVERIFY2(stop >= 0 && stop < commands.indexOf("+BTLDR"), qPrintable(commands.join(" | ")));
+    QVERIFY(!rig.emulator.bridgeOpen());
+  }
+
+  // A new rate typed into the baud field, and Start UART Bridge clicked
+  // with the focus still there: the rate reaches the adapter before the
+  // bridge opens, and the query of the rate waits until the bridge has
+  // stopped. Nothing of it goes to the target.
+  void baudFieldLeftByStartingTheBridge() {
+    ScriptedFileDialogs dialogs;
+    QTemporaryDir dir;
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setMode("UART");
+    QVERIFY(rig.connectByButton());
+    QVERIFY(rig.showPage(4));
+    // The adapter runs its UART at the rate nearest to the one asked for.
+    rig.emulator.setRule("UART0 BAUD ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-UART0 BAUD 19231"});
+    rig.click(w.txtUartBaudRate());
+    QVERIFY(w.txtUartBaudRate()->hasFocus());
+    QTest::keyClick(w.txtUartBaudRate(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.txtUartBaudRate(), "19200");
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.bridgeOpen());
+    QVERIFY(rig.quiet());
+    QVERIFY2(!rig.emulator.bridgeReceived().contains("UART0 BAUD"), rig.emulator.bridgeReceived().constData());
+    QVERIFY(!rig.traffic().contains("UART0 BAUD"));
+    dialogs.answer = dir.filePath("uart.txt");
+    rig.click(w.btnUARTSaveLog());
+    QFile saved(dialogs.answer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(!saved.readAll().contains("UART0 BAUD"));
+    const QStringList commands = rig.emulator.commands();
+    QVERIFY2(commands.contains("UART0 BAUD 19200") &&
+                 commands.indexOf("UART0 BAUD 19200") < commands.lastIndexOf("UART0 BEGIN"),
+             qPrintable(commands.join(" | ")));
+    const qsizetype queries = commands.count("UART0 BAUD ?");
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(!rig.emulator.bridgeOpen() && rig.bridgeCaption() == kStopped);
+    PATIENT_VERIFY(rig.emulator.commands().count("UART0 BAUD ?") > queries);
+    PATIENT_COMPARE(w.txtUartBaudRate()->text(), QStringLiteral("19231"));
+    QVERIFY(!rig.emulator.bridgeReceived().contains("UART0 BAUD"));
+  }
+
+  // A stop that failed (refused, or never answered) and the session ended
+  // (Disconnect, or the adapter unplugged). The next session, with an
+  // adapter that does not bridge, shows the bridge stopped, and starting
+  // it starts it.
+  void nextSessionAfterAFailedStop_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<bool>("unplugged");
+    for (const QString stop : {"-NG", "unanswered"}) {
+      QTest::addRow("%s, Disconnect", qPrintable(stop)) << stop << false;
+      QTest::addRow("%s, unplugged", qPrintable(stop)) << stop << true;
+    }
+  }
+  void nextSessionAfterAFailedStop() {
+    QFETCH(QString, stop);
+    QFETCH(bool, unplugged);
+    AdapterEmulator fresh;
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    if (stop == "-NG") rig.emulator.failCommand("+++UART0");
+    else rig.emulator.silenceCommand("+++UART0");
+    QVERIFY(rig.failedStopByButton());
+    if (unplugged) {
+      rig.unplug(rig.port);
+      rig.emulator.unplug();
+      PATIENT_VERIFY(rig.disconnected());
+      QCOMPARE(rig.boxes.shown, QStringList{kUnplugged});
+    } else {
+      QVERIFY(rig.disconnectByButton());
+    }
+    QVERIFY(rig.replugAs(fresh));
+    QVERIFY(rig.connectByButton(fresh));
+    QVERIFY(rig.uartModeByButton(fresh));
+    QCOMPARE(rig.bridgeCaption(), kStopped);
+    QCOMPARE(rig.uartSettingsEnabled(), QList<bool>(4, true));
+    const qsizetype before = fresh.commands().size();
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(fresh.commands().size() > before);
+    QCOMPARE(fresh.commands().mid(before).first(), QStringLiteral("UART0 BEGIN"));
+    PATIENT_VERIFY(fresh.bridgeOpen());
+    QVERIFY(!fresh.commands().contains("+++UART0"));
+  }
+
+  // Stop UART Bridge, which the adapter refuses 400 ms later, and a second
+  // press of the button 0.15 s after the first: the adapter bridges on, as
+  // the window then knows, and no start command reaches the target.
+  void quickSecondPressAfterARefusedStop() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    AdapterEmulator::Rule refusedLate{AdapterEmulator::Rule::Fail};
+    refusedLate.delayMs = 400;
+    rig.emulator.setRule("+++UART0", refusedLate);
+    QElapsedTimer sincePress;
+    rig.click(w.btnUARTStartStop());
+    sincePress.start();
+    PATIENT_VERIFY(rig.emulator.commands().contains("+++UART0"));
+    QTest::qWait(std::max<int>(0, 150 - int(sincePress.elapsed())));
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.commandsAnswered() == rig.emulator.commands().size());
+    QVERIFY(rig.quiet());
+    QVERIFY2(!rig.emulator.bridgeReceived().contains("UART0 BEGIN"), rig.emulator.bridgeReceived().constData());
+    QVERIFY(!rig.traffic().contains("UART0 BEGIN"));
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QVERIFY(rig.emulator.bridgeOpen());
+  }
+
+  // Activate SPI Mode pressed while the bridge runs: the stop goes first,
+  // and the adapter answers it 700 ms late, behind a "-OK" the target
+  // prints as the stop arrives. The mode follows all the same: the footer
+  // reads SPI, the SPI page shows the adapter's clock, and every SPI query
+  // reads its own reply.
+  void lateStopAnswerBehindATargetOk() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    // A busy adapter: each command is answered 50 ms after it came, the
+    // mode switch 200 ms, and the stop 700 ms.
+    AdapterEmulator::Rule busy;
+    busy.delayMs = 50;
+    rig.emulator.setRule("", busy);
+    rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-SPI0 CLK 4000000", 50});
+    AdapterEmulator::Rule switching;
+    switching.delayMs = 200;
+    rig.emulator.setRule("+MODE 0 SPI", switching);
+    AdapterEmulator::Rule late;
+    late.delayMs = 700;
+    rig.emulator.setRule("+++UART0", late);
+    rig.emulator.targetPrints("+++UART0", {{0, "-OK\r\n"}});
+    QVERIFY(rig.showPage(2));
+    rig.log.clear();
+    rig.click(w.btnActivateSPI());
+    PATIENT_VERIFY(rig.emulator.mode() == "SPI" && !rig.emulator.bridgeOpen());
+    QVERIFY(rig.quiet());
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: SPI"));
+    QCOMPARE(w.cboSPIClockFreq()->currentText(), QStringLiteral("4MHz"));
+    for (const QString& e : rig.log.entries())
+      QVERIFY2(!(e.contains("Unexpected reply to SPI")), qPrintable(e));
+  }
+
+  // The adapter refuses the stop that Exit or Disconnect sends first: the
+  // bridge is shown running and nothing else happens; a second press then
+  // leaves at once.
+  void refusedStopKeepsTheWindow_data() { leavingButtonRows(); }
+  void refusedStopKeepsTheWindow() {
+    QFETCH(QString, button);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QPushButton* pressed = w.layoutHost().control<QPushButton>(button);
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.failCommand("+++UART0");
+    const auto refused = [&] {
+      return rig.emulator.commands().contains("+++UART0") &&
+             (rig.disconnected() || (rig.bridgeCaption() == kRunning && rig.quietNow(rig.emulator)));
+    };
+    QCOMPARE(rig.pressToLeave(pressed, refused), kKeptRunning);
+    QCOMPARE(rig.connectCaption(), QStringLiteral("Disconnect"));
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QVERIFY(rig.emulator.bridgeOpen());
+    QCOMPARE(rig.leavesAtOnce(pressed), QString());
+  }
+
+  // The Connect that ends without an adapter: unplugged while it answers
+  // the version query, or silent. The user is told once, in words that say
+  // what happened, and the window reads "Connect".
+  void connectThatEndsWithoutAnAdapter_data() {
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("unplugged during the version query") << true;
+    QTest::newRow("no answer to the version query") << false;
+  }
+  void connectThatEndsWithoutAnAdapter() {
+    QFETCH(bool, unplugged);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    // Each box is read for longer than a reply is waited for.
+    ReadMessageBoxes reading(rig.boxes, 2000);
+    if (unplugged) rig.emulator.holdReply("+FWVER");
+    else rig.emulator.silenceCommand("+FWVER");
+    QVERIFY(rig.showPage(0));
+    rig.click(w.btnConnDisconn());
+    PATIENT_VERIFY(rig.emulator.commands().contains("+FWVER"));
+    if (unplugged) {
+      PATIENT_VERIFY(rig.emulator.replyHeld());
+      rig.unplug(rig.port);
+      rig.emulator.unplug();
+    }
+    PATIENT_VERIFY(rig.disconnected());
+    // Longer than a reply is waited for: anything still to follow has come.
+    QTest::qWait(2000);
+    const QString told = unplugged ? kUnplugged
+                                   : "The adapter did not answer, please check connection\n\n" + rig.port +
+                                         ": no answer from the adapter";
+    QCOMPARE(rig.boxes.shown.join(" | "), told);
+    QVERIFY(rig.disconnected());
+  }
+};
+
+LUMAREX_TEST_MAIN(TestBridgeWindow)
+#include "tst_bridgewindow.moc"
