@@ -330,7 +330,14 @@ class TestBridgeWindow : public QObject {
     QTest::keyClicks(w.txtUartBaudRate(), "19200");
     rig.click(w.btnUARTStartStop());
     PATIENT_VERIFY(rig.emulator.bridgeOpen());
-    QVERIFY(rig.quiet());
+    // Everything sent has been dealt with; the query of the rate, if it has
+    // not gone out, waits in the queue for the bridge to close.
+    const auto onlyTheQueryWaits = [&] {
+      const SerialCommandPtr waiting = w.commandQueue().peek();
+      return w.commandQueue().size() == 0 || (w.commandQueue().size() == 1 && waiting->cmd == "UART0 BAUD ?");
+    };
+    PATIENT_VERIFY(rig.emulator.commandsAnswered() == rig.emulator.commands().size() &&
+                   w.COMPort().receivedTotal() >= rig.emulator.bytesWritten() && onlyTheQueryWaits());
     QVERIFY2(!rig.emulator.bridgeReceived().contains("UART0 BAUD"), rig.emulator.bridgeReceived().constData());
     QVERIFY(!rig.traffic().contains("UART0 BAUD"));
     dialogs.answer = dir.filePath("uart.txt");
