@@ -24,9 +24,17 @@ class App : public QApplication {
   // thread: each call writes one whole entry.
   static void DebugLog(const QString& message);
 
-  // Where debug entries go. Standard error by default (one entry per line);
-  // tests install a sink that records them. Returns the previous sink.
+  // Where debug entries go. Standard error by default, one entry per line
+  // as terminalLine() writes it; tests install a sink that records the
+  // entries as they are. Returns the previous sink.
   static LogSink setLogSink(LogSink sink);
+
+  // An entry as one line of standard error, LF-ended, UTF-8: every control
+  // character in it (C0 with NUL, DEL, C1) is written as an escape a
+  // terminal shows and does not act on ("\x1b", "\0", "\n", "\r", "\t",
+  // "\u009b"), and a backslash as "\\", so that the line reads back
+  // unambiguously. All other characters stand as they are.
+  static QByteArray terminalLine(const QString& entry);
 
   // Shut-down flag: set once by the main window's close handling, never reset
   // in the application. Static so that code which runs without an App (the

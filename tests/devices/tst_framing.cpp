@@ -522,6 +522,31 @@ class TestFraming : public QObject {
     for (const qsizetype size : sizes)
       QVERIFY2(size <= ReceiveFraming::deliveryLimitBytes, qPrintable(QString::number(size)));
   }
+
+  // A reply taken as it stood gets the rest of its line after all, and
+  // with that rest come the first bytes of the next command's reply, whose
+  // line ending follows later than a reply waits to begin. That reply began
+  // where the rest ended: its command waits on for it and completes.
+  void replyBegunWithTheRestOfACutOneIsAwaited() {
+    Rig rig;
+    QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.emulator.silenceCommand("IO");
+    rig.adapter->getIOpinValue(1);
+    QVERIFY(rig.emulator.waitForCommands(1));
+    rig.emulator.send("-IO1 VALUE 12");
+    PATIENT_VERIFY(rig.window.calls.contains("updateIOPinValue(1,12)"));
+    // From here the framing waits for a line ending however long it takes:
+    // only the command's time-out can give this reply up.
+    rig.window.framing.replyTailWaitMs = patienceMs;
+    rig.adapter->getIOpinValue(2);
+    QVERIFY(rig.emulator.waitForCommands(2));
+    rig.emulator.send("3\r\n-IO2 VALUE HIGH");
+    QTimer::singleShot(tavriHostAdapter::writeTimeoutMs + 200, [&] { rig.emulator.send("\r\n"); });
+    PATIENT_VERIFY(rig.window.queue.size() == 0);
+    QCOMPARE(rig.window.calls.mid(rig.window.calls.indexOf("updateIOPinValue(1,12)")),
+             (QStringList{"updateIOPinValue(1,12)", "updateIOPinValue(2,HIGH)"}));
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+  }
 };
 
 LUMAREX_TEST_MAIN(TestFraming)

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "ConnectRig.h"
+#include "UserInput.h"
 #include "TestHttpsServer.h"
 #include "mainwindow/MainMenuBar.h"
 
@@ -216,6 +217,62 @@ class TestUpdateFetch : public QObject {
     QVERIFY(rig.boxes.dialogs.empty());
     QVERIFY(rig.boxes.shown.isEmpty());
     QVERIFY(!rig.emulator.commands().contains("+BTLDR"));
+  }
+
+  // Update FW pressed again while the server still holds the first check's
+  // answer: the later check takes the earlier one's place, so when both
+  // answers come the newer firmware is offered once.
+  void overlappingUpdateFwChecksOfferOnce() {
+    Rig rig;
+    start(rig, kUpdateFw);
+    PATIENT_COMPARE(server_->held(kFirmwareManifest), 1);
+    clickOn(rig.window.btnCheckForFWUpdate());
+    PATIENT_COMPARE(server_->held(kFirmwareManifest), 2);
+    server_->release(kFirmwareManifest, TestHttpsServer::Answer{200, newer(kUpdateFw)});
+    PATIENT_VERIFY(!downloadGoing(*rig.window.tavriCDN()));
+    QCOMPARE(int(rig.boxes.dialogs.size()), 1);
+    QCOMPARE(rig.boxes.dialogs.front().message, kFirmwareOffered);
+    QVERIFY(rig.boxes.shown.isEmpty());
+    QCOMPARE(rig.log.entries().filter("a later check has asked again").size(), 1);
+  }
+
+  // Update FW on one adapter, Disconnect, then Connect another that asks
+  // the server nothing on Connect (a HID one, whose port is not opened);
+  // then the answer for the first comes: it is nothing to the second, and
+  // nothing is offered. The first adapter's object is kept alive here, as
+  // work still running on it would keep it: whether it is the one
+  // connected decides.
+  void answerForAnAdapterNoLongerConnectedOffersNothing() {
+    Rig rig;
+    const QString secondPort = rig.dir.path() + "/ttyACM1";
+    rig.plug(secondPort, "ZR2", "Zeru");
+    rig.hid.devices.append({0x04D8, 0xED34, "ZR2"});
+    rig.window.updateDeviceList();
+    QVERIFY(waitFor([&] { return !downloadGoing(*rig.window.tavriCDN()); }));
+    const auto rowOf = [&](const QString& port) {
+      const QStringList rows = rig.rows();
+      for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].endsWith(" on " + port)) return i;
+      return -1;
+    };
+    QCOMPARE(rig.rows().size(), 2);
+    QVERIFY(pickRow(rig.window.cboHostAdapterList(), rowOf(rig.port)));
+    start(rig, kUpdateFw);
+    PATIENT_COMPARE(server_->held(kFirmwareManifest), 1);
+    const AdapterPtr first = rig.window.tavri();
+    QVERIFY(first && !first->isHid);
+    clickOn(rig.window.btnConnDisconn());
+    PATIENT_VERIFY(rig.disconnectedState());
+    QVERIFY(pickRow(rig.window.cboHostAdapterList(), rowOf(secondPort)));
+    clickOn(rig.window.btnConnDisconn());
+    QVERIFY(rig.window.tavri() && rig.window.tavri()->isHid);
+    QVERIFY(rig.window.btnCheckForFWUpdate()->isEnabled());
+    server_->release(kFirmwareManifest, TestHttpsServer::Answer{200, newer(kUpdateFw)});
+    PATIENT_VERIFY(!downloadGoing(*rig.window.tavriCDN()));
+    QVERIFY(rig.boxes.dialogs.empty());
+    QVERIFY(rig.boxes.shown.isEmpty());
+    QVERIFY(!rig.emulator.commands().contains("+BTLDR"));
+    QCOMPARE(rig.log.entries().filter("the adapter asked for is no longer connected").size(), 1);
   }
 };
 

@@ -263,6 +263,85 @@ class TestDispatcher : public QObject {
              (QStringList{"updateI2CPanel(SCANCOMPLETE,1)", "updateI2CPanel(PULL,1)"}));
     QCOMPARE(adapter->writeTimeoutsGivenUp(), 0);
   }
+
+  // A "-NG" to any command whose reply handler tells of a failure reaches
+  // that handler: each such state tag, the command it is sent with, and the
+  // failure's debug lines, window calls and message boxes.
+  void failureReachesTheHandlerOfEveryTag_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList none;
+    const QStringList pullUps{
+        "Cannot scan I2C Bus at this time, SCL & SDA aren't pulled up! Please check for the presence of external "
+        "pullup resistors, or enable the internal pull up resistors and try again."};
+    const auto row = [](const char* command, int tag, const QStringList& logged, const QStringList& calls,
+                        const QStringList& shown) {
+      QTest::newRow(command) << tag << logged << calls << shown;
+    };
+    const auto failedTo = [](const QString& what) { return QStringList{"receiveSerial: Failed to " + what}; };
+    row("+MODE 0 ?", st::getOperationMode, none, {"updateTabsBasedOnMode()", "lblModeFooter=Mode: "}, none);
+    row("+MODE 0 SPI", st::setOperationMode, failedTo("setOperationMode"), none, none);
+    for (int pin = 0; pin <= 4; ++pin) {
+      const QString n = QString::number(pin);
+      QTest::addRow("IO%d MODE DOUT", pin) << st::setIOPinMode0 + pin << failedTo("SetIOPinMode" + n) << none << none;
+      QTest::addRow("IO%d MODE ?", pin) << st::getIOPinMode0 + pin << none
+                                        << QStringList{"updateIOpinMode(" + n + ",Unassigned)"} << none;
+      QTest::addRow("IO%d VALUE ?", pin) << st::getIOPinValue0 + pin << failedTo("GetIOPinValue" + n) << none << none;
+    }
+    row("I2C0 CLK ?", st::getI2CFrequency, failedTo("GetI2CFrequency"), none, none);
+    row("I2C0 CLK 100000", st::setI2CFrequency, failedTo("SetI2CFrequency"), none, none);
+    row("I2C0 PULL ?", st::getI2CPullUps, failedTo("GetI2CPullUps"), none, none);
+    row("I2C0 PULL ENABLE", st::setI2CPullUps, failedTo("SetI2CPullUps"), none, none);
+    row("I2C0 SCAN 0xA0", st::scanI2CTargetAddress, failedTo("scanI2CTargetAddress"), {"disableI2CTargetGroups"},
+        pullUps);
+    row("I2C0 SCAN", st::scanI2CEntireBus, failedTo("scanI2CEntireBus"), {"disableI2CTargetGroups"}, pullUps);
+    row("I2C0 REQ 0xA0 2", st::requestBytesI2C, failedTo("requestBytesI2C"), none, none);
+    row("I2C0 WRITE BUF0 2", st::writeI2C, failedTo("writeI2C"), {"updateI2CPanel(TXDBytes,0)"}, none);
+    row("I2C0 WHR 0xA0 1 1 1 0x00", st::writeHexReadI2C, failedTo("writeHexReadI2C"), {"updateI2CPanel(TXDBytes,0)"},
+        none);
+    row("BUF0 WRITE 0x01", st::writeBuffer, failedTo("writeBuffer"), none, none);
+    row("SPI0 ORDER MSBFIRST", st::setSPIBitOrder, failedTo("setSPIBitOrder"), none, none);
+    row("SPI0 ORDER ?", st::getSPIBitOrder, failedTo("getSPIBitOrder"), {"updateSPIPanel(BITORDER,0)"}, none);
+    row("SPI0 CLK ?", st::getSPIFrequency, failedTo("GetSPIFrequency"), none, none);
+    row("SPI0 CLK 1000000", st::setSPIFrequency, failedTo("setSPIFrequency"), none,
+        {"Failed to set SPI clock frequency."});
+    row("SPI0 TXBITS ?", st::getSPITXBits, failedTo("getSPITXBits"), none, none);
+    row("SPI0 MODE ?", st::getSPIMode, failedTo("getSPIMode"), none, none);
+    row("SPI0 WHR 0 1 0x01", st::writeReadSPI, failedTo("write and read SPI"), none, none);
+    row("BUF0 READ 1", st::readBuffer, failedTo("readBuffer"), none, none);
+    row("SPI0 WHRCS 0 0 0 0", st::setChipSelectWHRCS, failedTo("set Chip Select for WHRCS"), none, none);
+    row("UART0 BAUD 9600", st::setUARTBaudRate, failedTo("setUARTBaudRate"), none, none);
+    row("UART0 BAUD ?", st::getUARTBaudRate, failedTo("getUartBaudRate"), none, none);
+    row("UART0 DATABITS 8", st::setUARTDataBits, failedTo("setUARTDataBits"), none, none);
+    row("UART0 DATABITS ?", st::getUARTDataBits, failedTo("getUartDataBits"), none, none);
+    row("UART0 PARITY NONE", st::setUARTParity, failedTo("setUARTParity"), none, none);
+    row("UART0 PARITY ?", st::getUARTParity, failedTo("getUartParity"), none, none);
+    row("UART0 STOPBITS 1", st::setUARTStopBits, failedTo("setUARTStopBits"), none, none);
+    row("UART0 STOPBITS ?", st::getUARTStopBits, failedTo("getUartStopBits"), none, none);
+    row("UART0 BEGIN", st::uartStart, failedTo("uartStart"), none, none);
+    row("+++UART0", st::uartStop, failedTo("uartStop"), none, none);
+  }
+  void failureReachesTheHandlerOfEveryTag() {
+    QFETCH(int, tag);
+    QFETCH(QStringList, logged);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, shown);
+    LogCapture log;
+    RecordingMessageBoxes boxes;
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    window.queue.add(makeCommand(QString::fromLatin1(QTest::currentDataTag()), tag));
+    window.queue.takeForSending();
+    adapter->receiveSerial("-NG", window);
+    QStringList failed = failures(log);
+    failed.removeAll("tavri.sendSerial: ERROR = usb is Nil");  // a query the handler asks again
+    QCOMPARE(failed, logged);
+    QCOMPARE(window.calls, calls);
+    QCOMPARE(boxes.shown, shown);
+    QCOMPARE(window.queue.size(), 0);
+  }
 };
 
 LUMAREX_TEST_MAIN(TestDispatcher)

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -27,6 +28,9 @@ struct Faults {
   std::atomic<bool> fileSyncs{false};
   std::atomic<bool> folderSyncs{false};
   std::atomic<bool> noUnnamedFiles{false};
+  std::atomic<bool> renameTaken{false};
+  char renameContent[256] = {};
+  size_t renameLength = 0;
 };
 Faults faults;
 
@@ -74,6 +78,27 @@ int openAt(int dirfd, const char* path, int flags, mode_t mode) {
   return int(::syscall(SYS_openat, dirfd, path, flags, mode));
 }
 
+// Puts a file of another program's under `path` in `dirfd`, in place of
+// whatever has that name: written beside it, then renamed onto it, as a
+// program that saves does.
+void anotherFileTakes(int dirfd, const char* path) {
+  static const char other[] = ".another-programs-file";
+  const int fd = int(::syscall(SYS_openat, dirfd, other, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd < 0) return;
+  const bool written = ::write(fd, faults.renameContent, faults.renameLength) == ssize_t(faults.renameLength);
+  ::close(fd);
+  if (written) ::syscall(SYS_renameat2, dirfd, other, dirfd, path, 0);
+}
+
+int renameAt(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+  if (faults.active && isTheFolder(olddirfd, ".") && faults.renameTaken.exchange(false)) {
+    anotherFileTakes(olddirfd, oldpath);
+    errno = EIO;
+    return -1;
+  }
+  return int(::syscall(SYS_renameat2, olddirfd, oldpath, newdirfd, newpath, 0));
+}
+
 }  // namespace
 
 // Named by their symbols: the C library's headers may give openat the
@@ -83,9 +108,14 @@ extern "C" int lumarexFdatasync(int fd) __asm__("fdatasync");
 extern "C" int lumarexOpenat(int dirfd, const char* path, int flags, ...) __asm__("openat");
 extern "C" int lumarexOpenat64(int dirfd, const char* path, int flags, ...) __asm__("openat64")
     __attribute__((alias("openat")));
+extern "C" int lumarexRenameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath)
+    __asm__("renameat");
 
 extern "C" int lumarexFsync(int fd) { return syncOrFail(SYS_fsync, fd); }
 extern "C" int lumarexFdatasync(int fd) { return syncOrFail(SYS_fdatasync, fd); }
+extern "C" int lumarexRenameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+  return renameAt(olddirfd, oldpath, newdirfd, newpath);
+}
 extern "C" int lumarexOpenat(int dirfd, const char* path, int flags, ...) {
   mode_t mode = 0;
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -109,17 +139,22 @@ FileSystemFaults::FileSystemFaults(const QString& folder) {
   std::strcpy(faults.folder, resolved);
   faults.device = st.st_dev;
   faults.inode = st.st_ino;
-  faults.fileSyncs = faults.folderSyncs = faults.noUnnamedFiles = false;
+  faults.fileSyncs = faults.folderSyncs = faults.noUnnamedFiles = faults.renameTaken = false;
   faults.active = true;
 }
 
 FileSystemFaults::~FileSystemFaults() {
   faults.active = false;
-  faults.fileSyncs = faults.folderSyncs = faults.noUnnamedFiles = false;
+  faults.fileSyncs = faults.folderSyncs = faults.noUnnamedFiles = faults.renameTaken = false;
 }
 
 void FileSystemFaults::failFileSyncs() { faults.fileSyncs = true; }
 void FileSystemFaults::failFolderSyncs() { faults.folderSyncs = true; }
 void FileSystemFaults::refuseUnnamedFiles() { faults.noUnnamedFiles = true; }
+void FileSystemFaults::anotherFileTakesTheNameAtRename(const QByteArray& content) {
+  faults.renameLength = std::min(size_t(content.size()), sizeof faults.renameContent);
+  std::memcpy(faults.renameContent, content.constData(), faults.renameLength);
+  faults.renameTaken = true;
+}
 
 }  // namespace testsupport

@@ -5,7 +5,8 @@
 namespace testsupport {
 
 // Faults of the file system in one folder, put where this program calls
-// the system: FileSystemFaults.cpp defines fsync, fdatasync and openat, and
+// the system: FileSystemFaults.cpp defines fsync, fdatasync, openat and
+// renameat, and
 // a test program that uses this class has those in place of the C
 // library's. They do what the system does unless a fault is asked for, and
 // then only for the folder and what is in it, so the download and the files
@@ -30,6 +31,10 @@ class FileSystemFaults {
   // The folder's file system makes no file without a name (an O_TMPFILE
   // open gives EOPNOTSUPP), as vfat, a network share or an older kernel.
   void refuseUnnamedFiles();
+  // At the next rename of a file in the folder, another program's file,
+  // holding `content`, takes the name the file is renamed from, and then
+  // the rename fails with EIO. Once.
+  void anotherFileTakesTheNameAtRename(const QByteArray& content);
 
  private:
   QString error_;

@@ -1,9 +1,15 @@
 #include "testmain.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <optional>
 
 // The exit status the shared test main gives, as CTest reads it: a skipped
 // check shows as skipped however many others passed, a failure as failed
@@ -31,10 +37,29 @@ class TestTestMain : public QObject {
     QCOMPARE(probe.exitCode(), expected);
   }
 
-  // Every test CTest runs reads that exit status as "skipped".
+  // Every test CTest runs reads that exit status as "skipped". The list is
+  // read from a copy of the build's test files: CTest writes a log of any
+  // run, a listing too, into Testing/Temporary of the folder it runs in,
+  // and the build's own holds the record of the run this test is part of
+  // (LastTest.log.tmp while it goes on, then LastTest.log). That record
+  // stays as it was, but for what the run goes on to add to it.
   void everyTestListsTheSkippedStatus() {
+    QTemporaryDir copy;
+    QVERIFY(copy.isValid());
+    const QDir build(QStringLiteral(LUMAREX_TEST_BUILD_DIR));
+    QDirIterator files(build.path(), {QStringLiteral("CTestTestfile.cmake")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString relative = build.relativeFilePath(files.next());
+      QVERIFY(QDir(copy.path()).mkpath(QFileInfo(relative).path()));
+      QVERIFY(QFile::copy(files.filePath(), copy.filePath(relative)));
+    }
+    const QStringList records{build.filePath(QStringLiteral("Testing/Temporary/LastTest.log")),
+                              build.filePath(QStringLiteral("Testing/Temporary/LastTest.log.tmp"))};
+    QList<std::optional<QByteArray>> before;
+    for (const QString& record : records) before << contentOf(record);
+
     QProcess ctest;
-    ctest.setWorkingDirectory(QStringLiteral(LUMAREX_TEST_BUILD_DIR));
+    ctest.setWorkingDirectory(copy.path());
     ctest.start(QStringLiteral(LUMAREX_CTEST), {"--show-only=json-v1"});
     QVERIFY2(ctest.waitForFinished(testsupport::patienceMs), qPrintable(ctest.errorString()));
     QCOMPARE(ctest.exitCode(), 0);
@@ -48,6 +73,19 @@ class TestTestMain : public QObject {
       if (!skipCode) without << test["name"].toString();
     }
     QCOMPARE(without, QStringList{});
+
+    for (qsizetype i = 0; i < records.size(); ++i) {
+      const std::optional<QByteArray> after = contentOf(records[i]);
+      QVERIFY2(after.has_value() == before[i].has_value(), qPrintable(records[i]));
+      QVERIFY2(!after || after->startsWith(*before[i]), qPrintable(records[i] + " was written anew"));
+    }
+  }
+
+ private:
+  static std::optional<QByteArray> contentOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
   }
 };
 
