@@ -14,7 +14,7 @@
 #include <QWheelEvent>
 #include <QTemporaryDir>
 
-#include "ConnectedWindow.h"
+#include "PanelRig.h"
 #include "ScreenReader.h"
 #include "UserInput.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
@@ -73,10 +73,11 @@ QList<QStringList> readCsv(const QString& text) {
 }
 
 struct Fixture {
-  testsupport::ConnectedWindow rig;
+  testsupport::PanelRig rig;
   MainWindow& w = rig.window;
   std::shared_ptr<tavriHostAdapter> adapter = rig.adapter;
-  Fixture() {
+  // Command set "0", the one a new adapter assumes until it is told.
+  Fixture() : rig(QStringLiteral("0")) {
     w.openSetUpI2cLog();  // the five columns the window's opening gives the log
     w.updateTabsBasedOnMode(QStringLiteral("I2C"));
     rig.takeQueued();
