@@ -648,7 +648,7 @@ class TestI2CReplies : public QObject {
     f.w.btnI2CScan()->click();
     f.adapter->getI2CFrequencyKHz();  // goes out once the scan is given up
     PATIENT_COMPARE(f.rig.boxes.shown.size(), 1);
-    PATIENT_VERIFY(log.contains("[TAVRI] tavri.sendSerial: command = I2C0 CLK ?"));
+    PATIENT_VERIFY(log.sentCommands().contains("I2C0 CLK ?"));
     f.rig.emulator.releaseHeldReply();  // the rest of the scan, then the clock
     PATIENT_COMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
     PATIENT_COMPARE(f.w.commandQueue().size(), 0);
