@@ -425,6 +425,18 @@ class TestLayoutHost : public QObject {
     QVERIFY(!f.host.controlByName("lbl66"));
     QVERIFY(!f.host.controlByName("lbl69"));
   }
+
+  // A property the blob knows ("Has..." names are all read as switches) but
+  // that no setter takes stops the build and is named, rather than being
+  // dropped without a word.
+  void propertyWithoutSetterStopsTheBuild() {
+    LayoutDescription d;
+    d.windowBlob = makeWindowBlob({{"Width", 100}, {"Height", 100}});
+    d.entries << makeEntry({"PushButton", "btnOdd", {{"Left", 0}, {"HasSparkles", true}}});
+    Fixture f(d);
+    QVERIFY(!f.ok);
+    QVERIFY2(f.host.lastError().contains("HasSparkles"), qPrintable(f.host.lastError()));
+  }
 };
 
 LUMAREX_TEST_MAIN(TestLayoutHost)
