@@ -626,7 +626,7 @@ bool LayoutHost::createControl(const ControlEntry& entry) {
   QObject* found = lookupAgain();
   if (!found) return fail(QStringLiteral("%1 is not a %2").arg(entry.name, entry.lookup()));
   // 6: properties.
-  if (!applyBlob(found, entry.lookup(), entry.blob)) return false;
+  if (!applyBlob(found, entry)) return false;
   // 7: events.
   for (const QString& ev : entry.events) {
     QObject* again = lookupAgain();
@@ -645,10 +645,13 @@ QObject* LayoutHost::controlByNameIndex(const QString& name, qint64 index) const
 
 QList<QObject*> LayoutHost::controls() const { return order_; }
 
-bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& data) {
+bool LayoutHost::applyBlob(QObject* obj, const ControlEntry& entry) {
+  const QString kind = entry.lookup();
+  // The control as its layout names it: the blob's own Name may be yet to come.
+  const QString control = entry.element ? QStringLiteral("%1$%2").arg(entry.name).arg(*entry.element) : entry.name;
   QString why;
-  const auto props = blob::decode(kind, data, &why);
-  if (!props) return fail(QStringLiteral("%1: %2").arg(obj->objectName().isEmpty() ? kind : obj->objectName(), why));
+  const auto props = blob::decode(kind, entry.blob, &why);
+  if (!props) return fail(QStringLiteral("%1: %2").arg(control, why));
   auto* w = qobject_cast<QWidget*>(obj);
   if (!w) {
     // Non-visual controls take their settings as Qt properties of the same names.
@@ -667,8 +670,7 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
     }, p.value));
     const auto set = propertySetters().constFind(p.name);
     if (set == propertySetters().cend())
-      return fail(QStringLiteral("%1: no setter for the property %2 of %3")
-                      .arg(w->objectName().isEmpty() ? kind : w->objectName(), p.name, kind));
+      return fail(QStringLiteral("%1: no setter for the property %2 of %3").arg(control, p.name, kind));
     (*set)(c, p.value);
   }
   if (c.font.any()) w->setFont(resolveFont(c.font));
