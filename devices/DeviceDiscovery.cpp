@@ -1,39 +1,16 @@
 // Discovery as the main window runs it, and the device list's own controls.
 #include <QThread>
 
-#include "app/App.h"
-#include "devices/WindowsDiscovery.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/HidDeviceList.h"
 #include "platform/KeyCodes.h"
 #include "platform/ProcessRunner.h"
-#include "platform/Seams.h"
 #include "platform/SerialPortList.h"
 
 void MainWindow::hidDiscoverAdaptersLinux() {
   if (!usbHidAdapters_) usbHidAdapters_.emplace();
   const LinuxDiscovery discovery{SerialPortList::instance(), ProcessRunner::instance(), HidDeviceList::instance()};
   discovery.pass(*usbHidAdapters_);
-}
-
-void MainWindow::hidDiscoverAdapters() {
-  WindowsDevicePlatform* platform = WindowsDevicePlatform::instance();
-  if (!platform) {
-    App::DebugLog(QStringLiteral("hidDiscoverAdapters: no Windows device lists on this host"));
-    return;
-  }
-  if (!usbHidAdapters_) usbHidAdapters_.emplace();
-  usbHidDeviceCollection& records = *usbHidAdapters_;
-  windowsDiscoveryThread discovery(*platform, [&records](const usbHidDevice& record, const std::string& serial) {
-    records.add(record, QString::fromStdString(serial));
-  });
-  discovery.start();
-  // The GUI thread waits for the pass and shows what it reports meanwhile.
-  bool finished = false;
-  do {
-    finished = discovery.waitFinished(10);
-    for (const std::string& text : discovery.takeMessages()) seams::MsgBox(QString::fromStdString(text));
-  } while (!finished);
 }
 
 qint64 MainWindow::indexOfHidAdapters(const QString& serial) const {

@@ -12,7 +12,6 @@
 #include "platform/Volumes.h"
 
 namespace {
-constexpr int kManifestTimeoutSeconds = 30;
 constexpr int kVolumeLooks = 21;
 constexpr int kVolumeAppearStepMs = 200;
 constexpr int kVolumeGoneStepMs = 100;
@@ -63,7 +62,7 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
   // adapter no longer connected, or once Exit has begun, is dropped.
   const quint64 check = ++firmwareCheck_;
   const std::weak_ptr<tavriHostAdapter> asked = adapter;
-  tavriCDN()->get(supportSite::updateServerPath(row->manifestPath), kManifestTimeoutSeconds, this,
+  tavriCDN()->get(supportSite::updateServerPath(row->manifestPath), updates::kManifestTimeoutSeconds, this,
                   [this, check, asked, row = *row, silent, switchRequest, toDap](const URLConnection::Reply& reply) {
                     // Held for the whole update: the disconnect in it drops the window's hold.
                     const AdapterPtr adapter = asked.lock();
@@ -77,22 +76,10 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
 void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, const AdapterPtr& adapter,
                                          const updates::FirmwareRow& row, bool silent, bool switchRequest,
                                          bool toDap) {
-  if (!reply.ok) {
-    log(QStringLiteral("manifest request failed: ") + reply.error);
-    return;
-  }
-  if (updates::isErrorDocument(reply)) {
-    seams::MsgBox(updates::kManifestError);
-    return;
-  }
-  QString why;
-  const auto manifest = updates::readManifest(
-      reply.body, {QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("checksum")}, &why);
-  if (!manifest) {
-    log(QStringLiteral("unusable manifest: ") + why);
-    seams::MsgBox(updates::kManifestError);
-    return;
-  }
+  const auto manifest = updates::manifestOf(reply,
+                                            {QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("checksum")},
+                                            [](const QString& text) { log(text); });
+  if (!manifest) return;
   const QString version = manifest->value(QStringLiteral("version"));
 
   if (!adapter->isHid && !adapter->inBootloader && !(switchRequest && toDap)) {

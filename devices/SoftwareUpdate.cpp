@@ -6,8 +6,6 @@
 #include "platform/Seams.h"
 
 namespace {
-constexpr int kManifestTimeoutSeconds = 30;
-
 // Only web pages are opened from the server's word; anything else (a local
 // file, another program's scheme) is not.
 bool isWebPage(const QUrl& url) {
@@ -29,7 +27,7 @@ bool MainWindow::checkSoftwareUpdate(bool silent) {
   }
   const quint64 check = ++softwareCheck_;
   softwareCheckWaiting_ = true;
-  tavriCDN()->get(manifestUrl, kManifestTimeoutSeconds, this, [this, check, silent](const URLConnection::Reply& reply) {
+  tavriCDN()->get(manifestUrl, updates::kManifestTimeoutSeconds, this, [this, check, silent](const URLConnection::Reply& reply) {
     if (check != softwareCheck_) return;
     softwareCheckWaiting_ = false;
     if (closing_ || App::isExit) {
@@ -42,22 +40,10 @@ bool MainWindow::checkSoftwareUpdate(bool silent) {
 }
 
 void MainWindow::softwareManifestArrived(const URLConnection::Reply& reply, bool silent) {
-  if (!reply.ok) {
-    App::DebugLog(QStringLiteral("checkSoftwareUpdate: request failed: ") + reply.error);
-    return;
-  }
-  if (updates::isErrorDocument(reply)) {
-    seams::MsgBox(updates::kManifestError);
-    return;
-  }
-  QString why;
-  const auto manifest = updates::readManifest(
-      reply.body, {QStringLiteral("vMajor"), QStringLiteral("vMinor"), QStringLiteral("vBuild"), QStringLiteral("url")}, &why);
-  if (!manifest) {
-    App::DebugLog(QStringLiteral("checkSoftwareUpdate: unusable manifest: ") + why);
-    seams::MsgBox(updates::kManifestError);
-    return;
-  }
+  const auto manifest = updates::manifestOf(
+      reply, {QStringLiteral("vMajor"), QStringLiteral("vMinor"), QStringLiteral("vBuild"), QStringLiteral("url")},
+      [](const QString& text) { App::DebugLog(QStringLiteral("checkSoftwareUpdate: ") + text); });
+  if (!manifest) return;
   const QStringList server{manifest->value(QStringLiteral("vMajor")), manifest->value(QStringLiteral("vMinor")),
                            manifest->value(QStringLiteral("vBuild"))};
   const QStringList running{QString::number(App::MajorVersion), QString::number(App::MinorVersion),

@@ -23,6 +23,7 @@
 
 #include "app/App.h"
 #include "platform/FileWrite.h"
+#include "platform/Seams.h"
 #include "platform/Volumes.h"
 
 namespace updates {
@@ -77,6 +78,25 @@ std::optional<QMap<QString, QString>> readManifest(const QByteArray& body, const
     else return fail(QStringLiteral("no usable value for ") + key);
   }
   return values;
+}
+
+std::optional<QMap<QString, QString>> manifestOf(const URLConnection::Reply& reply, const QStringList& keys,
+                                                 const std::function<void(const QString&)>& log) {
+  if (!reply.ok) {
+    log(QStringLiteral("request failed: ") + reply.error);
+    return std::nullopt;
+  }
+  if (isErrorDocument(reply)) {
+    seams::MsgBox(kManifestError);
+    return std::nullopt;
+  }
+  QString why;
+  auto manifest = readManifest(reply.body, keys, &why);
+  if (!manifest) {
+    log(QStringLiteral("unusable manifest: ") + why);
+    seams::MsgBox(kManifestError);
+  }
+  return manifest;
 }
 
 std::optional<FirmwareRow> firmwareRow(qint64 pid, bool isHid, bool inBootloader, bool switchRequest, bool toDap) {

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,8 @@ namespace updates {
 
 // Text shown when the server's manifest cannot be used.
 inline const QString kManifestError = QStringLiteral("Error fetching latest manifest from server.");
+// How long an update check waits for the server's manifest.
+inline constexpr int kManifestTimeoutSeconds = 30;
 
 // A part's leading decimal number: "3-rc1" is 3, "rc1" and "" are 0.
 // Leading blanks are skipped; numbers too large for 64 bits saturate.
@@ -40,6 +43,14 @@ bool isErrorDocument(const URLConnection::Reply& reply);
 // written out). Empty, with the reason in *why, when the body is not a JSON
 // object or a key is missing, null or not a plain value.
 std::optional<QMap<QString, QString>> readManifest(const QByteArray& body, const QStringList& keys, QString* why);
+
+// The manifest's `keys` from the server's reply to an update check, or
+// empty when there is none to use. A request that failed is only logged; a
+// failure document, or a body readManifest refuses (its reason logged), is
+// shown as kManifestError. `log` writes a line of the debug log under the
+// check's own name.
+std::optional<QMap<QString, QString>> manifestOf(const URLConnection::Reply& reply, const QStringList& keys,
+                                                 const std::function<void(const QString&)>& log);
 
 // The firmware manifest of an adapter and the model text its bootloader's
 // INFO.TXT names.

@@ -434,9 +434,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
  public:
   // One Linux discovery pass into usbHidAdapters (which the list creates).
   void hidDiscoverAdaptersLinux();
-  // Discovery on a Windows host, on a thread of its own; the device list
-  // does not use it, and without the Windows device lists it does nothing.
-  void hidDiscoverAdapters();
   // Declared for other hosts; they discover nothing.
   void hidDiscoverAdaptersMac() {}
   void usbDiscoverAdapters() {}

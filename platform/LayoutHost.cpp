@@ -250,6 +250,225 @@ T get(const blob::Value& v) {
   return T{};
 }
 
+Qt::ScrollBarPolicy scrollBarPolicy(bool shown) { return shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff; }
+
+// What a control's design properties settle besides what they set on it at
+// once: its place, its parent and page, whether it shows and its font, all
+// taken up once every property is read.
+struct DesignedControl {
+  QWidget* w = nullptr;
+  QRect design;
+  bool lockLeft = true, lockTop = true, lockRight = false, lockBottom = false;
+  qint64 tabIndex = 0;
+  QString parentName;
+  qint64 page = 0;
+  bool visible = true;
+  FontSettings font;
+  // The control as a W; null when it is none.
+  template <typename W>
+  W* as() const { return qobject_cast<W*>(w); }
+};
+
+using PropertySetter = std::function<void(DesignedControl&, const blob::Value&)>;
+
+// The setter of the property `name`, whose value is a T.
+template <typename T, typename F>
+std::pair<QString, PropertySetter> setter(const char* name, F set) {
+  return {QString::fromLatin1(name), [set](DesignedControl& c, const blob::Value& v) { set(c, get<T>(v)); }};
+}
+
+// Every property a control's blob may carry, and what it does to the
+// control. A property the blob reads that has no row here stops the build
+// (LayoutHost::applyBlob says which), rather than being dropped unseen.
+const QHash<QString, PropertySetter>& propertySetters() {
+  using C = DesignedControl;
+  static const QHash<QString, PropertySetter> table = [] {
+    QHash<QString, PropertySetter> t{
+        setter<QString>("Name", [](C& c, const QString& x) { c.w->setObjectName(x); }),
+        setter<qint64>("Index", [](C& c, qint64 x) { c.w->setProperty("Index", x); }),
+        setter<bool>("Enabled", [](C& c, bool x) { c.w->setEnabled(x); }),
+        setter<bool>("Visible", [](C& c, bool x) { c.visible = x; }),
+        setter<QString>("InitialParent", [](C& c, const QString& x) { c.parentName = x; }),
+        setter<qint64>("TabPanelIndex", [](C& c, qint64 x) { c.page = x; }),
+        setter<qint64>("Left", [](C& c, qint64 x) { c.design.moveLeft(int(x)); }),
+        setter<qint64>("Top", [](C& c, qint64 x) { c.design.moveTop(int(x)); }),
+        setter<qint64>("Width", [](C& c, qint64 x) { c.design.setWidth(int(x)); }),
+        setter<qint64>("Height", [](C& c, qint64 x) { c.design.setHeight(int(x)); }),
+        setter<bool>("LockLeft", [](C& c, bool x) { c.lockLeft = x; }),
+        setter<bool>("LockTop", [](C& c, bool x) { c.lockTop = x; }),
+        setter<bool>("LockRight", [](C& c, bool x) { c.lockRight = x; }),
+        setter<bool>("LockBottom", [](C& c, bool x) { c.lockBottom = x; }),
+        setter<qint64>("TabIndex", [](C& c, qint64 x) { c.tabIndex = x; }),
+        setter<QString>("FontName", [](C& c, const QString& x) { c.font.name = x; }),
+        setter<float>("FontSize", [](C& c, float x) { c.font.size = x; }),
+        setter<quint8>("FontUnit", [](C& c, quint8 x) { c.font.unit = x; }),
+        setter<bool>("Bold", [](C& c, bool x) { c.font.bold = x; }),
+        setter<bool>("Italic", [](C& c, bool x) { c.font.italic = x; }),
+        setter<bool>("Underline", [](C& c, bool x) { c.font.underline = x; }),
+        setter<QString>("Tooltip", [](C& c, const QString& x) { c.w->setToolTip(x); }),
+        setter<bool>("TabStop",
+                     [](C& c, bool x) {
+                       // Off: Tab passes the control by, a click still gives it the keyboard.
+                       if (!x)
+                         c.w->setFocusPolicy((c.w->focusPolicy() & Qt::ClickFocus) ? Qt::ClickFocus : Qt::NoFocus);
+                     }),
+        setter<blob::Color>("TextColor",
+                            [](C& c, blob::Color x) {
+                              setEnabledColor(c.w, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText},
+                                              QColor::fromRgb(x.argb & 0xFFFFFF));
+                            }),
+        setter<blob::Color>("BackgroundColor",
+                            [](C& c, blob::Color x) {
+                              // Entry areas paint their background; on other kinds the colour only
+                              // counts with HasBackgroundColor, which the design leaves off.
+                              if (c.as<QLineEdit>() || c.as<QPlainTextEdit>())
+                                setEnabledColor(c.w, {QPalette::Base}, QColor::fromRgb(x.argb & 0xFFFFFF));
+                            }),
+        setter<QString>("ValidationMask",
+                        [](C& c, const QString& x) {
+                          if (auto* e = c.as<QLineEdit>(); e && !x.isEmpty()) e->setValidator(new MaskValidator(x, e));
+                        }),
+        setter<bool>("AllowAutoComplete",
+                     [](C& c, bool x) {
+                       if (auto* b = c.as<QComboBox>(); b && b->isEditable() && !x) b->setCompleter(nullptr);
+                     }),
+        setter<bool>("AllowTabs",
+                     [](C& c, bool x) {
+                       if (auto* a = c.as<QPlainTextEdit>()) a->setTabChangesFocus(!x);
+                     }),
+        setter<bool>("HasVerticalScrollbar",
+                     [](C& c, bool x) {
+                       if (auto* a = c.as<QAbstractScrollArea>()) a->setVerticalScrollBarPolicy(scrollBarPolicy(x));
+                     }),
+        setter<bool>("HasHorizontalScrollbar",
+                     [](C& c, bool x) {
+                       if (auto* a = c.as<QAbstractScrollArea>()) a->setHorizontalScrollBarPolicy(scrollBarPolicy(x));
+                     }),
+        setter<qint64>("VisualState",
+                       [](C& c, qint64 x) {
+                         // 0 unchecked, 1 checked, 2 indeterminate.
+                         auto* b = c.as<QCheckBox>();
+                         if (!b) return;
+                         if (x == 2) b->setTristate(true);
+                         b->setCheckState(x == 1 ? Qt::Checked : x == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+                       }),
+        setter<bool>("AllowResizableColumns",
+                     [](C& c, bool x) {
+                       if (auto* lb = c.as<Listbox>())
+                         lb->header()->setSectionResizeMode(x ? QHeaderView::Interactive : QHeaderView::Fixed);
+                     }),
+        setter<QString>("Caption",
+                        [](C& c, const QString& x) {
+                          if (auto* b = c.as<QAbstractButton>()) {
+                            b->setText(x);
+                          } else if (auto* g = c.as<QGroupBox>()) {
+                            g->setTitle(x);
+                            // A caption sits on the frame's top line, as the design's coordinates
+                            // expect, not above it; a box without one keeps its frame at its top.
+                            if (!g->title().isEmpty())
+                              g->setStyleSheet(QStringLiteral(
+                                  "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 0.6em; }"
+                                  "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+                          }
+                        }),
+        setter<QString>("Text",
+                        [](C& c, const QString& x) {
+                          if (auto* l = c.as<QLabel>()) l->setText(x);
+                          else if (auto* e = c.as<QLineEdit>()) e->setText(x);
+                          else if (auto* a = c.as<QPlainTextEdit>()) a->setPlainText(x);
+                          else if (auto* b = c.as<QComboBox>()) b->setEditText(x);
+                        }),
+        setter<qint64>("TextAlignment",
+                       [](C& c, qint64 x) {
+                         if (auto* l = c.as<QLabel>()) l->setAlignment(alignmentOf(x));
+                         else if (auto* e = c.as<QLineEdit>()) e->setAlignment(alignmentOf(x));
+                       }),
+        setter<bool>("Multiline", [](C& c, bool x) { if (auto* l = c.as<QLabel>()) l->setWordWrap(x); }),
+        setter<bool>("Selectable",
+                     [](C& c, bool x) {
+                       if (auto* l = c.as<QLabel>(); l && x) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                     }),
+        setter<bool>("ReadOnly",
+                     [](C& c, bool x) {
+                       if (auto* e = c.as<QLineEdit>()) e->setReadOnly(x);
+                       else if (auto* a = c.as<QPlainTextEdit>()) a->setReadOnly(x);
+                     }),
+        setter<bool>("Password",
+                     [](C& c, bool x) {
+                       if (auto* e = c.as<QLineEdit>(); e && x) e->setEchoMode(QLineEdit::Password);
+                     }),
+        setter<QString>("Hint",
+                        [](C& c, const QString& x) {
+                          if (auto* e = c.as<QLineEdit>()) e->setPlaceholderText(x);
+                        }),
+        setter<qint64>("MaximumCharactersAllowed",
+                       [](C& c, qint64 x) {
+                         if (auto* e = c.as<QLineEdit>(); e && x > 0) e->setMaxLength(int(x));
+                       }),
+        setter<bool>("HasBorder",
+                     [](C& c, bool x) {
+                       if (auto* e = c.as<QLineEdit>()) e->setFrame(x);
+                       else if (auto* f = c.as<QFrame>()) f->setFrameShape(x ? QFrame::StyledPanel : QFrame::NoFrame);
+                     }),
+        setter<QString>("InitialValue",
+                        [](C& c, const QString& x) {
+                          const QStringList items = blob::listItems(x);
+                          if (auto* b = c.as<QComboBox>()) b->addItems(items);
+                          else if (auto* lb = c.as<Listbox>())
+                            for (const QString& r : items) lb->AddRow(r.split('\t'));
+                        }),
+        setter<qint64>("SelectedRowIndex",
+                       [](C& c, qint64 x) {
+                         if (auto* b = c.as<QComboBox>()) b->setCurrentIndex(int(x));
+                       }),
+        setter<QString>("TabDefinition",
+                        [](C& c, const QString& x) {
+                          if (auto* t = c.as<TabPanel>()) t->setPages(blob::listItems(x));
+                        }),
+        // An integer on a tab panel or a slider, a switch on a button.
+        {QStringLiteral("Value"),
+         [](C& c, const blob::Value& v) {
+           if (auto* t = c.as<TabPanel>()) t->setValue(int(get<qint64>(v)));
+           else if (auto* s = c.as<QSlider>()) s->setValue(int(get<qint64>(v)));
+           else if (auto* b = c.as<QAbstractButton>()) b->setChecked(get<bool>(v));
+         }},
+        setter<qint64>("MinimumValue", [](C& c, qint64 x) { if (auto* s = c.as<QSlider>()) s->setMinimum(int(x)); }),
+        setter<qint64>("MaximumValue", [](C& c, qint64 x) { if (auto* s = c.as<QSlider>()) s->setMaximum(int(x)); }),
+        setter<qint64>("LineStep", [](C& c, qint64 x) { if (auto* s = c.as<QSlider>()) s->setSingleStep(int(x)); }),
+        setter<qint64>("PageStep", [](C& c, qint64 x) { if (auto* s = c.as<QSlider>()) s->setPageStep(int(x)); }),
+        setter<qint64>("TickMarkStyle",
+                       [](C& c, qint64 x) {
+                         if (auto* s = c.as<QSlider>()) s->setTickPosition(x ? QSlider::TicksBelow : QSlider::NoTicks);
+                       }),
+        setter<bool>("AllowLiveScrolling", [](C& c, bool x) { if (auto* s = c.as<QSlider>()) s->setTracking(x); }),
+        setter<qint64>("ColumnCount",
+                       [](C& c, qint64 x) {
+                         if (auto* lb = c.as<Listbox>()) lb->setColumnCount(int(x));
+                       }),
+        setter<bool>("HasHeader", [](C& c, bool x) { if (auto* lb = c.as<Listbox>()) lb->setHeaderHidden(!x); }),
+        setter<QString>("ColumnWidths",
+                        [](C& c, const QString& x) {
+                          auto* lb = c.as<Listbox>();
+                          if (!lb) return;
+                          const QStringList widths = x.split(',', Qt::SkipEmptyParts);
+                          for (int i = 0; i < widths.size(); ++i) lb->setColumnWidth(i, widths[i].trimmed().toInt());
+                        }),
+    };
+    // The design sets these, but they give a control no look or behaviour
+    // of its own here: each stays only as its design<Name> property.
+    for (const char* name :
+         {"AllowAutoDeactivate", "AllowAutoHideScrollbars", "AllowExpandableRows", "AllowFocus", "AllowFocusRing",
+          "AllowRowDragging", "AllowRowReordering", "AllowSpellChecking", "AllowStyledText", "Cancel", "DataField",
+          "DataSource", "Default", "DefaultRowHeight", "DoubleBuffer", "DropIndicatorVisible", "Format",
+          "GridLinesHorizontalStyle", "GridLinesVerticalStyle", "HasBackgroundColor", "HeadingIndex", "HideSelection",
+          "LineHeight", "LineSpacing", "MacButtonStyle", "RequiresSelection", "RowSelectionType", "SmallTabs",
+          "Transparent", "_ScrollOffset", "_ScrollWidth"})
+      t.insert(QString::fromLatin1(name), [](C&, const blob::Value&) {});
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 void LayoutHost::registerKind(const QString& kind, const QString& className, Factory factory) {
@@ -407,7 +626,7 @@ bool LayoutHost::createControl(const ControlEntry& entry) {
   QObject* found = lookupAgain();
   if (!found) return fail(QStringLiteral("%1 is not a %2").arg(entry.name, entry.lookup()));
   // 6: properties.
-  if (!applyBlob(found, entry.lookup(), entry.blob)) return false;
+  if (!applyBlob(found, entry)) return false;
   // 7: events.
   for (const QString& ev : entry.events) {
     QObject* again = lookupAgain();
@@ -426,10 +645,13 @@ QObject* LayoutHost::controlByNameIndex(const QString& name, qint64 index) const
 
 QList<QObject*> LayoutHost::controls() const { return order_; }
 
-bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& data) {
+bool LayoutHost::applyBlob(QObject* obj, const ControlEntry& entry) {
+  const QString kind = entry.lookup();
+  // The control as its layout names it: the blob's own Name may be yet to come.
+  const QString control = entry.element ? QStringLiteral("%1$%2").arg(entry.name).arg(*entry.element) : entry.name;
   QString why;
-  const auto props = blob::decode(kind, data, &why);
-  if (!props) return fail(QStringLiteral("%1: %2").arg(obj->objectName().isEmpty() ? kind : obj->objectName(), why));
+  const auto props = blob::decode(kind, entry.blob, &why);
+  if (!props) return fail(QStringLiteral("%1: %2").arg(control, why));
   auto* w = qobject_cast<QWidget*>(obj);
   if (!w) {
     // Non-visual controls take their settings as Qt properties of the same names.
@@ -437,170 +659,41 @@ bool LayoutHost::applyBlob(QObject* obj, const QString& kind, const QByteArray& 
       obj->setProperty(p.name.toLatin1().constData(), std::visit([](auto x) { return QVariant::fromValue(x); }, p.value));
     return true;
   }
-  Placement place;
-  place.widget = w;
-  QString parentName;
-  qint64 page = 0;
-  bool visible = true;
-  FontSettings font;
+  DesignedControl c;
+  c.w = w;
   for (const blob::Property& p : *props) {
-    const QString& n = p.name;
-    const blob::Value& v = p.value;
     // Every design property is also kept on the object, so tests and later
     // code can read what the design said.
-    w->setProperty(("design" + n).toLatin1().constData(), std::visit([](auto x) {
+    w->setProperty(("design" + p.name).toLatin1().constData(), std::visit([](auto x) {
       if constexpr (std::is_same_v<decltype(x), blob::Color>) return QVariant::fromValue(x.argb);
       else return QVariant::fromValue(x);
-    }, v));
-    if (n == "Name") w->setObjectName(get<QString>(v));
-    else if (n == "Index") w->setProperty("Index", get<qint64>(v));
-    else if (n == "Enabled") w->setEnabled(get<bool>(v));
-    else if (n == "Visible") visible = get<bool>(v);
-    else if (n == "InitialParent") parentName = get<QString>(v);
-    else if (n == "TabPanelIndex") page = get<qint64>(v);
-    else if (n == "Left") place.design.moveLeft(int(get<qint64>(v)));
-    else if (n == "Top") place.design.moveTop(int(get<qint64>(v)));
-    else if (n == "Width") place.design.setWidth(int(get<qint64>(v)));
-    else if (n == "Height") place.design.setHeight(int(get<qint64>(v)));
-    else if (n == "LockLeft") place.lockLeft = get<bool>(v);
-    else if (n == "LockTop") place.lockTop = get<bool>(v);
-    else if (n == "LockRight") place.lockRight = get<bool>(v);
-    else if (n == "LockBottom") place.lockBottom = get<bool>(v);
-    else if (n == "TabIndex") place.tabIndex = get<qint64>(v);
-    else if (n == "FontName") font.name = get<QString>(v);
-    else if (n == "FontSize") font.size = get<float>(v);
-    else if (n == "FontUnit") font.unit = get<quint8>(v);
-    else if (n == "Bold") font.bold = get<bool>(v);
-    else if (n == "Italic") font.italic = get<bool>(v);
-    else if (n == "Underline") font.underline = get<bool>(v);
-    else if (n == "Tooltip") w->setToolTip(get<QString>(v));
-    else if (n == "TabStop") {
-      // Off: Tab passes the control by, a click still gives it the keyboard.
-      if (!get<bool>(v)) w->setFocusPolicy((w->focusPolicy() & Qt::ClickFocus) ? Qt::ClickFocus : Qt::NoFocus);
-    }
-    else if (n == "TextColor") {
-      const QColor c = QColor::fromRgb(get<blob::Color>(v).argb & 0xFFFFFF);
-      setEnabledColor(w, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, c);
-    } else if (n == "BackgroundColor") {
-      // Entry areas paint their background; on other kinds the colour only
-      // counts with HasBackgroundColor, which the design leaves off.
-      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
-        setEnabledColor(w, {QPalette::Base}, QColor::fromRgb(get<blob::Color>(v).argb & 0xFFFFFF));
-    } else if (n == "ValidationMask") {
-      if (auto* e = qobject_cast<QLineEdit*>(w); e && !get<QString>(v).isEmpty())
-        e->setValidator(new MaskValidator(get<QString>(v), e));
-    } else if (n == "AllowAutoComplete") {
-      if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable() && !get<bool>(v)) c->setCompleter(nullptr);
-    } else if (n == "AllowTabs") {
-      if (auto* a = qobject_cast<QPlainTextEdit*>(w)) a->setTabChangesFocus(!get<bool>(v));
-    } else if (n == "HasVerticalScrollbar" || n == "HasHorizontalScrollbar") {
-      if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
-        const Qt::ScrollBarPolicy policy = get<bool>(v) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-        if (n == "HasVerticalScrollbar") a->setVerticalScrollBarPolicy(policy);
-        else a->setHorizontalScrollBarPolicy(policy);
-      }
-    } else if (n == "VisualState") {
-      // 0 unchecked, 1 checked, 2 indeterminate.
-      if (auto* c = qobject_cast<QCheckBox*>(w)) {
-        const qint64 state = get<qint64>(v);
-        if (state == 2) c->setTristate(true);
-        c->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
-      }
-    } else if (n == "AllowResizableColumns") {
-      if (auto* lb = qobject_cast<Listbox*>(w))
-        lb->header()->setSectionResizeMode(get<bool>(v) ? QHeaderView::Interactive : QHeaderView::Fixed);
-    } else if (n == "Caption") {
-      if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(get<QString>(v));
-      else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        g->setTitle(get<QString>(v));
-        // A caption sits on the frame's top line, as the design's coordinates
-        // expect, not above it; a box without one keeps its frame at its top.
-        if (!g->title().isEmpty())
-          g->setStyleSheet(QStringLiteral(
-              "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 0.6em; }"
-              "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
-      }
-    } else if (n == "Text") {
-      const QString t = get<QString>(v);
-      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-      else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-      else if (auto* a = qobject_cast<QPlainTextEdit*>(w)) a->setPlainText(t);
-      else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(t);
-    } else if (n == "TextAlignment") {
-      if (auto* l = qobject_cast<QLabel*>(w)) l->setAlignment(alignmentOf(get<qint64>(v)));
-      else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setAlignment(alignmentOf(get<qint64>(v)));
-    } else if (n == "Multiline") {
-      if (auto* l = qobject_cast<QLabel*>(w)) l->setWordWrap(get<bool>(v));
-    } else if (n == "Selectable") {
-      if (auto* l = qobject_cast<QLabel*>(w) ; l && get<bool>(v)) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    } else if (n == "ReadOnly") {
-      if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(get<bool>(v));
-      else if (auto* a = qobject_cast<QPlainTextEdit*>(w)) a->setReadOnly(get<bool>(v));
-    } else if (n == "Password") {
-      if (auto* e = qobject_cast<QLineEdit*>(w); e && get<bool>(v)) e->setEchoMode(QLineEdit::Password);
-    } else if (n == "Hint") {
-      if (auto* e = qobject_cast<QLineEdit*>(w)) e->setPlaceholderText(get<QString>(v));
-    } else if (n == "MaximumCharactersAllowed") {
-      if (auto* e = qobject_cast<QLineEdit*>(w); e && get<qint64>(v) > 0) e->setMaxLength(int(get<qint64>(v)));
-    } else if (n == "HasBorder") {
-      if (auto* e = qobject_cast<QLineEdit*>(w)) e->setFrame(get<bool>(v));
-      else if (auto* f = qobject_cast<QFrame*>(w)) f->setFrameShape(get<bool>(v) ? QFrame::StyledPanel : QFrame::NoFrame);
-    } else if (n == "InitialValue") {
-      const QStringList items = blob::listItems(get<QString>(v));
-      if (auto* c = qobject_cast<QComboBox*>(w)) c->addItems(items);
-      else if (auto* lb = qobject_cast<Listbox*>(w)) for (const QString& r : items) lb->AddRow(r.split('\t'));
-    } else if (n == "SelectedRowIndex") {
-      if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(int(get<qint64>(v)));
-    } else if (n == "TabDefinition") {
-      if (auto* t = qobject_cast<TabPanel*>(w)) t->setPages(blob::listItems(get<QString>(v)));
-    } else if (n == "Value") {
-      if (auto* t = qobject_cast<TabPanel*>(w)) t->setValue(int(get<qint64>(v)));
-      else if (auto* s = qobject_cast<QSlider*>(w)) s->setValue(int(get<qint64>(v)));
-      else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(get<bool>(v));
-    } else if (n == "MinimumValue") {
-      if (auto* s = qobject_cast<QSlider*>(w)) s->setMinimum(int(get<qint64>(v)));
-    } else if (n == "MaximumValue") {
-      if (auto* s = qobject_cast<QSlider*>(w)) s->setMaximum(int(get<qint64>(v)));
-    } else if (n == "LineStep") {
-      if (auto* s = qobject_cast<QSlider*>(w)) s->setSingleStep(int(get<qint64>(v)));
-    } else if (n == "PageStep") {
-      if (auto* s = qobject_cast<QSlider*>(w)) s->setPageStep(int(get<qint64>(v)));
-    } else if (n == "TickMarkStyle") {
-      if (auto* s = qobject_cast<QSlider*>(w)) s->setTickPosition(get<qint64>(v) ? QSlider::TicksBelow : QSlider::NoTicks);
-    } else if (n == "AllowLiveScrolling") {
-      if (auto* s = qobject_cast<QSlider*>(w)) s->setTracking(get<bool>(v));
-    } else if (n == "ColumnCount") {
-      if (auto* lb = qobject_cast<Listbox*>(w)) lb->setColumnCount(int(get<qint64>(v)));
-    } else if (n == "HasHeader") {
-      if (auto* lb = qobject_cast<Listbox*>(w)) lb->setHeaderHidden(!get<bool>(v));
-    } else if (n == "ColumnWidths") {
-      if (auto* lb = qobject_cast<Listbox*>(w)) {
-        const QStringList widths = get<QString>(v).split(',', Qt::SkipEmptyParts);
-        for (int i = 0; i < widths.size(); ++i) lb->setColumnWidth(i, widths[i].trimmed().toInt());
-      }
-    }
+    }, p.value));
+    const auto set = propertySetters().constFind(p.name);
+    if (set == propertySetters().cend())
+      return fail(QStringLiteral("%1: no setter for the property %2 of %3").arg(control, p.name, kind));
+    (*set)(c, p.value);
   }
-  if (font.any()) w->setFont(resolveFont(font));
+  if (c.font.any()) w->setFont(resolveFont(c.font));
   // Parent: a named container ("gpbIOCtrl$2" for an array element), the
   // tab panel's page, or the content area itself.
   QWidget* parent = content_;
-  if (!parentName.isEmpty()) {
+  if (!c.parentName.isEmpty()) {
     QObject* p = nullptr;
-    const int dollar = int(parentName.indexOf('$'));
-    if (dollar >= 0) p = controlByNameIndex(parentName.left(dollar), parentName.mid(dollar + 1).toLongLong());
-    else p = controlByName(parentName);
+    const int dollar = int(c.parentName.indexOf('$'));
+    if (dollar >= 0) p = controlByNameIndex(c.parentName.left(dollar), c.parentName.mid(dollar + 1).toLongLong());
+    else p = controlByName(c.parentName);
     auto* pw = qobject_cast<QWidget*>(p);
-    if (!pw) return fail(QStringLiteral("%1: parent %2 not found").arg(w->objectName(), parentName));
+    if (!pw) return fail(QStringLiteral("%1: parent %2 not found").arg(w->objectName(), c.parentName));
     parent = pw;
   }
-  if (auto* panel = qobject_cast<TabPanel*>(parent); panel && page > 0) {
-    QWidget* pg = panel->page(int(page - 1));
-    if (!pg) return fail(QStringLiteral("%1: no page %2").arg(w->objectName()).arg(page));
+  if (auto* panel = qobject_cast<TabPanel*>(parent); panel && c.page > 0) {
+    QWidget* pg = panel->page(int(c.page - 1));
+    if (!pg) return fail(QStringLiteral("%1: no page %2").arg(w->objectName()).arg(c.page));
     parent = pg;
   }
   w->setParent(parent);
-  placements_.append(place);
-  w->setVisible(visible);
+  placements_.append({w, c.design, c.lockLeft, c.lockTop, c.lockRight, c.lockBottom, c.tabIndex});
+  w->setVisible(c.visible);
   return true;
 }
 

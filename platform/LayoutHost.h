@@ -109,7 +109,8 @@ class LayoutHost : public QObject {
     qint64 tabIndex = 0;
   };
   bool fail(const QString& why);
-  bool applyBlob(QObject* obj, const QString& kind, const QByteArray& data);
+  // Sets the entry's design properties on `obj`, the control created for it.
+  bool applyBlob(QObject* obj, const ControlEntry& entry);
   bool bindEvent(QObject* ctrl, const QString& name, const QString& event);
   QPoint originOf(QWidget* parent) const;
   QGroupBox* groupBeneath(const Placement& p) const;

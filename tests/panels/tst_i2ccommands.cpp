@@ -1,6 +1,6 @@
 // What the I2C page's handlers queue for the adapter, and how they clamp
 // their entry fields.
-#include "ConnectedWindow.h"
+#include "PanelRig.h"
 #include "testmain.h"
 
 namespace {
@@ -8,11 +8,10 @@ namespace {
 // The real window in I2C mode with an adapter on the emulator's pty; the
 // sender is not started, so the handlers' commands wait in the queue.
 struct Fixture {
-  testsupport::ConnectedWindow rig;
+  testsupport::PanelRig rig;
   MainWindow& w = rig.window;
 
-  explicit Fixture(const QString& cmdVersion = QStringLiteral("5")) {
-    rig.adapter->setCMDVersion(cmdVersion);
+  explicit Fixture(const QString& cmdVersion = QStringLiteral("5")) : rig(cmdVersion) {
     w.updateTabsBasedOnMode(QStringLiteral("I2C"));
     rig.takeQueued();
   }

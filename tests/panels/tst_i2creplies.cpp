@@ -14,7 +14,7 @@
 #include <QWheelEvent>
 #include <QTemporaryDir>
 
-#include "ConnectedWindow.h"
+#include "PanelRig.h"
 #include "ScreenReader.h"
 #include "UserInput.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
@@ -73,10 +73,11 @@ QList<QStringList> readCsv(const QString& text) {
 }
 
 struct Fixture {
-  testsupport::ConnectedWindow rig;
+  testsupport::PanelRig rig;
   MainWindow& w = rig.window;
   std::shared_ptr<tavriHostAdapter> adapter = rig.adapter;
-  Fixture() {
+  // Command set "0", the one a new adapter assumes until it is told.
+  Fixture() : rig(QStringLiteral("0")) {
     w.openSetUpI2cLog();  // the five columns the window's opening gives the log
     w.updateTabsBasedOnMode(QStringLiteral("I2C"));
     rig.takeQueued();
@@ -647,7 +648,7 @@ class TestI2CReplies : public QObject {
     f.w.btnI2CScan()->click();
     f.adapter->getI2CFrequencyKHz();  // goes out once the scan is given up
     PATIENT_COMPARE(f.rig.boxes.shown.size(), 1);
-    PATIENT_VERIFY(log.contains("[TAVRI] tavri.sendSerial: command = I2C0 CLK ?"));
+    PATIENT_VERIFY(log.sentCommands().contains("I2C0 CLK ?"));
     f.rig.emulator.releaseHeldReply();  // the rest of the scan, then the clock
     PATIENT_COMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
     PATIENT_COMPARE(f.w.commandQueue().size(), 0);

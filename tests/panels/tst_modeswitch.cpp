@@ -1,4 +1,4 @@
-#include "ConnectedWindow.h"
+#include "PanelRig.h"
 #include "testmain.h"
 
 namespace {
@@ -9,20 +9,16 @@ QString taken(const char* s) { return QStringLiteral("[This channel is currently
 // The real window, in the disconnected state, with an adapter connected on
 // an emulator's pty (or none).
 struct Fixture {
-  std::unique_ptr<testsupport::ConnectedWindow> rig = std::make_unique<testsupport::ConnectedWindow>();
-  MainWindow& window = rig->window;
-  std::shared_ptr<tavriHostAdapter> adapter = rig->adapter;
+  testsupport::PanelRig rig;
+  MainWindow& window = rig.window;
+  std::shared_ptr<tavriHostAdapter> adapter = rig.adapter;
 
-  explicit Fixture(bool connect = true) {
-    if (!connect) window.setConnectedAdapter(nullptr, 0);
-    adapter->setCMDVersion(QStringLiteral("5"));
+  explicit Fixture(bool connect = true) : rig(QStringLiteral("5"), connect) {
     window.updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));
-    window.cboSPITargetDevicePin()->addItems({"SS0", "SS1"});
-    window.cboSPITargetDevicePolarity()->addItems({"Active Low", "Active High"});
-    QVERIFY(rig->connected());
-    rig->takeQueued();  // the chip select the fillings applied
+    QVERIFY(rig.connected());
+    rig.takeQueued();
   }
-  QStringList takeQueued() { return rig->takeQueued(); }
+  QStringList takeQueued() { return rig.takeQueued(); }
   QStringList rowStatus() {
     QStringList s;
     for (int pin = 0; pin < 5; ++pin) s << window.lblIOCtrlStatus(pin)->text();

@@ -388,7 +388,8 @@ class TestLayoutHost : public QObject {
     QCOMPARE(reading(false), inside);
   }
 
-  // A failing entry ends the run: everything before it exists, nothing after.
+  // A failing entry ends the run: everything before it exists, nothing after,
+  // and the error names it.
   void failingBatchKeepsWhatWasCreated_data() {
     QTest::addColumn<ControlEntry>("bad");
     ControlEntry unknownKind = makeEntry({"PushButton", "bad", {{"Left", 0}}});
@@ -419,11 +420,23 @@ class TestLayoutHost : public QObject {
     QCOMPARE(d.batchCount(), 3);
     Fixture f(d);
     QVERIFY(!f.ok);
-    QVERIFY(!f.host.lastError().isEmpty());
+    QVERIFY2(f.host.lastError().contains("bad"), qPrintable(f.host.lastError()));  // names the failing entry
     QVERIFY(f.host.controlByName("lbl0"));
     QVERIFY(f.host.controlByName("lbl64"));  // third batch, before the failure
     QVERIFY(!f.host.controlByName("lbl66"));
     QVERIFY(!f.host.controlByName("lbl69"));
+  }
+
+  // A property the blob knows ("Has..." names are all read as switches) but
+  // that no setter takes stops the build and is named, rather than being
+  // dropped without a word.
+  void propertyWithoutSetterStopsTheBuild() {
+    LayoutDescription d;
+    d.windowBlob = makeWindowBlob({{"Width", 100}, {"Height", 100}});
+    d.entries << makeEntry({"PushButton", "btnOdd", {{"Left", 0}, {"HasSparkles", true}}});
+    Fixture f(d);
+    QVERIFY(!f.ok);
+    QVERIFY2(f.host.lastError().contains("HasSparkles"), qPrintable(f.host.lastError()));
   }
 };
 

@@ -62,6 +62,14 @@ class LogCapture {
     entries_.clear();
   }
   bool contains(const QString& entry) const { return entries().contains(entry); }
+  // The commands the sender logged as written, oldest first.
+  QStringList sentCommands() const {
+    static const QString sent = QStringLiteral("[TAVRI] tavri.sendSerial: command = ");
+    QStringList commands;
+    for (const QString& e : entries())
+      if (e.startsWith(sent)) commands << e.mid(sent.size());
+    return commands;
+  }
 
  private:
   mutable std::mutex m_;
