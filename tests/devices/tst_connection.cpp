@@ -622,6 +622,39 @@ class TestConnection : public QObject {
     QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
   }
 
+  // What is left of another exchange (a "-OK" that came late, the value of
+  // another query) arrives while a query waits for its reply: no query is
+  // answered so, so it is set aside, and every reply after it reads as it
+  // would without it.
+  void replyOfAnotherCommandShiftsNothing_data() {
+    QTest::addColumn<QByteArray>("stray");
+    QTest::newRow("-OK") << QByteArray("-OK\r\n");
+    QTest::newRow("another query's value") << QByteArray("-UART0 BAUD 9600\r\n");
+    QTest::newRow("both") << QByteArray("-ok\r\n-SPI0 ORDER LSBFIRST\r\n");
+  }
+  void replyOfAnotherCommandShiftsNothing() {
+    QFETCH(QByteArray, stray);
+    ConnectRig rig;
+    MainWindow& w = rig.window;
+    w.openFillSpiLists();
+    QVERIFY(rig.connect());
+    rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-SPI0 CLK 4000000"});
+    rig.emulator.holdReply("SPI0 CLK ?");
+    QVERIFY(rig.showPage(2));
+    QTest::mouseClick(w.btnActivateSPI(), Qt::LeftButton);
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    const quint64 before = w.COMPort().receivedTotal();
+    rig.emulator.send(stray);
+    PATIENT_VERIFY(w.COMPort().receivedTotal() >= before + quint64(stray.size()) && !w.pollTimer()->isActive());
+    rig.emulator.releaseHeldReply();
+    PATIENT_COMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: SPI"));
+    QVERIFY(rig.idle());
+    QCOMPARE(w.cboSPIClockFreq()->currentText(), QStringLiteral("4MHz"));
+    QVERIFY(w.rdoSPIMSBFirst()->isChecked());
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
+  }
+
   // The reply has reached the system, but the port's reader thread has not
   // read it yet (a busy machine keeps it waiting) when the command's
   // time-out falls due: the command waits on, and the reply reaches the
