@@ -82,10 +82,7 @@ void startReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const 
   a.bridge().settle();
 }
 
-void stopReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
-  if (equals(text, NG)) logLine(failedTo("uartStop"));
-  a.bridge().settle();
-}
+void stopReply(tavriHostAdapter& a, const QString&, AdapterWindow&, const serialCommand&) { a.bridge().settle(); }
 
 }  // namespace
 

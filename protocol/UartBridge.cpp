@@ -154,8 +154,7 @@ void UartBridge::answered(const serialCommand& command, const QString& reply) {
     }
   } else if (command.cmdEnum == st::uartStop) {
     if (whole && match.kind == AnswerMatch::ng) {
-      // An adapter that was not bridging stays as it was.
-      if (adapterBridging()) outcome_ = Outcome::stopRefused;
+      outcome_ = Outcome::stopRefused;
     } else {
       // Nothing is written before what no longer applies has gone.
       policy_ = Policy::settling;
@@ -180,6 +179,9 @@ void UartBridge::settle() {
       return closedThen();
     case Outcome::stopped: return closedThen();
     case Outcome::stopRefused:
+      App::DebugLog(QStringLiteral("receiveSerial: Failed to uartStop"));
+      // An adapter that was not bridging stays as it was.
+      if (!adapterBridging()) return;
       log(QStringLiteral("the adapter bridges on"));
       return enter(State::stopFailed);
   }
