@@ -18,6 +18,12 @@ namespace testsupport {
 
 namespace {
 
+// A copy that shares no storage with the record it is taken from: the
+// emulator's thread grows the record while the test's copy is let go, and
+// a shared buffer's hand-over is ordered only by a relaxed count.
+QStringList unshared(const QStringList& list) { return QStringList(list.cbegin(), list.cend()); }
+QByteArray unshared(const QByteArray& bytes) { return QByteArray(bytes.constData(), bytes.size()); }
+
 bool isPinCommand(const QStringList& w, int* pin) {
   if (w.size() < 3 || w[0].size() != 3 || !w[0].startsWith(QLatin1String("IO"))) return false;
   bool ok = false;
@@ -122,17 +128,17 @@ bool AdapterEmulator::bridgeOpen() const {
 
 QStringList AdapterEmulator::i2cWrites() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return i2cWrites_;
+  return unshared(i2cWrites_);
 }
 
 QStringList AdapterEmulator::commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return commands_;
+  return unshared(commands_);
 }
 
 QByteArray AdapterEmulator::bridgeReceived() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return bridgeIn_;
+  return unshared(bridgeIn_);
 }
 
 bool AdapterEmulator::waitForCommands(int n, int timeoutMs) const {
@@ -224,7 +230,7 @@ bool AdapterEmulator::streaming() const { return streaming_; }
 
 QByteArray AdapterEmulator::streamed() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return streamed_;
+  return unshared(streamed_);
 }
 
 void AdapterEmulator::holdReply(const QString& prefix) {
