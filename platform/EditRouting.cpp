@@ -207,6 +207,7 @@ class ProgramTextAccessible : public QAccessibleWidget, public QAccessibleTextIn
 class ProgramLineAccessible : public ProgramTextAccessible {
  public:
   explicit ProgramLineAccessible(QLineEdit* line) : ProgramTextAccessible(line, QAccessible::EditableText) {}
+  using ProgramTextAccessible::text;  // the interface's text by role as well
 
   QString text(int startOffset, int endOffset) const override {
     return line()->text().mid(startOffset, qMax(0, endOffset - startOffset));
@@ -248,6 +249,7 @@ class ProgramLineAccessible : public ProgramTextAccessible {
 class ProgramAreaAccessible : public ProgramTextAccessible {
  public:
   explicit ProgramAreaAccessible(QPlainTextEdit* area) : ProgramTextAccessible(area, QAccessible::EditableText) {}
+  using ProgramTextAccessible::text;  // the interface's text by role as well
 
   QAccessible::State state() const override {
     QAccessible::State s = ProgramTextAccessible::state();
