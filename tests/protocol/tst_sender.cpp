@@ -2,23 +2,13 @@
 
 #include <QElapsedTimer>
 
-#include "AdapterEmulator.h"
+#include "EmulatorRig.h"
 #include "FakeSeams.h"
-#include "FakeAdapterWindow.h"
 
 using namespace testsupport;
 namespace st = tavriSerialCommManagerState;
 
 namespace {
-
-// An adapter connected to the emulator through a pseudo-terminal.
-struct Rig {
-  AdapterEmulator emulator;
-  FixedSerialPortList ports{{emulator.portPath()}};
-  FakeAdapterWindow window;
-  AdapterPtr adapter = tavriHostAdapter::create(emulator.portPath(), "SER1", 0xED34, false);
-  bool connect() { return window.connectAdapter(adapter); }
-};
 
 QStringList sentLines(const LogCapture& log) {
   QStringList out;
@@ -77,7 +67,7 @@ class TestSender : public QObject {
   }
 
   void connectPicksTheLastMatchingPortAndReopenIsHarmless() {
-    Rig rig;
+    EmulatorRig rig;
     FixedSerialPortList ports({"/nonexistent/other", rig.emulator.portPath().toUpper(),
                                rig.emulator.portPath()});
     QVERIFY(rig.adapter->connect(rig.window.port));
@@ -88,7 +78,7 @@ class TestSender : public QObject {
 
   void commandsGoOutInOrderOneAtATime() {
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     AdapterEmulator::Rule slow;
     slow.delayMs = 150;
     rig.emulator.setRule("IO0 VALUE ?", slow);
@@ -111,7 +101,7 @@ class TestSender : public QObject {
 
   void rawBridgeTextGoesOutUnchangedWithoutWaiting() {
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
     PATIENT_VERIFY(rig.emulator.bridgeOpen());
@@ -128,7 +118,7 @@ class TestSender : public QObject {
   }
 
   void silentCommandIsGivenUpAndTheNextFollows() {
-    Rig rig;
+    EmulatorRig rig;
     rig.emulator.silenceCommand("IO0 VALUE ?");
     QVERIFY(rig.connect());
     QElapsedTimer clock;
@@ -143,7 +133,7 @@ class TestSender : public QObject {
   }
 
   void replyBegunInTimeIsNotGivenUp() {
-    Rig rig;
+    EmulatorRig rig;
     // Begins well inside the time-out and trickles on past it, each piece
     // close enough behind the last to stay one delivery.
     const QString value = QStringLiteral("0123456789").repeated(4);
@@ -160,7 +150,7 @@ class TestSender : public QObject {
   }
 
   void staleTimeOutLeavesTheCurrentCommand() {
-    Rig rig;
+    EmulatorRig rig;
     rig.emulator.silenceCommand("IO1 VALUE ?");
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(1);
@@ -175,7 +165,7 @@ class TestSender : public QObject {
   }
 
   void replyWaitingUnframedWhileTheGuiSleptIsKept() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     const quint64 mark = rig.window.port.receivedTotal();
     rig.adapter->getIOpinValue(2);
@@ -191,7 +181,7 @@ class TestSender : public QObject {
   }
 
   void exitEndsTheThreadAndItRestarts() {
-    Rig rig;
+    EmulatorRig rig;
     rig.emulator.silenceCommand("IO0 VALUE ?");
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(0);
@@ -207,7 +197,7 @@ class TestSender : public QObject {
   }
 
   void idleSenderDoesNotSpin() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     const quint64 before = rig.window.queue.senderWakeups();
     QElapsedTimer clock;
@@ -222,7 +212,7 @@ class TestSender : public QObject {
   }
 
   void unplugIsReported() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     rig.emulator.unplug();
     PATIENT_VERIFY(rig.window.unplugNotices >= 1);
