@@ -8,17 +8,6 @@
 using namespace testsupport;
 namespace st = tavriSerialCommManagerState;
 
-namespace {
-
-QStringList sentLines(const LogCapture& log) {
-  QStringList out;
-  for (const QString& e : log.entries())
-    if (e.startsWith("[TAVRI] tavri.sendSerial: command = ")) out << e.mid(36);
-  return out;
-}
-
-}  // namespace
-
 class TestSender : public QObject {
   Q_OBJECT
  private Q_SLOTS:
@@ -94,7 +83,7 @@ class TestSender : public QObject {
     QCOMPARE(rig.emulator.commands(), (QStringList{"IO0 VALUE ?", "IO1 VALUE ?", "IO2 VALUE ?"}));
     // The sender logs a command once its write has returned, which may be
     // after the adapter has it, and even after its answer is in.
-    PATIENT_COMPARE(sentLines(log), rig.emulator.commands());
+    PATIENT_COMPARE(log.sentCommands(), rig.emulator.commands());
     QCOMPARE(rig.window.queue.size(), 0);
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
@@ -111,7 +100,7 @@ class TestSender : public QObject {
     rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
     QVERIFY(rig.emulator.waitForCommands(2));
     QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
-    PATIENT_COMPARE(sentLines(log), QStringList{"+++UART0"});
+    PATIENT_COMPARE(log.sentCommands(), QStringList{"+++UART0"});
     PATIENT_COMPARE(rig.window.queue.size(), 0);
     // The text awaited no reply, so no time-out had to release the stop.
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
