@@ -1,15 +1,11 @@
-#include <QScopeGuard>
-
-#include <algorithm>
+// The dispatcher's side of a delivery: which command it belongs to, and
+// which handler family reads a reply once it is known whose it is.
 #include <iterator>
 
 #include "app/App.h"
-#include "platform/SerialPort.h"
-#include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
+#include "protocol/ReplyMatching.h"
 #include "protocol/ReplyText.h"
-#include "protocol/SerialQueue.h"
-#include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
 
@@ -134,18 +130,12 @@ void logUnexpectedReply(const serialCommand& command, const QString& text) {
   App::DebugLog(QStringLiteral("receiveSerial: Unexpected reply to ") + command.cmd + QStringLiteral(": ") + text);
 }
 
-namespace {
-
-// A whole-bus scan stays at the head until it fails or reports its end; any
-// other command is completed by whatever text comes first.
 bool completesHead(const serialCommand& head, const QString& text) {
   if (head.cmdEnum != st::scanI2CEntireBus) return true;
   return replytext::equals(text, QStringLiteral("-NG")) ||
          text.indexOf(QStringLiteral("SCAN OK"), 1, Qt::CaseInsensitive) >= 1;
 }
 
-// Length of the whole-bus scan lines that `bytes` starts with, each with the
-// line endings before and after it.
 qsizetype leadingScanLines(const QByteArray& bytes) {
   static const QByteArray scanLine = QByteArrayLiteral("-I2C0 SCAN");
   qsizetype at = 0, end = 0;
@@ -160,8 +150,6 @@ qsizetype leadingScanLines(const QByteArray& bytes) {
   }
 }
 
-// Whether `state` is a query: a command answered by a value that names it
-// ("-SPI0 CLK 1000000" to "SPI0 CLK ?"), or "-NG".
 bool isQuery(int state) {
   switch (state) {
     case st::getFWVersion:
@@ -183,6 +171,8 @@ bool isQuery(int state) {
              (state >= st::getIOPinValue0 && state <= st::getIOPinValue4);
   }
 }
+
+namespace {
 
 // The keywords that begin the value reply of each query of the protocol.
 const QStringList& protocolQueryKeywords() {
@@ -210,8 +200,8 @@ bool replyOfAnotherCommand(const QString& line, const serialCommand& query) {
   return false;
 }
 
-// Length of the lines that `bytes` starts with, each with its line ending,
-// that are replies of other commands than the query `query`.
+}  // namespace
+
 qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& query) {
   qsizetype end = 0;
   while (end < bytes.size()) {
@@ -223,69 +213,4 @@ qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& q
     end = at;
   }
   return end;
-}
-
-}  // namespace
-
-qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
-  const serialQueue::Head head = window.commandQueue().head();
-  if (!head.command) return 0;
-  qsizetype lead = head.bytesBefore(start, bytes.size());
-  const int state = head.command->cmdEnum;
-  if (state != st::scanI2CEntireBus && state != st::scanI2CTargetAddress)
-    lead += leadingScanLines(bytes.mid(lead));
-  if (head.sent && isQuery(state)) lead += leadingRepliesOfOthers(bytes.mid(lead), *head.command);
-  return lead;
-}
-
-void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window) {
-  const serialQueue::Head head = window.commandQueue().head();
-  App::DebugLog(QStringLiteral("tavri.receiveSerial: not the reply to ") +
-                (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
-  // The framing took this text's arrival for the start of the head's reply.
-  // What came after it may be that reply, still held for its line ending.
-  if (head.command && head.sent) scheduleWriteTimeout(head.command, end);
-}
-
-void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
-  // A handler may rebuild the device list and drop every adapter object;
-  // this one must outlive the dispatch all the same.
-  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-
-  cancelWriteTimeout();
-  if (bridge_.lateAnswer(text)) return;
-
-  // The head as looked at is the command this text belongs to, whether or
-  // not it is taken off; the handler gets that one, not a later head.
-  bool completed = false;
-  const SerialCommandPtr head = window.commandQueue().completeHead(
-      [&](const serialCommand& h) {
-        if (!completesHead(h, text)) return false;
-        bridge_.answered(h, text);
-        return true;
-      },
-      &completed);
-  // Whatever path the dispatch takes, what an answer to the bridge set
-  // going is done (the bridge's handlers do it at once).
-  const auto settleBridge = qScopeGuard([this] { bridge_.settle(); });
-  // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
-  // not for ever.
-  if (head && !completed && window.commandQueue().isSent(head)) awaitRestOfReply(head);
-
-  App::DebugLog(QStringLiteral("tavri.receiveSerial: rxData = ") + text);
-  if (text.isEmpty()) return;
-
-  if (activeSequence && head && head->sequence) {
-    const std::shared_ptr<commandSequence> sequence = activeSequence;
-    sequence->handleResponse(text);
-    if (sequence->isComplete() && activeSequence == sequence) activeSequence.reset();
-    return;
-  }
-
-  if (!head) {
-    if (uart0BridgeOpen()) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
-    return;
-  }
-
-  if (ReplyHandler handler = replyHandlerFor(head->cmdEnum)) handler(*this, text, window, *head);
 }

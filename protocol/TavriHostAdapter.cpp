@@ -1,5 +1,6 @@
 #include "protocol/TavriHostAdapter.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <limits>
@@ -11,6 +12,7 @@
 #include "protocol/AdapterWindow.h"
 #include "protocol/CommandSequence.h"
 #include "protocol/ReplyHandlers.h"
+#include "protocol/ReplyMatching.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/WriteTimeout.h"
@@ -166,6 +168,69 @@ void tavriHostAdapter::portClosed() {
     writeTimeout_->schedule(head.command, std::chrono::milliseconds(writeTimeoutMs), usb ? usb->receivedTotal() : 0);
   else
     writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs));
+}
+
+qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
+  const serialQueue::Head head = window.commandQueue().head();
+  if (!head.command) return 0;
+  qsizetype lead = head.bytesBefore(start, bytes.size());
+  const int state = head.command->cmdEnum;
+  if (state != st::scanI2CEntireBus && state != st::scanI2CTargetAddress)
+    lead += leadingScanLines(bytes.mid(lead));
+  if (head.sent && isQuery(state)) lead += leadingRepliesOfOthers(bytes.mid(lead), *head.command);
+  return lead;
+}
+
+void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window) {
+  const serialQueue::Head head = window.commandQueue().head();
+  App::DebugLog(QStringLiteral("tavri.receiveSerial: not the reply to ") +
+                (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
+  // The framing took this text's arrival for the start of the head's reply.
+  // What came after it may be that reply, still held for its line ending.
+  if (head.command && head.sent) scheduleWriteTimeout(head.command, end);
+}
+
+void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
+  // A handler may rebuild the device list and drop every adapter object;
+  // this one must outlive the dispatch all the same.
+  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
+
+  cancelWriteTimeout();
+  if (bridge_.lateAnswer(text)) return;
+
+  // The head as looked at is the command this text belongs to, whether or
+  // not it is taken off; the handler gets that one, not a later head.
+  bool completed = false;
+  const SerialCommandPtr head = window.commandQueue().completeHead(
+      [&](const serialCommand& h) {
+        if (!completesHead(h, text)) return false;
+        bridge_.answered(h, text);
+        return true;
+      },
+      &completed);
+  // Whatever path the dispatch takes, what an answer to the bridge set
+  // going is done (the bridge's handlers do it at once).
+  const auto settleBridge = qScopeGuard([this] { bridge_.settle(); });
+  // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
+  // not for ever.
+  if (head && !completed && window.commandQueue().isSent(head)) awaitRestOfReply(head);
+
+  App::DebugLog(QStringLiteral("tavri.receiveSerial: rxData = ") + text);
+  if (text.isEmpty()) return;
+
+  if (activeSequence && head && head->sequence) {
+    const std::shared_ptr<commandSequence> sequence = activeSequence;
+    sequence->handleResponse(text);
+    if (sequence->isComplete() && activeSequence == sequence) activeSequence.reset();
+    return;
+  }
+
+  if (!head) {
+    if (uart0BridgeOpen()) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
+    return;
+  }
+
+  if (ReplyHandler handler = replyHandlerFor(head->cmdEnum)) handler(*this, text, window, *head);
 }
 
 void tavriHostAdapter::receiveTraffic(const QString& text, AdapterWindow& window) {

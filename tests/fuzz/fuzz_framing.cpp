@@ -17,18 +17,13 @@
 
 #include <cstdlib>
 
-#include "AdapterEmulator.h"
 #include "BridgeSteps.h"
-#include "FakeAdapterWindow.h"
+#include "EmulatorRig.h"
 #include "fuzzsupport.h"
 
 namespace {
 
-struct Rig {
-  testsupport::AdapterEmulator emulator;
-  testsupport::FixedSerialPortList ports{{emulator.portPath()}};
-  testsupport::FakeAdapterWindow window;
-  AdapterPtr adapter = tavriHostAdapter::create(emulator.portPath(), QStringLiteral("SER1"), 0xED34, false);
+struct Rig : testsupport::EmulatorRig {
   quint64 sent = 0;
   QByteArray duringPause;
 

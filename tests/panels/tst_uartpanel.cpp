@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "PanelRig.h"
-#include "devices/ReceiveFraming.h"
 #include "platform/KeyCodes.h"
+#include "protocol/ReceiveFraming.h"
 #include "protocol/SerialThread.h"
 #include "testmain.h"
 #include "ScreenReader.h"

@@ -3,8 +3,7 @@
 // replies leave on the (fake) window.
 #include "testmain.h"
 
-#include "AdapterEmulator.h"
-#include "FakeAdapterWindow.h"
+#include "EmulatorRig.h"
 #include "FakeSeams.h"
 #include "protocol/VersionSequence.h"
 #include "protocol/WriteBytesI2CSequence.h"
@@ -14,14 +13,21 @@ namespace st = tavriSerialCommManagerState;
 
 namespace {
 
+// The debug log and the message boxes, watched from before the emulator and
+// the adapter are made until after they have gone: a base ahead of
+// EmulatorRig.
+struct Watched {
+  LogCapture log;
+  RecordingMessageBoxes boxes;
+};
+
 // An adapter connected to the emulator through the fake window, with the
 // command-set version the adapter reports and the application has stored.
-struct Rig {
-  explicit Rig(const QString& version = QStringLiteral("5"), qint64 pid = 0xED34) {
+struct Rig : Watched, EmulatorRig {
+  explicit Rig(const QString& version = QStringLiteral("5"), qint64 pid = 0xED34) : EmulatorRig(pid) {
     emulator.setCommandSetVersion(version.trimmed());
-    adapter = tavriHostAdapter::create(emulator.portPath(), "S", pid, false);
     adapter->setCMDVersion(version);
-    connected = window.connectAdapter(adapter);
+    connected = connect();
   }
   // Every queued command answered and handled, the follow-ups included.
   bool settle() {
@@ -35,12 +41,6 @@ struct Rig {
     return out;
   }
 
-  LogCapture log;
-  RecordingMessageBoxes boxes;
-  AdapterEmulator emulator;
-  FixedSerialPortList ports{{emulator.portPath()}};
-  FakeAdapterWindow window;
-  AdapterPtr adapter;
   bool connected = false;
 };
 

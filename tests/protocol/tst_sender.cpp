@@ -2,32 +2,11 @@
 
 #include <QElapsedTimer>
 
-#include "AdapterEmulator.h"
+#include "EmulatorRig.h"
 #include "FakeSeams.h"
-#include "FakeAdapterWindow.h"
 
 using namespace testsupport;
 namespace st = tavriSerialCommManagerState;
-
-namespace {
-
-// An adapter connected to the emulator through a pseudo-terminal.
-struct Rig {
-  AdapterEmulator emulator;
-  FixedSerialPortList ports{{emulator.portPath()}};
-  FakeAdapterWindow window;
-  AdapterPtr adapter = tavriHostAdapter::create(emulator.portPath(), "SER1", 0xED34, false);
-  bool connect() { return window.connectAdapter(adapter); }
-};
-
-QStringList sentLines(const LogCapture& log) {
-  QStringList out;
-  for (const QString& e : log.entries())
-    if (e.startsWith("[TAVRI] tavri.sendSerial: command = ")) out << e.mid(36);
-  return out;
-}
-
-}  // namespace
 
 class TestSender : public QObject {
   Q_OBJECT
@@ -77,7 +56,7 @@ class TestSender : public QObject {
   }
 
   void connectPicksTheLastMatchingPortAndReopenIsHarmless() {
-    Rig rig;
+    EmulatorRig rig;
     FixedSerialPortList ports({"/nonexistent/other", rig.emulator.portPath().toUpper(),
                                rig.emulator.portPath()});
     QVERIFY(rig.adapter->connect(rig.window.port));
@@ -88,7 +67,7 @@ class TestSender : public QObject {
 
   void commandsGoOutInOrderOneAtATime() {
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     AdapterEmulator::Rule slow;
     slow.delayMs = 150;
     rig.emulator.setRule("IO0 VALUE ?", slow);
@@ -104,14 +83,14 @@ class TestSender : public QObject {
     QCOMPARE(rig.emulator.commands(), (QStringList{"IO0 VALUE ?", "IO1 VALUE ?", "IO2 VALUE ?"}));
     // The sender logs a command once its write has returned, which may be
     // after the adapter has it, and even after its answer is in.
-    PATIENT_COMPARE(sentLines(log), rig.emulator.commands());
+    PATIENT_COMPARE(log.sentCommands(), rig.emulator.commands());
     QCOMPARE(rig.window.queue.size(), 0);
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
   void rawBridgeTextGoesOutUnchangedWithoutWaiting() {
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
     PATIENT_VERIFY(rig.emulator.bridgeOpen());
@@ -121,14 +100,14 @@ class TestSender : public QObject {
     rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
     QVERIFY(rig.emulator.waitForCommands(2));
     QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
-    PATIENT_COMPARE(sentLines(log), QStringList{"+++UART0"});
+    PATIENT_COMPARE(log.sentCommands(), QStringList{"+++UART0"});
     PATIENT_COMPARE(rig.window.queue.size(), 0);
     // The text awaited no reply, so no time-out had to release the stop.
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
   void silentCommandIsGivenUpAndTheNextFollows() {
-    Rig rig;
+    EmulatorRig rig;
     rig.emulator.silenceCommand("IO0 VALUE ?");
     QVERIFY(rig.connect());
     QElapsedTimer clock;
@@ -143,7 +122,7 @@ class TestSender : public QObject {
   }
 
   void replyBegunInTimeIsNotGivenUp() {
-    Rig rig;
+    EmulatorRig rig;
     // Begins well inside the time-out and trickles on past it, each piece
     // close enough behind the last to stay one delivery.
     const QString value = QStringLiteral("0123456789").repeated(4);
@@ -160,7 +139,7 @@ class TestSender : public QObject {
   }
 
   void staleTimeOutLeavesTheCurrentCommand() {
-    Rig rig;
+    EmulatorRig rig;
     rig.emulator.silenceCommand("IO1 VALUE ?");
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(1);
@@ -175,7 +154,7 @@ class TestSender : public QObject {
   }
 
   void replyWaitingUnframedWhileTheGuiSleptIsKept() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     const quint64 mark = rig.window.port.receivedTotal();
     rig.adapter->getIOpinValue(2);
@@ -191,7 +170,7 @@ class TestSender : public QObject {
   }
 
   void exitEndsTheThreadAndItRestarts() {
-    Rig rig;
+    EmulatorRig rig;
     rig.emulator.silenceCommand("IO0 VALUE ?");
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(0);
@@ -207,7 +186,7 @@ class TestSender : public QObject {
   }
 
   void idleSenderDoesNotSpin() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     const quint64 before = rig.window.queue.senderWakeups();
     QElapsedTimer clock;
@@ -222,7 +201,7 @@ class TestSender : public QObject {
   }
 
   void unplugIsReported() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.connect());
     rig.emulator.unplug();
     PATIENT_VERIFY(rig.window.unplugNotices >= 1);

@@ -80,9 +80,7 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
   // Every command the log says was sent reached the adapter, as a command
   // or passed on to the target.
   bool loggedAsSentOnlyWhatWent() {
-    for (const QString& e : log.entries()) {
-      if (!e.startsWith("[TAVRI] tavri.sendSerial: command = ")) continue;
-      const QString command = e.mid(36);
+    for (const QString& command : log.sentCommands()) {
       if (!emulator.commands().contains(command) && !emulator.bridgeReceived().contains(command.toUtf8() + '\n')) {
         qWarning("logged as sent, never received: %s", qPrintable(command));
         return false;

@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "devices/ReceiveFraming.h"
 #include "platform/SerialPort.h"
 #include "platform/SerialPortList.h"
 #include "protocol/AdapterWindow.h"
+#include "protocol/ReceiveFraming.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/SerialThread.h"
 #include "protocol/TavriHostAdapter.h"

@@ -1,4 +1,4 @@
-#include "devices/ReceiveFraming.h"
+#include "protocol/ReceiveFraming.h"
 
 #include <QThread>
 

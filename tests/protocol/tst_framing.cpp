@@ -3,22 +3,14 @@
 #include <algorithm>
 #include <functional>
 
-#include "AdapterEmulator.h"
 #include "BridgeSteps.h"
-#include "FakeAdapterWindow.h"
+#include "EmulatorRig.h"
 
 using namespace testsupport;
 
 namespace {
 
 using Chunk = QPair<int, QByteArray>;  // wait in ms before it, then the bytes
-
-struct Rig {
-  AdapterEmulator emulator;
-  FixedSerialPortList ports{{emulator.portPath()}};
-  FakeAdapterWindow window;
-  AdapterPtr adapter = tavriHostAdapter::create(emulator.portPath(), "SER1", 0xED34, false);
-};
 
 const QString rxPrefix = QStringLiteral("[TAVRI] tavri.receiveSerial: rxData = ");
 
@@ -98,7 +90,7 @@ class TestFraming : public QObject {
     QFETCH(QList<Chunk>, chunks);
     QFETCH(QStringList, expected);
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     qint64 sent = 0;
     for (const Chunk& c : chunks) {
@@ -132,7 +124,7 @@ class TestFraming : public QObject {
   void textArrivingMidDelivery() {
     QFETCH(int, gapMs);
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     const QStringList lines{"-I2C0 SCAN 0xA0 OK", "-I2C0 SCAN 0xA2 OK", "-I2C0 SCAN 0xD0 OK",
                             "-I2C0 SCAN OK"};
@@ -149,7 +141,7 @@ class TestFraming : public QObject {
   // timer is kept behind the text already read.
   void textAfterTheReadIsKeptInOrder() {
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.adapter->connect(rig.window.port));
     rig.window.adapter = rig.adapter;
     int sleeps = 0;
@@ -172,7 +164,7 @@ class TestFraming : public QObject {
 
   void textWithoutAdapterIsDropped() {
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.adapter->connect(rig.window.port));  // port open, nobody connected
     rig.emulator.send("-OK\r\n");
     PATIENT_VERIFY(rig.window.port.receivedTotal() == 5);
@@ -193,7 +185,7 @@ class TestFraming : public QObject {
   }
   void continuousStream() {
     QFETCH(int, bytesPerTick);
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
@@ -231,7 +223,7 @@ class TestFraming : public QObject {
   void tricklingReplyLetsTheWindowLive() {
     QFETCH(int, tickMs);
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     SleepPerEvent sleeps(rig.window);
     rig.emulator.startStream("0123456789", 1, tickMs, 1000);
@@ -249,7 +241,7 @@ class TestFraming : public QObject {
   // drops the text with a debug line and gives the command up.
   void runawayTextIsDroppedAndItsCommandGivenUp() {
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.emulator.silenceCommand("IO0 VALUE");
     rig.adapter->getIOpinValue(0);
@@ -282,7 +274,7 @@ class TestFraming : public QObject {
   void fourKiBOfTrafficGoesAtOnce() {
     QFETCH(bool, bridge);
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.adapter->connect(rig.window.port));
     rig.window.adapter = rig.adapter;
     if (bridge) testsupport::answerBridgeOpen(*rig.adapter, rig.window);
@@ -445,7 +437,7 @@ class TestFraming : public QObject {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     LogCapture log;
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
@@ -462,7 +454,7 @@ class TestFraming : public QObject {
   // last look counted, still in the port, has not grown since, so this is a
   // pause and the text goes whole, not cut as text that kept growing.
   void aLateTimerIsStillAPause() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
@@ -478,7 +470,7 @@ class TestFraming : public QObject {
   }
 
   void growingTextCancelsTheWriteTimeOut() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.window.commandThread.stop();  // schedule by hand below
     const auto command = makeCommand("IO0 VALUE ?", 22);
@@ -494,7 +486,7 @@ class TestFraming : public QObject {
   // deliveries of at most deliveryLimitBytes, so that each turn of the event
   // loop handles a bounded piece; all of it, in order.
   void backlogGoesInBoundedDeliveries() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.adapter->sendSerial("UART0 BEGIN", tavriSerialCommManagerState::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen() && rig.window.queue.size() == 0);
@@ -528,7 +520,7 @@ class TestFraming : public QObject {
   // line ending follows later than a reply waits to begin. That reply began
   // where the rest ended: its command waits on for it and completes.
   void replyBegunWithTheRestOfACutOneIsAwaited() {
-    Rig rig;
+    EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.emulator.silenceCommand("IO");
     rig.adapter->getIOpinValue(1);
