@@ -186,13 +186,16 @@ const QStringList& protocolQueryKeywords() {
   return keywords;
 }
 
-// Whether `line` is a reply of the protocol that cannot be the reply of the
-// query `query`: "-OK", which answers no query, or the value of another
-// query. It is what is left of an exchange that went before (a reply that
-// came after its command was given up, an answer that came late); taken
-// for this query's reply it would shift every reply after it by one.
+// Whether `line` cannot be the reply of the query `query`: text that is no
+// reply of the adapter at all (every reply begins with "-"; a target that
+// talks through an adapter still bridging, say), or a reply to another
+// command: "-OK", which answers no query, or the value of another query.
+// The last two are what is left of an exchange that went before (a reply
+// that came after its command was given up, an answer that came late);
+// taken for this query's reply they would shift every reply after it by
+// one.
 bool replyOfAnotherCommand(const QString& line, const serialCommand& query) {
-  if (replytext::equals(line, QStringLiteral("-OK"))) return true;
+  if (!line.startsWith(QLatin1Char('-')) || replytext::equals(line, QStringLiteral("-OK"))) return true;
   const QString own = replytext::queryKeywords(query.cmd);
   for (const QString& keywords : protocolQueryKeywords())
     if (!replytext::equals(keywords, own) && replytext::startsWith(line, QLatin1Char('-') + keywords + QLatin1Char(' ')))

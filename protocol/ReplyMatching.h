@@ -24,6 +24,7 @@ qsizetype leadingScanLines(const QByteArray& bytes);
 bool isQuery(int state);
 
 // Length of the lines that `bytes` starts with, each with its line ending,
-// that are replies of other commands than the query `query`: "-OK", which
-// answers no query, or the value of another query.
+// that cannot be the reply of the query `query`: text that begins no reply
+// (every reply begins with "-"), "-OK", which answers no query, or the
+// value of another query.
 qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& query);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 // The operation a queued command performs. Replies carry no identifiers, so
@@ -93,6 +94,8 @@ class serialCommand : public std::enable_shared_from_this<serialCommand> {
   // The port's received-byte count just before the command was written (0:
   // not known): whatever had arrived by then cannot be its reply.
   quint64 writtenAt = 0;
+  // When it was taken to be written.
+  std::chrono::steady_clock::time_point writtenTime{};
 };
 
 // What the adapter does with a command written now (the UART bridge

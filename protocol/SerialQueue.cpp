@@ -84,6 +84,7 @@ SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const Passage
   commandArray_.erase(at);
   command->sent = true;
   command->writtenAt = receivedMark;
+  command->writtenTime = std::chrono::steady_clock::now();
   const bool answered = how == CommandPassage::answered;
   // The one awaiting its reply is the head, which the reply completes.
   if (answered) commandArray_.push_front(command);
@@ -96,7 +97,7 @@ serialQueue::Head serialQueue::head() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (commandArray_.empty()) return {};
   const SerialCommandPtr& front = commandArray_.front();
-  return {front, front->sent, front->writtenAt};
+  return {front, front->sent, front->writtenAt, front->writtenTime};
 }
 
 SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serialCommand&)>& completes,

@@ -75,8 +75,11 @@ bool tavriHostAdapter::connect(SerialPort& control) {
 void tavriHostAdapter::noAnswerAfterConnect(AdapterWindow& window) {
   if (!usb || !usb->isOpen()) return;
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-  reportFailure(QStringLiteral("tavri.connect"), noAnswer, usb->portName() + QStringLiteral(": no answer from the adapter"));
+  const QString reason = usb->portName() + QStringLiteral(": no answer from the adapter");
+  // The connection ends before the user is told: an unplug while the
+  // message is read is no second story.
   disconnect(QString(), window);
+  reportFailure(QStringLiteral("tavri.connect"), noAnswer, reason);
 }
 
 SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state) {
@@ -187,7 +190,9 @@ void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, Adapte
                 (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
   // The framing took this text's arrival for the start of the head's reply.
   // What came after it may be that reply, still held for its line ending.
-  if (head.command && head.sent) scheduleWriteTimeout(head.command, end);
+  if (head.command && head.sent)
+    writeTimeout_->schedule(head.command, std::min(std::chrono::milliseconds(writeTimeoutMs), replyWaitLeft(head)),
+                            end);
 }
 
 void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
@@ -247,18 +252,31 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   // nothing would ever complete the command.
   const bool textUnread = receivedMark != neverWritten && usb &&
                           (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0);
-  if (command && command->cmdEnum == st::uartStop) {
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  const serialQueue::Head head = window ? window->commandQueue().head() : serialQueue::Head{};
+  // A time-out of a command no longer waiting changes nothing.
+  if (!command || head.command != command || !head.sent) return giveUp(command);
+  // A reply that has begun waits for its rest by rules of its own.
+  const bool overdue = command != awaitingRest_ && replyWaitLeft(head).count() == 0;
+  if (command->cmdEnum == st::uartStop) {
     // The target talks on while the stop waits: what arrives is mostly its
     // text, so the stop's wait has a bound of its own.
     const std::chrono::milliseconds left = bridge_.stopAnswerWaitLeft(textUnread);
     if (left.count() > 0)
       return writeTimeout_->schedule(command, std::min(left, std::chrono::milliseconds(unframedTextWaitMs)),
                                      usb ? usb->receivedTotal() : 0);
-  } else if (textUnread) {
-    writeTimeout_->schedule(command, std::chrono::milliseconds(unframedTextWaitMs), usb->receivedTotal());
+  } else if (textUnread && !overdue) {
+    writeTimeout_->schedule(command, std::min(std::chrono::milliseconds(unframedTextWaitMs), replyWaitLeft(head)),
+                            usb->receivedTotal());
     return;
   }
   giveUp(command);
+}
+
+std::chrono::milliseconds tavriHostAdapter::replyWaitLeft(const serialQueue::Head& head) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      head.writtenTime + std::chrono::milliseconds(replyWaitLimitMs) - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
 }
 
 void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "protocol/CommandSequence.h"
 #include "protocol/SerialCommand.h"
+#include "protocol/SerialQueue.h"
 #include "protocol/UartBridge.h"
 
 class AdapterWindow;
@@ -33,6 +35,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // fell due is looked at again this much later (it may have gone with a
   // closed port).
   static constexpr int unframedTextWaitMs = 1000;
+  // However much text comes that is not its reply (a target talking through
+  // an adapter left bridging, say), a reply that has not begun this long
+  // after its command was written is given up.
+  static constexpr int replyWaitLimitMs = 10 * writeTimeoutMs;
   // A whole-bus scan probes up to 128 addresses between two of its lines.
   // At the slowest clock the page sets (100 kHz) a probe takes a tenth of a
   // millisecond; a target stretching the clock, or lines that rise slowly
@@ -53,10 +59,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // does not open is reported to the user with the system's reason.
   bool connect(SerialPort& control);
   // The exchange that follows connect got no answer at all (an adapter
-  // that still passes its UART through, say): the user is told that the
-  // adapter did not answer, the port is closed and the window goes back to
-  // its disconnected layout. Nothing when the port has closed meanwhile
-  // (an unplug, or Disconnect): that has been told, or was the user's.
+  // that still passes its UART through, say): the window goes back to its
+  // disconnected layout, the port closed, and the user is told that the
+  // adapter did not answer. Nothing when the port has closed meanwhile (an
+  // unplug, or Disconnect): that has been told, or was the user's.
   void noAnswerAfterConnect(AdapterWindow& window);
   // Opens the port if needed and queues the command; returns it, or null
   // when it was not queued. A port that does not open is reported as by
@@ -128,7 +134,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // (`start` is the first byte's place in everything the port received),
   // lines of a whole-bus scan when the head is no scan (they are what is
   // left of a scan already given up), and, when the head is a query already
-  // sent, lines that can only be other commands' replies (ReplyMatching.h).
+  // sent, lines that cannot be its reply (ReplyMatching.h).
   qsizetype unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window);
   // Text that is no reply of the head, read while the bridge is closed:
   // traced and dropped. The sent head goes on waiting for its own reply,
@@ -232,6 +238,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   int timeoutsGivenUp_ = 0;
   // The command whose reply has begun and whose rest is awaited.
   SerialCommandPtr awaitingRest_;
+  // How long the sent head `head` may still wait for its reply to begin
+  // (replyWaitLimitMs from its write).
+  static std::chrono::milliseconds replyWaitLeft(const serialQueue::Head& head);
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
   UartBridge bridge_{*this};

@@ -193,8 +193,10 @@ void UartBridge::givenUp(const serialCommand& command, quint64 writtenAt) {
     log(QStringLiteral("UART0 BEGIN unanswered, the bridge counts as closed"));
     closedThen();
   } else if (command.cmdEnum == st::uartStop && (state_ == State::stopping || state_ == State::stoppingThenOpen)) {
-    // Its answer may still come, after what was received before it went out.
+    // Its answer may still come, after what was received before it went
+    // out; but not for ever: later, a "-OK" at a quiet line is the target's.
     lateAnswerAfter_ = writtenAt;
+    lateAnswerUntil_ = now() + lateAnswerLimit;
     log(QStringLiteral("+++UART0 unanswered, the adapter bridges on as far as is known"));
     enter(State::stopFailed);
   }
@@ -203,7 +205,7 @@ void UartBridge::givenUp(const serialCommand& command, quint64 writtenAt) {
 bool UartBridge::lateAnswer(const QString& text) {
   const QByteArray bytes = text.toUtf8();
   const AnswerMatch match = stopAnswerAt(bytes);
-  if (state_ != State::stopFailed || !lateAnswerAfter_ || match.kind != AnswerMatch::ok ||
+  if (state_ != State::stopFailed || !lateAnswerAwaited() || match.kind != AnswerMatch::ok ||
       match.length != bytes.size())
     return false;
   log(QStringLiteral("late answer to +++UART0, the bridge is closed"));
@@ -239,15 +241,17 @@ void UartBridge::dropWaiting(bool all, const char* why) {
 
 void UartBridge::closedThen() {
   const bool reopen = state_ == State::stoppingThenOpen;
+  state_ = State::closed;
+  // Started again meanwhile: what the user typed for the target waits for
+  // the bridge to open again (queueBegin lets it wait).
+  if (reopen && queueBegin()) return enter(State::opening);
   const bool leaving = sameWord(word_, "DISCONNECT") || sameWord(word_, "EXIT") || sameWord(word_, "+RESET") ||
                        sameWord(word_, "+BTLDR");
   // The target's text has no one to go to now; and what the window asked
   // of an adapter that is about to go no longer applies.
   dropWaiting(leaving, leaving ? "the adapter leaves" : "the bridge has closed");
   setPolicy(Policy::answering);
-  state_ = State::closed;
   host_.bridgeChanged();
-  if (reopen && queueBegin()) return enter(State::opening);
   runPendingWord();
 }
 
@@ -276,6 +280,8 @@ UartBridge::Passage UartBridge::passage(const serialCommand& command) const {
   return Passage::held;
 }
 
+bool UartBridge::lateAnswerAwaited() const { return lateAnswerAfter_ && now() < lateAnswerUntil_; }
+
 bool UartBridge::stopWritten(quint64* at) const {
   serialQueue* queue = host_.bridgeQueue();
   if (!queue) return false;
@@ -291,7 +297,7 @@ UartBridge::Reading UartBridge::reading() const {
     case State::open: return stopWritten() ? Reading::bridgeAwaitingAnswer : Reading::bridge;
     case State::stopping:
     case State::stoppingThenOpen: return stopWritten() ? Reading::bridgeAwaitingAnswer : Reading::bridge;
-    case State::stopFailed: return lateAnswerAfter_ ? Reading::bridgeAwaitingAnswer : Reading::bridge;
+    case State::stopFailed: return lateAnswerAwaited() ? Reading::bridgeAwaitingAnswer : Reading::bridge;
     default: return Reading::reply;
   }
 }
@@ -309,7 +315,7 @@ std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, qu
     return {at, bytes.size()};
   }
   // Late, only the answer that closes the bridge tells anything.
-  if (match.kind != AnswerMatch::ok || start + quint64(at) < *lateAnswerAfter_) return nowhere;
+  if (match.kind != AnswerMatch::ok || !lateAnswerAwaited() || start + quint64(at) < *lateAnswerAfter_) return nowhere;
   return {at, bytes.size()};
 }
 

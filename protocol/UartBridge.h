@@ -38,7 +38,8 @@ class serialQueue;
 //                                       when their own stop
 //                                       failed
 // and from every state, the session's end (the port closed, an unplug,
-// Disconnect, Connect) leads to closed with nothing pending.
+// Disconnect, Connect) leads to closed with nothing pending. A late -OK is
+// taken for lateAnswerLimit after its stop was given up.
 //
 // "closed, w" runs the pending action w once the bridge has closed;
 // "(w kept)" stores w to run then. "BEGIN refused" is any answer but "-OK",
@@ -93,6 +94,10 @@ class UartBridge {
   // once, when text that may hold the answer has come but not been read,
   // the wait for unread text (1 s).
   static constexpr std::chrono::milliseconds stopAnswerLimit{1500};
+  // The answer to a stop given up is still taken this long after it was
+  // given up: later, a target's "-OK" before a pause would close a bridge
+  // the adapter still runs.
+  static constexpr std::chrono::milliseconds lateAnswerLimit{1500};
 
   explicit UartBridge(Host& host);
   UartBridge(const UartBridge&) = delete;
@@ -189,6 +194,9 @@ class UartBridge {
   QString word_ = QStringLiteral("NONE");
   Outcome outcome_ = Outcome::none;
   Clock::time_point stopQueuedAt_{};
-  // Where the last stop given up was written: its answer may still come.
+  // Where the last stop given up was written, and until when its answer
+  // may still come.
   std::optional<quint64> lateAnswerAfter_;
+  Clock::time_point lateAnswerUntil_{};
+  bool lateAnswerAwaited() const;
 };

@@ -63,8 +63,11 @@ class ReadMessageBoxes : public seams::MessageBoxes {
   ~ReadMessageBoxes() override { seams::setMessageBoxes(&boxes_); }
   void message(const QString& text, const QString& title) override {
     boxes_.message(text, title);
+    if (whileRead) std::exchange(whileRead, nullptr)();
     QTest::qWait(readingMs_);
   }
+  // Done once, while the next box is read.
+  std::function<void()> whileRead;
   bool confirm(const QString& text, const QString& title) override {
     const bool answer = boxes_.confirm(text, title);
     QTest::qWait(readingMs_);
@@ -484,15 +487,23 @@ class TestBridgeWindow : public QObject {
   // what happened, and the window reads "Connect".
   void connectThatEndsWithoutAnAdapter_data() {
     QTest::addColumn<bool>("unplugged");
-    QTest::newRow("unplugged during the version query") << true;
-    QTest::newRow("no answer to the version query") << false;
+    QTest::addColumn<bool>("unpluggedWhileRead");
+    QTest::newRow("unplugged during the version query") << true << false;
+    QTest::newRow("no answer to the version query") << false << false;
+    QTest::newRow("no answer, unplugged while that is read") << false << true;
   }
   void connectThatEndsWithoutAnAdapter() {
     QFETCH(bool, unplugged);
+    QFETCH(bool, unpluggedWhileRead);
     BridgeWindow rig;
     MainWindow& w = rig.window;
     // Each box is read for longer than a reply is waited for.
     ReadMessageBoxes reading(rig.boxes, 2000);
+    if (unpluggedWhileRead)
+      reading.whileRead = [&] {
+        rig.unplug(rig.port);
+        rig.emulator.unplug();
+      };
     if (unplugged) rig.emulator.holdReply("+FWVER");
     else rig.emulator.silenceCommand("+FWVER");
     QVERIFY(rig.showPage(0));
@@ -511,6 +522,73 @@ class TestBridgeWindow : public QObject {
                                          ": no answer from the adapter";
     QCOMPARE(rig.boxes.shown.join(" | "), told);
     QVERIFY(rig.disconnected());
+  }
+
+  // A stop given up keeps its action for an answer that may still come late;
+  // once that can no longer be, a line of the target's that ends in "-OK"
+  // before a pause is the target's: the bridge runs on, and the action does
+  // not go to the target.
+  void aLateLookingLineLongAfterTheStopIsTheTargets() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.silenceCommand("+++UART0");
+    QVERIFY(rig.showPage(4));
+    rig.click(w.btnActivateUART());  // Deactivate UART Mode, once the bridge has stopped
+    PATIENT_VERIFY(rig.emulator.commands().contains("+++UART0") && rig.bridgeCaption() == kRunning);
+    QTest::qWait(int(UartBridge::lateAnswerLimit.count()) + 500);
+    rig.emulator.send("self-test PASS-OK\r\n");
+    PATIENT_VERIFY(rig.traffic().endsWith("self-test PASS-OK\n"));
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QVERIFY(rig.emulator.bridgeOpen());
+    QTest::qWait(500);
+    QVERIFY2(!rig.emulator.bridgeReceived().contains("+MODE"), rig.emulator.bridgeReceived().constData());
+  }
+
+  // The adapter was left bridging (its stop never answered, Disconnect
+  // pressed again) and its target prints a line now and then: the next
+  // Connect takes none of those lines for the adapter's answers, and tells
+  // that the adapter did not answer.
+  void connectToAnAdapterLeftBridging() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.silenceCommand("+++UART0");
+    QTimer talk;
+    QObject::connect(&talk, &QTimer::timeout, [&] { rig.emulator.send("Zeru target 0123456789\r\n"); });
+    talk.start(300);
+    QVERIFY(rig.disconnectByButton());
+    QVERIFY(rig.emulator.bridgeOpen());
+    QVERIFY(rig.showPage(0));
+    PATIENT_VERIFY(w.btnConnDisconn()->isEnabled());
+    rig.boxes.shown.clear();
+    rig.click(w.btnConnDisconn());
+    PATIENT_VERIFY(!rig.boxes.shown.isEmpty());
+    QCOMPARE(rig.boxes.shown, QStringList{"The adapter did not answer, please check connection\n\n" + rig.port +
+                                          ": no answer from the adapter"});
+    PATIENT_VERIFY(rig.disconnected());
+    for (QLabel* version : {w.txtFWVersion(), w.txtHWVersion(), w.txtCMDVersion()}) QCOMPARE(version->text(), QString());
+  }
+
+  // Stop, then Start again before the adapter has answered the stop: the
+  // page shows the bridge running, and what the user sends meanwhile
+  // reaches the target once the bridge has opened again.
+  void textSentWhileTheBridgeStartsAgain() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    AdapterEmulator::Rule late;
+    late.delayMs = 400;
+    rig.emulator.setRule("+++UART0", late);
+    rig.click(w.btnUARTStartStop());
+    QCOMPARE(rig.bridgeCaption(), kStopped);
+    rig.click(w.btnUARTStartStop());
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    w.txtUartTransmit()->setText("hello target");
+    rig.click(w.btnUARTSend());
+    PATIENT_VERIFY(rig.emulator.commands().count("UART0 BEGIN") == 2 && rig.emulator.bridgeOpen());
+    PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello target"));
+    QCOMPARE(rig.bridgeCaption(), kRunning);
   }
 };
 

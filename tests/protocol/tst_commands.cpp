@@ -222,7 +222,9 @@ class TestCommands : public QObject {
 
     row("mode", mode, "-MODE 0 I2C", {"updateTabsBasedOnMode(I2C)", "lblModeFooter=Mode: I2C"}, false);
     row("mode -NG", mode, "-NG", {"updateTabsBasedOnMode()", "lblModeFooter=Mode: "}, false);
-    row("mode garbage", mode, "#%&!", none, true);
+    // Text that begins no reply is no query's reply: set aside, and the
+    // query is given up as unanswered.
+    row("mode garbage", mode, "#%&!", none, false);
     row("mode truncated", mode, "-MODE 0", none, true);
     row("pin mode, other case", pinMode, "-io1 mode dout", {"updateIOpinMode(1,dout)"}, false);
     row("pin mode truncated", pinMode, "-IO1 MOD", none, true);
@@ -256,7 +258,7 @@ class TestCommands : public QObject {
     row("baud beyond any int", baud, "-UART0 BAUD 4295006592", {"updateUARTPanel(BAUD,0,)"}, true);
     row("baud answered -OK", baud, "-OK", none, false);
     row("data bits truncated", bits, "-UART0 DATA", {"updateUARTPanel(DATABITS,0,)"}, true);
-    row("parity garbage", parity, "junk", none, true);
+    row("parity garbage", parity, "junk", none, false);
     row("bridge start garbage", start, "-OKAY", none, true);
   }
   void replies() {

@@ -65,6 +65,7 @@ struct Rig : UartBridge::Host {
     else if (e == "junk") answer("junk");
     else if (e == "timeout") giveUp();
     else if (e == "late") bridge.lateAnswer("-OK");
+    else if (e == "later") clock += UartBridge::lateAnswerLimit;
     else if (e == "end") {
       queue.removeAll(true);
       bridge.sessionEnded();
@@ -179,6 +180,9 @@ class TestUartBridge : public QObject {
     row("stoppingThenOpen: -OK opens again") << "start ok stop start" << "stoppingThenOpen" << "ok" << "opening"
                                              << stop << "reply" << QByteArray("UART0 BEGIN\n") << QByteArray() << ""
                                              << false;
+    row("stoppingThenOpen: the user's text waits for the bridge again")
+        << "start ok stop start" << "stoppingThenOpen" << "text ok ok" << "open" << stop << "bridge"
+        << QByteArray("UART0 BEGIN\n") << QByteArray("hi") << "" << false;
     row("stoppingThenOpen: -NG") << "start ok stop start" << "stoppingThenOpen" << "ng" << "stopFailed" << stop
                                  << "bridge" << QByteArray() << QByteArray() << "" << false;
     row("stoppingThenOpen: Stop") << "start ok stop start" << "stoppingThenOpen" << "stop" << "stopping" << start
@@ -200,6 +204,9 @@ class TestUartBridge : public QObject {
                                                   << "EXIT" << false;
     row("stopFailed: a late -OK closes") << "start ok stop timeout" << "stopFailed" << "late" << "closed" << start
                                          << "reply" << QByteArray() << QByteArray() << "" << false;
+    row("stopFailed: a late -OK past its time is the target's")
+        << "start ok stop timeout" << "stopFailed" << "later late" << "stopFailed" << stop << "bridge" << QByteArray()
+        << QByteArray() << "" << false;
     row("stopFailed: no late answer after -NG") << "start ok stop ng" << "stopFailed" << "late" << "stopFailed"
                                                 << stop << "bridge" << QByteArray() << QByteArray() << "" << false;
     // the end of a session, from wherever it stands
