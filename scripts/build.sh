@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $LUMAREX_BUILD_DIR). Arguments are
 # passed to the configure step (e.g. -DLUMAREX_SANITIZE=thread);
-# $LUMAREX_TARGETS, when set, names the only targets to build.
+# $LUMAREX_TARGETS, when set, names the only targets to build;
+# $CMAKE_BUILD_PARALLEL_LEVEL, when set, the number of jobs (else every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMAREX_BUILD_DIR:-$root/build}"
@@ -17,4 +18,4 @@ if [ "$(cat "$build/.headers" 2>/dev/null)" != "$headers" ]; then
 fi
 targets=()
 for t in ${LUMAREX_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

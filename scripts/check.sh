@@ -41,7 +41,7 @@ step_tests() { "$root/scripts/test.sh"; }
 
 step_asan() {
   build build-asan "address;undefined" ON || return 1
-  (cd "$root/build-asan" && ctest --output-on-failure -j "$(nproc)") || return 1
+  (cd "$root/build-asan" && ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}") || return 1
   "$root/build-asan/bench/bench_protocol" 20
 }
 
@@ -49,7 +49,7 @@ step_tsan() {
   build build-tsan thread OFF "${tsan_tests[@]}" || return 1
   local pattern
   pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
-  (cd "$root/build-tsan" && ctest --output-on-failure -j "$(nproc)" -R "$pattern")
+  (cd "$root/build-tsan" && ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" -R "$pattern")
 }
 
 step_fuzz() {

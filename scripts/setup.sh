@@ -43,18 +43,21 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
+  # What is run, and what is shown to be run by hand: the same two commands.
+  update=(apt-get update -qq)
+  install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}")
+  sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo > /dev/null; then
       echo "$0: these Debian packages are missing: ${missing[*]}" >&2
       echo "Installing them needs root, and there is no sudo here. As root, run" >&2
-      echo "  apt-get install ${missing[*]}" >&2
+      echo "  ${update[*]} && ${install[*]}" >&2
       echo "(or install sudo and give this user the right to use it), then run this again." >&2
       exit 1
     fi
-    sudo_cmd="sudo"
+    sudo_cmd=(sudo)
   fi
   echo "Installing: ${missing[*]}"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" "${update[@]}"
+  "${sudo_cmd[@]}" "${install[@]}"
 fi
