@@ -434,9 +434,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
  public:
   // One Linux discovery pass into usbHidAdapters (which the list creates).
   void hidDiscoverAdaptersLinux();
-  // Declared for other hosts; they discover nothing.
-  void hidDiscoverAdaptersMac() {}
-  void usbDiscoverAdapters() {}
   // 1-based position of the record stored under `serial`; 0 when none.
   qint64 indexOfHidAdapters(const QString& serial) const;
 
