@@ -2,13 +2,15 @@
 # Configures and builds into build/ (or $LUMAREX_BUILD_DIR). Arguments are
 # passed to the configure step (e.g. -DLUMAREX_SANITIZE=thread);
 # $LUMAREX_TARGETS, when set, names the only targets to build;
-# $CMAKE_BUILD_PARALLEL_LEVEL, when set, the number of jobs (else every core).
+# $CMAKE_BUILD_PARALLEL_LEVEL, when set, the number of jobs (else every core);
+# $LUMAREX_WERROR=ON makes every compiler warning an error.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMAREX_BUILD_DIR:-$root/build}"
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMAREX_WERROR="${LUMAREX_WERROR:-OFF}" "$@"
 # AUTOMOC in an existing build tree can miss a header that appeared since the
 # last build; when the set of headers changes, make it look at all of them.
 headers=$(cd "$root" && find . -path './build*' -prune -o -name '*.h' -print | sort | sha1sum)

@@ -198,7 +198,7 @@ class TestFirmwareUpdate : public QObject {
     // The file named by the address's path is what the server sends: ".fig"
     // elsewhere in the address makes no firmware file of it.
     const QString bin = server_->url("/fw/app.bin").toString();
-    auto withUrl = [this](const QString& url) {
+    auto withUrl = [](const QString& url) {
       return QString("{\"version\":\"9.0.0\",\"url\":\"%1\",\"checksum\":\"%2\"}").arg(url, sha256(kFirmware)).toUtf8();
     };
     QTest::newRow(".fig as the query") << withUrl(bin + "?.fig");

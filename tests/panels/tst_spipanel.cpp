@@ -93,6 +93,8 @@ class TestSpiPanel : public QObject {
       QTest::keyClick(field, Qt::Key_Return);
     }
     QCOMPARE(rig.takeTagged(), queued);
+    // A delay beyond 65535 is told, and still sent as typed.
+    QCOMPARE(boxes.shown, value > 65535 ? QStringList{"Out of range: Enter delay from 0->65535"} : QStringList{});
   }
 
   void chipSelectWithNoPinRowPicksSS0() {

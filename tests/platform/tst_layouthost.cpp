@@ -318,7 +318,7 @@ class TestLayoutHost : public QObject {
 
   void signalsWithArgumentsReachHandlers() {
     LayoutHost::registerKind("LineWatcher", "LineWatcher",
-                             [](QWidget*, QObject* w) -> QObject* { return new LineWatcher; });
+                             [](QWidget*, QObject*) -> QObject* { return new LineWatcher; });
     LayoutDescription d;
     d.windowBlob = makeWindowBlob({{"Width", 100}, {"Height", 100}});
     ControlEntry e;

@@ -42,20 +42,26 @@ class TestCertificates {
 class TestHttpsServer {
  public:
   struct Answer {
-    int status = 200;
+    // Given from the front, as far as an answer needs; the rest keep their
+    // defaults.
+    Answer(int status_ = 200, QByteArray body_ = {}, bool silent_ = false, qsizetype cutAfter_ = -1,
+           bool unannounced_ = false, QByteArray location_ = {}, int trickleMs_ = 0)
+        : status(status_), body(std::move(body_)), silent(silent_), cutAfter(cutAfter_),
+          unannounced(unannounced_), location(std::move(location_)), trickleMs(trickleMs_) {}
+    int status;
     QByteArray body;
     // Accept the request and hold it unanswered until release() (or for
     // good).
-    bool silent = false;
+    bool silent;
     // When 0 or more: announce the whole body but send only this many bytes
     // of it, then hang up (a transfer that stops halfway).
-    qsizetype cutAfter = -1;
+    qsizetype cutAfter;
     // Announce no length: the body ends when the connection closes.
-    bool unannounced = false;
+    bool unannounced;
     // Sent as the Location header (with a 3xx status: a redirect).
     QByteArray location;
     // When above 0: the body goes out one byte each this many milliseconds.
-    int trickleMs = 0;
+    int trickleMs;
   };
 
   TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
