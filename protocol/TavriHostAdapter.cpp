@@ -176,12 +176,8 @@ void tavriHostAdapter::portClosed() {
 qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
   const serialQueue::Head head = window.commandQueue().head();
   if (!head.command) return 0;
-  qsizetype lead = head.bytesBefore(start, bytes.size());
-  const int state = head.command->cmdEnum;
-  if (state != st::scanI2CEntireBus && state != st::scanI2CTargetAddress)
-    lead += leadingScanLines(bytes.mid(lead));
-  if (head.sent && isQuery(state)) lead += leadingRepliesOfOthers(bytes.mid(lead), *head.command);
-  return lead;
+  const qsizetype lead = head.bytesBefore(start, bytes.size());
+  return lead + leadingRepliesOfOthers(bytes.mid(lead), *head.command);
 }
 
 void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window) {

@@ -132,9 +132,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // How many leading bytes of a delivery cannot be the reply of the command
   // at the head of the queue: those that arrived before it was written
   // (`start` is the first byte's place in everything the port received),
-  // lines of a whole-bus scan when the head is no scan (they are what is
-  // left of a scan already given up), and, when the head is a query already
-  // sent, lines that cannot be its reply (ReplyMatching.h).
+  // then the lines that cannot be its reply (ReplyMatching.h).
   qsizetype unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window);
   // Text that is no reply of the head, read while the bridge is closed:
   // traced and dropped. The sent head goes on waiting for its own reply,

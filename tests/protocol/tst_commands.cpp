@@ -249,9 +249,11 @@ class TestCommands : public QObject {
     row("bit order, lower case", order, "-spi0 order lsbfirst", {"updateSPIPanel(BITORDER,1)"}, false);
     row("bit order garbage", order, "-SPI0 ORDER SIDEWAYS", none, true);
     row("bit order -NG", order, "-NG", {"updateSPIPanel(BITORDER,0)"}, false);
-    row("transfer -OK", transfer, "-OK", {"appendSPITransactionLog", "spiLogTop=0"}, false);
-    row("transfer garbage", transfer, "garbage", none, true);
-    row("buffer read garbage", bufferRead, "xx", none, true);
+    // Nor is a transfer, whose data is its reply: no record with nothing
+    // received is logged, and the transfer is given up as unanswered.
+    row("transfer answered -OK", transfer, "-OK", none, false);
+    row("transfer garbage", transfer, "-SPI0 GARBAGE", none, true);
+    row("buffer read truncated", bufferRead, "-BUF0", none, true);
     row("baud", baud, "-UART0 BAUD 9600", {"updateUARTPanel(BAUD,9600,)"}, false);
     // A rate the panel cannot show reads 0, which it reports as an error.
     row("baud, no number", baud, "-UART0 BAUD ?", {"updateUARTPanel(BAUD,0,)"}, true);
