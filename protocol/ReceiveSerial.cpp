@@ -143,6 +143,14 @@ void replyStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window, const
   if (command.cmdEnum == st::scanI2CEntireBus) i2cScanStoppedHalfway(adapter, window);
 }
 
+void replyNeverCame(AdapterWindow& window, const serialCommand& command) {
+  const int tag = command.cmdEnum;
+  if (tag < st::first || tag > st::last) return;
+  const ReplyFamily family = kReplyFamilies[tag - st::first].family;
+  if (family == i2cTransfer) i2cTransferNeverAnswered(window, command);
+  if (family == spi) spiTransferNeverAnswered(window, command);
+}
+
 void logUnexpectedReply(const serialCommand& command, const QString& text) {
   App::DebugLog(QStringLiteral("receiveSerial: Unexpected reply to ") + command.cmd + QStringLiteral(": ") + text);
 }

@@ -123,6 +123,12 @@ void chipSelectReply(tavriHostAdapter&, const QString& text, AdapterWindow&, con
 
 }  // namespace
 
+void spiTransferNeverAnswered(AdapterWindow&, const serialCommand& c) {
+  if (c.cmdEnum != st::writeReadSPI && c.cmdEnum != st::readBuffer) return;
+  App::DebugLog(QStringLiteral("receiveSerial: no reply to ") + c.cmd + QStringLiteral(", the transfer failed"));
+  seams::MsgBox(QStringLiteral("The SPI transfer failed: the adapter did not answer."));
+}
+
 ReplyHandler spiReplyHandler(int state) {
   switch (state) {
     case st::writeBuffer: return writeBufferReply;

@@ -321,11 +321,11 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);
-  if (!begun) return;
-  // The user ended a running scan (Disconnect, Reset): it was given up on
-  // purpose, and nobody needs telling.
-  if (onPurpose || (usb && !usb->isOpen()))
-    window->forgetI2CScanProgressWindow();
-  else
-    replyStoppedHalfway(*this, *window, *command);
+  // The user ended it (Disconnect, Reset): it was given up on purpose, and
+  // nobody needs telling.
+  const bool tell = !onPurpose && !(usb && !usb->isOpen());
+  if (begun && tell) return replyStoppedHalfway(*this, *window, *command);
+  if (begun) return window->forgetI2CScanProgressWindow();
+  // A sequence tells of its own commands.
+  if (tell && !command->sequence) replyNeverCame(*window, *command);
 }
