@@ -50,8 +50,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // without pull-ups, make it longer. 250 ms for each address is far beyond
   // what a working bus takes, so a begun scan is given up only when no line
   // has come for 128 x 250 ms after the one before. Its first line it waits
-  // for no longer than any reply (writeTimeoutMs): an adapter that does not
-  // answer at all holds no later command back.
+  // for as any reply (to begin within writeTimeoutMs, whole within
+  // replyWaitLimitMs): an adapter that does not answer at all holds no later
+  // command back.
   static constexpr int scanStallMs = 128 * 250;
 
   static std::shared_ptr<tavriHostAdapter> create(const QString& port, const QString& serial, qint64 pid,
@@ -119,8 +120,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // (UartBridge::stopAnswerWaitLeft).
   void writeTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   // The sent head `command` has had part of its reply and waits for the
-  // rest: it is given up if nothing more comes within stallLimitMs (on a
-  // closed port, writeTimeoutMs).
+  // rest: it is given up if no further part comes within stallLimitMs (on a
+  // closed port, writeTimeoutMs), whatever else arrives.
   void awaitRestOfReply(const SerialCommandPtr& command);
   // `command`, which awaits a reply, could not be written: nothing can
   // answer it, so it is given up at once (on the GUI thread). Safe from the
@@ -131,10 +132,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // with the port) ends as a write time-out would.
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
-  // go out, a sequence waiting for it ends, and a reply that had begun is
-  // reported as stopped halfway, unless the user ended it on purpose
-  // (`onPurpose`, or the port closed). Nothing happens when it is no
-  // longer the sent head.
+  // go out, a sequence waiting for it ends, a scan that had begun is
+  // reported as stopped halfway and a transfer as failed (replyNeverCame),
+  // unless the user ended it on purpose (`onPurpose`, or the port closed).
+  // Nothing happens when it is no longer the sent head.
   void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
