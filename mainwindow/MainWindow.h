@@ -363,6 +363,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void disconnect(QString finalCommand) override;
   serialQueue& commandQueue() override;
   SerialPort& COMPort() override { return *layout_->control<SerialPort>(QStringLiteral("COMPort")); }
+  ReceiveFraming& receiveFraming() override { return framing_; }
   void pollTimerOff() override;
   void pollTimerStartSingleShot() override;
   std::shared_ptr<tavriHostAdapter> tavri() override { return tavri_; }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class ReceiveFraming;
 class serialQueue;
 class SerialPort;
 class tavriHostAdapter;
@@ -31,7 +32,8 @@ class AdapterWindow {
   virtual serialQueue& commandQueue() = 0;
   virtual SerialPort& COMPort() = 0;
 
-  // The receive-framing timer (20 ms, single shot).
+  // The receive framing, and its timer (20 ms, single shot).
+  virtual ReceiveFraming& receiveFraming() = 0;
   virtual void pollTimerOff() = 0;
   virtual void pollTimerStartSingleShot() = 0;
 

@@ -60,6 +60,15 @@ void writeReadReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, 
 
 }  // namespace
 
+void i2cTransferNeverAnswered(AdapterWindow& w, const serialCommand& c) {
+  switch (c.cmdEnum) {
+    case st::requestBytesI2C: return w.updateI2CPanel(QStringLiteral("RXDBytes"), 0);
+    case st::writeI2C:
+    case st::writeHexReadI2C: return w.updateI2CPanel(QStringLiteral("TXDBytes"), 0);
+    default: return;
+  }
+}
+
 ReplyHandler i2cTransferReplyHandler(int state) {
   switch (state) {
     case st::requestBytesI2C: return readReply;

@@ -141,17 +141,9 @@ ReceiveFraming::Reading ReceiveFraming::reading() const {
   return adapter ? adapter->bridge().reading() : Reading::reply;
 }
 
-void ReceiveFraming::cancelWriteTimeout() {
-  if (window_.connectedAdapter() > 0)
-    if (const auto adapter = window_.tavri()) adapter->cancelWriteTimeout();
-}
-
 void ReceiveFraming::grew(qint64 length) {
   lookAheadLength_ = length;
   tailSince_.reset();
-  // The target's text says nothing of a command's reply: a command written
-  // while the bridge runs keeps its own time-out.
-  if (!bridgeTraffic()) cancelWriteTimeout();
 }
 
 bool ReceiveFraming::deliverBridgeOpeningReply() {
@@ -279,6 +271,24 @@ void ReceiveFraming::deliverAtPause() {
   else
     tailSince_.reset();  // nothing, or a character that only its next byte ends
   if (cut > 0) dispatch(bytes, at, endsAtQuiet);
+}
+
+void ReceiveFraming::catchUp() {
+  if (reading() != Reading::reply) return;
+  if (deliverBridgeOpeningReply()) return;
+  take(window_.COMPort().bytesAvailable());
+  const qsizetype cut = resp_.size() - heldTail(resp_, Reading::reply);
+  if (cut == 0) return;
+  quint64 at = 0;
+  const QByteArray bytes = cutFront(cut, &at);
+  // What is left waits for the rest of its line as before.
+  if (resp_.isEmpty()) {
+    growingSince_.reset();
+    tailSince_.reset();
+  } else {
+    window_.pollTimerStartSingleShot();
+  }
+  dispatch(bytes, at, false);
 }
 
 void ReceiveFraming::forceDelivery() {

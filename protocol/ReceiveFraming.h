@@ -36,8 +36,11 @@ class AdapterWindow;
 // once it has reached one; a pause before that is the host's scheduling or
 // a slow adapter, not the reply's end, so the text after the last line
 // ending waits for the rest, for at most replyLineWaitMs (then it goes as
-// it is). However slowly a reply trickles in, it is never cut elsewhere.
-// Text that is no reply cannot grow without bound, though: past
+// it is). However slowly a reply trickles in, it is never cut elsewhere,
+// but for catchUp. How long its command waits for it is not decided here:
+// the adapter's write time-out decides by the clock, whatever arrives, and
+// before it gives a command up it has every complete line delivered at once
+// (catchUp). Text that is no reply cannot grow without bound, though: past
 // replyLimitBytes without a pause it is dropped and the command waiting for
 // it is given up. The reply that opens the bridge ends at its line ending
 // at once: what follows it without a pause is the target's text, which
@@ -97,6 +100,13 @@ class ReceiveFraming {
   // Forgets every byte held and stops the timer: a connection ends or
   // begins, and nothing of the old one may reach the new one.
   void reset();
+  // A command's wait has reached a bound: every complete line of the
+  // adapter's replies received so far, read or still in the port, is
+  // delivered now, without waiting for the line to go quiet, so that a reply
+  // that came while the window was busy answers its command before that is
+  // given up. What follows the last line ending waits as before. Nothing
+  // while the bridge's traffic is read.
+  void catchUp();
 
   // Length of the text at the last look; 0 after each delivery.
   qint64 lookAheadLength() const { return lookAheadLength_; }
@@ -154,7 +164,6 @@ class ReceiveFraming {
   void deliverAtPause();
   void forceDelivery();
   void dropRunawayText();
-  void cancelWriteTimeout();
   // Hands `bytes`, whose first byte is at `start` in everything the port
   // received, to the dispatcher. `endsAtQuiet`: they were delivered because
   // the line went quiet, and no byte received follows them.

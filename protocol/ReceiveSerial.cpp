@@ -22,86 +22,103 @@ constexpr ReplyFamily i2cTransfer = i2cTransferReplyHandler;
 constexpr ReplyFamily spi = spiReplyHandler;
 constexpr ReplyFamily uart = uartReplyHandler;
 
-struct TagFamily {
+// The replies that can answer a command, beside "-NG", which answers every
+// command: "-OK" for a command that is carried out and tells nothing more;
+// or a reply that names the command, "-" and `names` and a blank: a query's
+// value repeats its keywords ("-SPI0 CLK 1000000" to "SPI0 CLK ?"), a
+// transfer's data comes under its port's head ("-SPI0 RXD ", "-BUF0 ",
+// "-I2C0 RXD "), and both scans answer in lines of "-I2C0 SCAN ".
+struct Answers {
+  bool ok = false;
+  const char* names = nullptr;
+};
+constexpr Answers ok{true, nullptr};
+constexpr Answers value(const char* keywords) { return {false, keywords}; }
+constexpr Answers data(const char* head) { return {false, head}; }
+constexpr Answers okOrData(const char* head) { return {true, head}; }
+
+struct TagReplies {
   int tag;
   ReplyFamily family;
+  Answers answers;
 };
 
 // Every state tag in order, the IO pins' five-member runs pin by pin.
-constexpr TagFamily kReplyFamilies[] = {
-    {st::getFWVersion, device},
-    {st::getHWVersion, device},
-    {st::getCMDVersion, device},
-    {st::getOperationMode, device},
-    {st::setOperationMode, device},
-    {st::setLED, device},
-    {st::setIOPinMode0, device},
-    {st::setIOPinMode0 + 1, device},
-    {st::setIOPinMode0 + 2, device},
-    {st::setIOPinMode0 + 3, device},
-    {st::setIOPinMode4, device},
-    {st::getIOPinMode0, device},
-    {st::getIOPinMode0 + 1, device},
-    {st::getIOPinMode0 + 2, device},
-    {st::getIOPinMode0 + 3, device},
-    {st::getIOPinMode4, device},
-    {st::disconnectCommand, device},
-    {st::setIOPinValue0, device},
-    {st::setIOPinValue0 + 1, device},
-    {st::setIOPinValue0 + 2, device},
-    {st::setIOPinValue0 + 3, device},
-    {st::setIOPinValue4, device},
-    {st::getIOPinValue0, device},
-    {st::getIOPinValue0 + 1, device},
-    {st::getIOPinValue0 + 2, device},
-    {st::getIOPinValue0 + 3, device},
-    {st::getIOPinValue4, device},
-    {st::setIOPinPWMFreq0, device},
-    {st::setIOPinPWMFreq0 + 1, device},
-    {st::setIOPinPWMFreq0 + 2, device},
-    {st::setIOPinPWMFreq0 + 3, device},
-    {st::setIOPinPWMFreq4, device},
-    {st::getI2CFrequency, i2cSettings},
-    {st::setI2CFrequency, i2cSettings},
-    {st::getI2CPullUps, i2cSettings},
-    {st::setI2CPullUps, i2cSettings},
-    {st::scanI2CTargetAddress, i2cSettings},
-    {st::scanI2CEntireBus, i2cSettings},
-    {st::none, completesOnly},
-    {st::requestBytesI2C, i2cTransfer},
-    {st::startI2C, i2cTransfer},
-    {st::writeI2C, i2cTransfer},
-    {st::endI2C, i2cTransfer},
-    {st::writeHexReadI2C, i2cTransfer},
-    {st::clearBuffer, spi},
-    {st::writeBuffer, spi},
-    {st::setSPIBitOrder, spi},
-    {st::getSPIBitOrder, spi},
-    {st::setSPITXBits, spi},
-    {st::setSPIMode, spi},
-    {st::getSPIFrequency, spi},
-    {st::setSPIFrequency, spi},
-    {st::getSPITXBits, spi},
-    {st::getSPIMode, spi},
-    {st::transferSPIBuffer, spi},
-    {st::writeReadSPI, spi},
-    {st::setChipSelectLow, spi},
-    {st::setChipSelectHigh, spi},
-    {st::beginSPI, spi},
-    {st::endSPI, spi},
-    {st::readBuffer, spi},
-    {st::setUARTBaudRate, uart},
-    {st::getUARTBaudRate, uart},
-    {st::setUARTDataBits, uart},
-    {st::getUARTDataBits, uart},
-    {st::setUARTParity, uart},
-    {st::getUARTParity, uart},
-    {st::setUARTStopBits, uart},
-    {st::getUARTStopBits, uart},
-    {st::uartStart, uart},
-    {st::uartStop, uart},
-    {st::uartSendRaw, uart},
-    {st::setChipSelectWHRCS, spi},
+constexpr TagReplies kReplyFamilies[] = {
+    {st::getFWVersion, device, value("FWVER")},
+    {st::getHWVersion, device, value("HWVER")},
+    {st::getCMDVersion, device, value("CMDVER")},
+    {st::getOperationMode, device, value("MODE 0")},
+    {st::setOperationMode, device, ok},
+    {st::setLED, device, ok},
+    {st::setIOPinMode0, device, ok},
+    {st::setIOPinMode0 + 1, device, ok},
+    {st::setIOPinMode0 + 2, device, ok},
+    {st::setIOPinMode0 + 3, device, ok},
+    {st::setIOPinMode4, device, ok},
+    {st::getIOPinMode0, device, value("IO0 MODE")},
+    {st::getIOPinMode0 + 1, device, value("IO1 MODE")},
+    {st::getIOPinMode0 + 2, device, value("IO2 MODE")},
+    {st::getIOPinMode0 + 3, device, value("IO3 MODE")},
+    {st::getIOPinMode4, device, value("IO4 MODE")},
+    {st::disconnectCommand, device, ok},
+    {st::setIOPinValue0, device, ok},
+    {st::setIOPinValue0 + 1, device, ok},
+    {st::setIOPinValue0 + 2, device, ok},
+    {st::setIOPinValue0 + 3, device, ok},
+    {st::setIOPinValue4, device, ok},
+    {st::getIOPinValue0, device, value("IO0 VALUE")},
+    {st::getIOPinValue0 + 1, device, value("IO1 VALUE")},
+    {st::getIOPinValue0 + 2, device, value("IO2 VALUE")},
+    {st::getIOPinValue0 + 3, device, value("IO3 VALUE")},
+    {st::getIOPinValue4, device, value("IO4 VALUE")},
+    {st::setIOPinPWMFreq0, device, ok},
+    {st::setIOPinPWMFreq0 + 1, device, ok},
+    {st::setIOPinPWMFreq0 + 2, device, ok},
+    {st::setIOPinPWMFreq0 + 3, device, ok},
+    {st::setIOPinPWMFreq4, device, ok},
+    {st::getI2CFrequency, i2cSettings, value("I2C0 CLK")},
+    {st::setI2CFrequency, i2cSettings, ok},
+    {st::getI2CPullUps, i2cSettings, value("I2C0 PULL")},
+    {st::setI2CPullUps, i2cSettings, ok},
+    {st::scanI2CTargetAddress, i2cSettings, data("I2C0 SCAN")},
+    {st::scanI2CEntireBus, i2cSettings, data("I2C0 SCAN")},
+    {st::none, completesOnly, ok},
+    {st::requestBytesI2C, i2cTransfer, data("I2C0 RXD")},
+    {st::startI2C, i2cTransfer, ok},
+    {st::writeI2C, i2cTransfer, ok},
+    {st::endI2C, i2cTransfer, ok},
+    // Nothing to read (a write alone) is answered "-OK".
+    {st::writeHexReadI2C, i2cTransfer, okOrData("I2C0 RXD")},
+    {st::clearBuffer, spi, ok},
+    {st::writeBuffer, spi, ok},
+    {st::setSPIBitOrder, spi, ok},
+    {st::getSPIBitOrder, spi, value("SPI0 ORDER")},
+    {st::setSPITXBits, spi, ok},
+    {st::setSPIMode, spi, ok},
+    {st::getSPIFrequency, spi, value("SPI0 CLK")},
+    {st::setSPIFrequency, spi, ok},
+    {st::getSPITXBits, spi, value("SPI0 TXBITS")},
+    {st::getSPIMode, spi, value("SPI0 MODE")},
+    {st::transferSPIBuffer, spi, ok},
+    {st::writeReadSPI, spi, data("SPI0 RXD")},
+    {st::setChipSelectLow, spi, ok},
+    {st::setChipSelectHigh, spi, ok},
+    {st::beginSPI, spi, ok},
+    {st::endSPI, spi, ok},
+    {st::readBuffer, spi, data("BUF0")},
+    {st::setUARTBaudRate, uart, ok},
+    {st::getUARTBaudRate, uart, value("UART0 BAUD")},
+    {st::setUARTDataBits, uart, ok},
+    {st::getUARTDataBits, uart, value("UART0 DATABITS")},
+    {st::setUARTParity, uart, ok},
+    {st::getUARTParity, uart, value("UART0 PARITY")},
+    {st::setUARTStopBits, uart, ok},
+    {st::getUARTStopBits, uart, value("UART0 STOPBITS")},
+    {st::uartStart, uart, ok},
+    {st::uartStop, uart, ok},
+    {st::uartSendRaw, uart, ok},
+    {st::setChipSelectWHRCS, spi, ok},
 };
 
 constexpr bool everyTagInOrder() {
@@ -126,6 +143,14 @@ void replyStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window, const
   if (command.cmdEnum == st::scanI2CEntireBus) i2cScanStoppedHalfway(adapter, window);
 }
 
+void replyNeverCame(AdapterWindow& window, const serialCommand& command) {
+  const int tag = command.cmdEnum;
+  if (tag < st::first || tag > st::last) return;
+  const ReplyFamily family = kReplyFamilies[tag - st::first].family;
+  if (family == i2cTransfer) i2cTransferNeverAnswered(window, command);
+  if (family == spi) spiTransferNeverAnswered(window, command);
+}
+
 void logUnexpectedReply(const serialCommand& command, const QString& text) {
   App::DebugLog(QStringLiteral("receiveSerial: Unexpected reply to ") + command.cmd + QStringLiteral(": ") + text);
 }
@@ -136,81 +161,41 @@ bool completesHead(const serialCommand& head, const QString& text) {
          text.indexOf(QStringLiteral("SCAN OK"), 1, Qt::CaseInsensitive) >= 1;
 }
 
-qsizetype leadingScanLines(const QByteArray& bytes) {
-  static const QByteArray scanLine = QByteArrayLiteral("-I2C0 SCAN");
-  qsizetype at = 0, end = 0;
-  for (;;) {
-    while (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n')) ++at;
-    if (bytes.size() - at < scanLine.size() ||
-        qstrnicmp(bytes.constData() + at, scanLine.constData(), scanLine.size()) != 0)
-      return end;
-    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
-    while (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n')) ++at;
-    end = at;
-  }
-}
-
-bool isQuery(int state) {
-  switch (state) {
-    case st::getFWVersion:
-    case st::getHWVersion:
-    case st::getCMDVersion:
-    case st::getOperationMode:
-    case st::getI2CFrequency:
-    case st::getI2CPullUps:
-    case st::getSPIBitOrder:
-    case st::getSPIFrequency:
-    case st::getSPITXBits:
-    case st::getSPIMode:
-    case st::getUARTBaudRate:
-    case st::getUARTDataBits:
-    case st::getUARTParity:
-    case st::getUARTStopBits: return true;
-    default:
-      return (state >= st::getIOPinMode0 && state <= st::getIOPinMode4) ||
-             (state >= st::getIOPinValue0 && state <= st::getIOPinValue4);
-  }
-}
-
 namespace {
 
-// The keywords that begin the value reply of each query of the protocol.
-const QStringList& protocolQueryKeywords() {
-  static const QStringList keywords = [] {
-    QStringList k{"FWVER",     "HWVER",      "CMDVER",      "MODE 0",     "I2C0 CLK",      "I2C0 PULL",
-                  "SPI0 ORDER", "SPI0 CLK",  "SPI0 MODE",   "SPI0 TXBITS", "UART0 BAUD", "UART0 DATABITS",
-                  "UART0 PARITY", "UART0 STOPBITS"};
-    for (int pin = 0; pin < 5; ++pin) k << QStringLiteral("IO%1 MODE").arg(pin) << QStringLiteral("IO%1 VALUE").arg(pin);
-    return k;
-  }();
-  return keywords;
+bool answersWith(const Answers& answers, const QString& line) {
+  if (answers.ok && replytext::equals(line, QStringLiteral("-OK"))) return true;
+  return answers.names &&
+         replytext::startsWith(line, QLatin1Char('-') + QLatin1String(answers.names) + QLatin1Char(' '));
 }
 
-// Whether `line` cannot be the reply of the query `query`: text that is no
-// reply of the adapter at all (every reply begins with "-"; a target that
-// talks through an adapter still bridging, say), or a reply to another
-// command: "-OK", which answers no query, or the value of another query.
-// The last two are what is left of an exchange that went before (a reply
-// that came after its command was given up, an answer that came late);
-// taken for this query's reply they would shift every reply after it by
-// one.
-bool replyOfAnotherCommand(const QString& line, const serialCommand& query) {
-  if (!line.startsWith(QLatin1Char('-')) || replytext::equals(line, QStringLiteral("-OK"))) return true;
-  const QString own = replytext::queryKeywords(query.cmd);
-  for (const QString& keywords : protocolQueryKeywords())
-    if (!replytext::equals(keywords, own) && replytext::startsWith(line, QLatin1Char('-') + keywords + QLatin1Char(' ')))
-      return true;
+// Whether `line` cannot be the reply of `head`: text that is no reply of the
+// adapter at all (every reply begins with "-"; a target that talks through
+// an adapter still bridging, say, or the rest of a reply given up), or a
+// reply of a form that answers other commands only: what is left of an
+// exchange that went before (a reply that came after its command was given
+// up, the lines of a scan given up). Taken for the head's reply, it would
+// shift every reply after it by one. A line that begins with "-" but has no
+// form of any command is left to the head, whose handler tells it as
+// unexpected.
+bool replyOfAnotherCommand(const QString& line, const serialCommand& head) {
+  if (!line.startsWith(QLatin1Char('-'))) return true;
+  if (replytext::equals(line, QStringLiteral("-NG"))) return false;
+  const int tag = head.cmdEnum;
+  if (tag >= st::first && tag <= st::last && answersWith(kReplyFamilies[tag - st::first].answers, line)) return false;
+  for (const TagReplies& other : kReplyFamilies)
+    if (answersWith(other.answers, line)) return true;
   return false;
 }
 
 }  // namespace
 
-qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& query) {
+qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head) {
   qsizetype end = 0;
   while (end < bytes.size()) {
     qsizetype at = end;
     while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
-    if (!replyOfAnotherCommand(QString::fromUtf8(bytes.mid(end, at - end)), query)) break;
+    if (!replyOfAnotherCommand(QString::fromUtf8(bytes.mid(end, at - end)), head)) break;
     if (at < bytes.size() && bytes[at] == '\r') ++at;
     if (at < bytes.size() && bytes[at] == '\n') ++at;
     end = at;

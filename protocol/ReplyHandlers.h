@@ -31,3 +31,10 @@ void logUnexpectedReply(const serialCommand& command, const QString& text);
 void replyStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window, const serialCommand& command);
 // The whole-bus scan's part of it: no target is picked, and the user is told.
 void i2cScanStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window);
+
+// A command given up without its reply, not on purpose: a transfer is told
+// as failed, as its "-NG" would be, and nothing is logged of it.
+void replyNeverCame(AdapterWindow& window, const serialCommand& command);
+// The families' part of it; other commands are left alone.
+void i2cTransferNeverAnswered(AdapterWindow& window, const serialCommand& command);
+void spiTransferNeverAnswered(AdapterWindow& window, const serialCommand& command);

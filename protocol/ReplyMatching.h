@@ -15,16 +15,11 @@
 // other command is completed by whatever text comes first.
 bool completesHead(const serialCommand& head, const QString& text);
 
-// Length of the whole-bus scan lines that `bytes` starts with, each with the
-// line endings before and after it.
-qsizetype leadingScanLines(const QByteArray& bytes);
-
-// Whether `state` is a query: a command answered by a value that names it
-// ("-SPI0 CLK 1000000" to "SPI0 CLK ?"), or "-NG".
-bool isQuery(int state);
-
 // Length of the lines that `bytes` starts with, each with its line ending,
-// that cannot be the reply of the query `query`: text that begins no reply
-// (every reply begins with "-"), "-OK", which answers no query, or the
-// value of another query.
-qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& query);
+// that cannot be the reply of `head`: text that begins no reply (every reply
+// begins with "-"), or a reply of a form that answers other commands only
+// ("-OK" to a query or a transfer, another query's value, another
+// transfer's data, a scan's lines). Which forms answer each state tag is the
+// table of ReceiveSerial.cpp (kReplyFamilies); "-NG" answers every command,
+// and a line of no known form is left to the head.
+qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head);

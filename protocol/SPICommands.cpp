@@ -43,13 +43,13 @@ void appendSPILogRecord(AdapterWindow& w, const QString& received) {
   w.setSPITransactionLogFirstVisibleLine(n > 5 ? n - 5 : 0);
 }
 
-// A transfer's reply: "-OK", or "-" and the port's name with the data at
-// `dataAt`; anything else would log a half-read record.
-void transferReply(const QString& text, AdapterWindow& w, const serialCommand& c, const QString& head, int dataAt,
+// A transfer's reply: its data, after `head`. Anything else, "-OK" too,
+// would log a record of a transfer whose data never came.
+void transferReply(const QString& text, AdapterWindow& w, const serialCommand& c, const QString& head,
                    const char* failure) {
   if (equals(text, NG)) return logLine(failure);
-  if (!equals(text, OK) && !replytext::startsWith(text, head)) return logUnexpectedReply(c, text);
-  appendSPILogRecord(w, replytext::from(text, dataAt));
+  if (!replytext::startsWith(text, head)) return logUnexpectedReply(c, text);
+  appendSPILogRecord(w, replytext::from(text, int(head.size()) + 1));
 }
 
 void writeBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand& c) {
@@ -110,11 +110,11 @@ void modeReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const s
 }
 
 void writeReadReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
-  transferReply(text, w, c, QStringLiteral("-SPI0 "), 11, "receiveSerial: Failed to write and read SPI");
+  transferReply(text, w, c, QStringLiteral("-SPI0 RXD "), "receiveSerial: Failed to write and read SPI");
 }
 
 void readBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
-  transferReply(text, w, c, QStringLiteral("-BUF0 "), 7, "receiveSerial: Failed to readBuffer");
+  transferReply(text, w, c, QStringLiteral("-BUF0 "), "receiveSerial: Failed to readBuffer");
 }
 
 void chipSelectReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand&) {
@@ -122,6 +122,12 @@ void chipSelectReply(tavriHostAdapter&, const QString& text, AdapterWindow&, con
 }
 
 }  // namespace
+
+void spiTransferNeverAnswered(AdapterWindow&, const serialCommand& c) {
+  if (c.cmdEnum != st::writeReadSPI && c.cmdEnum != st::readBuffer) return;
+  App::DebugLog(QStringLiteral("receiveSerial: no reply to ") + c.cmd + QStringLiteral(", the transfer failed"));
+  seams::MsgBox(QStringLiteral("The SPI transfer failed: the adapter did not answer."));
+}
 
 ReplyHandler spiReplyHandler(int state) {
   switch (state) {

@@ -11,6 +11,7 @@
 #include "platform/SerialPortList.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/CommandSequence.h"
+#include "protocol/ReceiveFraming.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyMatching.h"
 #include "protocol/ReplyText.h"
@@ -176,23 +177,21 @@ void tavriHostAdapter::portClosed() {
 qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
   const serialQueue::Head head = window.commandQueue().head();
   if (!head.command) return 0;
-  qsizetype lead = head.bytesBefore(start, bytes.size());
-  const int state = head.command->cmdEnum;
-  if (state != st::scanI2CEntireBus && state != st::scanI2CTargetAddress)
-    lead += leadingScanLines(bytes.mid(lead));
-  if (head.sent && isQuery(state)) lead += leadingRepliesOfOthers(bytes.mid(lead), *head.command);
-  return lead;
+  const qsizetype lead = head.bytesBefore(start, bytes.size());
+  return lead + leadingRepliesOfOthers(bytes.mid(lead), *head.command);
 }
 
 void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window) {
   const serialQueue::Head head = window.commandQueue().head();
   App::DebugLog(QStringLiteral("tavri.receiveSerial: not the reply to ") +
                 (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
-  // The framing took this text's arrival for the start of the head's reply.
-  // What came after it may be that reply, still held for its line ending.
-  if (head.command && head.sent)
-    writeTimeout_->schedule(head.command, std::min(std::chrono::milliseconds(writeTimeoutMs), replyWaitLeft(head)),
-                            end);
+  // The head waits for its reply to begin again, from the end of this
+  // text on, within the bound from its write. A scan between two of its
+  // lines keeps its own wait.
+  if (!head.command || !head.sent || head.command == awaitingRest_) return;
+  const std::chrono::milliseconds left = replyWaitLeft(head);
+  if (left.count() > 0)
+    writeTimeout_->schedule(head.command, std::min(std::chrono::milliseconds(writeTimeoutMs), left), end);
 }
 
 void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
@@ -200,7 +199,6 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
   // this one must outlive the dispatch all the same.
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
 
-  cancelWriteTimeout();
   if (bridge_.lateAnswer(text)) return;
 
   // The head as looked at is the command this text belongs to, whether or
@@ -216,6 +214,8 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
   // Whatever path the dispatch takes, what an answer to the bridge set
   // going is done (the bridge's handlers do it at once).
   const auto settleBridge = qScopeGuard([this] { bridge_.settle(); });
+  // Its wait ends with it.
+  if (completed) writeTimeout_->cancel(head);
   // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
   // not for ever.
   if (head && !completed && window.commandQueue().isSent(head)) awaitRestOfReply(head);
@@ -244,32 +244,54 @@ void tavriHostAdapter::receiveTraffic(const QString& text, AdapterWindow& window
 }
 
 void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
-  // Text that came in after the write but has not been framed yet (the GUI
-  // thread was asleep when the time-out fell due), or that the system holds
-  // for a reader thread a busy machine has kept waiting, is that command's
-  // reply: keep waiting for it rather than hand it to the next command. Not
-  // for good, though: a closed port throws unread text away, and then
-  // nothing would ever complete the command.
-  const bool textUnread = receivedMark != neverWritten && usb &&
-                          (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0);
   AdapterWindow* window = AdapterWindow::mainWindow();
-  const serialQueue::Head head = window ? window->commandQueue().head() : serialQueue::Head{};
+  serialQueue::Head head;
+  const auto waiting = [&] {
+    head = window ? window->commandQueue().head() : serialQueue::Head{};
+    return command && head.command == command && head.sent;
+  };
   // A time-out of a command no longer waiting changes nothing.
-  if (!command || head.command != command || !head.sent) return giveUp(command);
-  // A reply that has begun waits for its rest by rules of its own.
-  const bool overdue = command != awaitingRest_ && replyWaitLeft(head).count() == 0;
+  if (!waiting()) return giveUp(command);
+  // What the catching up runs may end the connection and drop this object.
+  const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
+  const bool written = receivedMark != neverWritten;
   if (command->cmdEnum == st::uartStop) {
     // The target talks on while the stop waits: what arrives is mostly its
     // text, so the stop's wait has a bound of its own.
+    const bool textUnread = written && usb && (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0);
     const std::chrono::milliseconds left = bridge_.stopAnswerWaitLeft(textUnread);
     if (left.count() > 0)
       return writeTimeout_->schedule(command, std::min(left, std::chrono::milliseconds(unframedTextWaitMs)),
                                      usb ? usb->receivedTotal() : 0);
-  } else if (textUnread && !overdue) {
-    writeTimeout_->schedule(command, std::min(std::chrono::milliseconds(unframedTextWaitMs), replyWaitLeft(head)),
-                            usb->receivedTotal());
-    return;
+    return giveUp(command);
   }
+  if (written) {
+    // A reply that came while the window was busy (asleep past the bound,
+    // say) is read first and answers its command.
+    window->receiveFraming().catchUp();
+    if (!waiting()) return;
+    // What came moved the wait on: text set aside, a scan's next line.
+    if (writeTimeout_->isPendingFor(command)) return;
+  }
+  const bool open = usb && usb->isOpen();
+  // A scan between two of its lines has waited its own wait; nothing more
+  // comes through a closed port.
+  if (!written || !open || command == awaitingRest_) return giveUp(command);
+  const std::chrono::milliseconds left = replyWaitLeft(head);
+  // Text since the write, or since what was set aside: the reply has begun,
+  // or the port's reader has yet to hand it over.
+  const bool textSince = usb->receivedTotal() > receivedMark || usb->systemHolds() > 0;
+  if (textSince && left.count() > 0) return writeTimeout_->schedule(command, left, receivedMark);
+  // The bound has come: bytes the system still holds for a reader that a
+  // busy machine keeps waiting are waited for a little longer.
+  const auto graceLeft = std::chrono::ceil<std::chrono::milliseconds>(
+      head.writtenTime + std::chrono::milliseconds(replyWaitLimitMs + unframedTextWaitMs) -
+      std::chrono::steady_clock::now());
+  if (textSince && usb->systemHolds() > 0 && graceLeft.count() > 0)
+    return writeTimeout_->schedule(command, graceLeft, receivedMark);
+  if (textSince)
+    App::DebugLog(QStringLiteral("tavri.writeTimeout: no whole reply to ") + command->cmd +
+                  QStringLiteral(" %1 ms after it was written, given up").arg(replyWaitLimitMs));
   giveUp(command);
 }
 
@@ -299,11 +321,11 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);
-  if (!begun) return;
-  // The user ended a running scan (Disconnect, Reset): it was given up on
-  // purpose, and nobody needs telling.
-  if (onPurpose || (usb && !usb->isOpen()))
-    window->forgetI2CScanProgressWindow();
-  else
-    replyStoppedHalfway(*this, *window, *command);
+  // The user ended it (Disconnect, Reset): it was given up on purpose, and
+  // nobody needs telling.
+  const bool tell = !onPurpose && !(usb && !usb->isOpen());
+  if (begun && tell) return replyStoppedHalfway(*this, *window, *command);
+  if (begun) return window->forgetI2CScanProgressWindow();
+  // A sequence tells of its own commands.
+  if (tell && !command->sequence) replyNeverCame(*window, *command);
 }

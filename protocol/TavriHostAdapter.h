@@ -30,23 +30,29 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
  public:
   enum ioPinOpMode : qint64 { unassigned = 0, DIN = 1, DOUT = 2, PWM = 3, AIN = 4, AOUT = 5 };
 
+  // The bounds of a sent command's wait for its reply, all kept by its
+  // write time-out, by the clock, whatever arrives meanwhile (writeTimeout
+  // says how). A reply that has not begun this long after its command was
+  // written, or after text set aside as no reply of it, is given up.
   static constexpr int writeTimeoutMs = 500;
-  // Text that arrived after a write but was not yet framed when its time-out
-  // fell due is looked at again this much later (it may have gone with a
-  // closed port).
-  static constexpr int unframedTextWaitMs = 1000;
   // However much text comes that is not its reply (a target talking through
-  // an adapter left bridging, say), a reply that has not begun this long
-  // after its command was written is given up.
+  // an adapter left bridging, say), and however slowly a reply that has
+  // begun trickles in, a command whose reply is not whole this long after it
+  // was written is given up.
   static constexpr int replyWaitLimitMs = 10 * writeTimeoutMs;
+  // Past that bound, bytes the system has received for the port but its
+  // reader thread has not yet read (a busy machine keeps it waiting) are
+  // waited for until this much later.
+  static constexpr int unframedTextWaitMs = 1000;
   // A whole-bus scan probes up to 128 addresses between two of its lines.
   // At the slowest clock the page sets (100 kHz) a probe takes a tenth of a
   // millisecond; a target stretching the clock, or lines that rise slowly
   // without pull-ups, make it longer. 250 ms for each address is far beyond
   // what a working bus takes, so a begun scan is given up only when no line
   // has come for 128 x 250 ms after the one before. Its first line it waits
-  // for no longer than any reply (writeTimeoutMs): an adapter that does not
-  // answer at all holds no later command back.
+  // for as any reply (to begin within writeTimeoutMs, whole within
+  // replyWaitLimitMs): an adapter that does not answer at all holds no later
+  // command back.
   static constexpr int scanStallMs = 128 * 250;
 
   static std::shared_ptr<tavriHostAdapter> create(const QString& port, const QString& serial, qint64 pid,
@@ -97,17 +103,25 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // The write time-out, scheduled by the sender for `command` after writing
   // it; `receivedMark` is the port's received-byte count at that moment.
   // Every command waits writeTimeoutMs for its reply to begin. Safe from
-  // the sender thread.
+  // the sender thread. Text arriving does not cancel it: it ends when the
+  // command leaves the queue (answered, given up, flushed).
   void scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   void cancelWriteTimeout();
   bool writeTimeoutPending() const;
-  // Gives up on `command` if it is still the sent head and nothing has been
-  // received since `receivedMark`; if text came that has not been framed
-  // yet, looks again unframedTextWaitMs later. Runs on the GUI thread.
+  // The time-out of `command` falls due (on the GUI thread). Nothing when
+  // it is no longer the sent head. Otherwise every complete reply line
+  // received so far is delivered first (ReceiveFraming::catchUp), so that a
+  // reply that came while the window was busy answers it. If it still
+  // waits, it is given up when nothing has come since `receivedMark` (its
+  // reply has not begun), when its port has closed, or when a scan has
+  // waited its wait for its next line; a reply that has begun is waited for
+  // until replyWaitLimitMs after the write, and then given up, whatever
+  // came of it. The stop of the bridge waits by its bridge's rule
+  // (UartBridge::stopAnswerWaitLeft).
   void writeTimeout(const SerialCommandPtr& command, quint64 receivedMark);
   // The sent head `command` has had part of its reply and waits for the
-  // rest: it is given up if nothing more comes within stallLimitMs (on a
-  // closed port, writeTimeoutMs).
+  // rest: it is given up if no further part comes within stallLimitMs (on a
+  // closed port, writeTimeoutMs), whatever else arrives.
   void awaitRestOfReply(const SerialCommandPtr& command);
   // `command`, which awaits a reply, could not be written: nothing can
   // answer it, so it is given up at once (on the GUI thread). Safe from the
@@ -118,10 +132,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // with the port) ends as a write time-out would.
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
-  // go out, a sequence waiting for it ends, and a reply that had begun is
-  // reported as stopped halfway, unless the user ended it on purpose
-  // (`onPurpose`, or the port closed). Nothing happens when it is no
-  // longer the sent head.
+  // go out, a sequence waiting for it ends, a scan that had begun is
+  // reported as stopped halfway and a transfer as failed (replyNeverCame),
+  // unless the user ended it on purpose (`onPurpose`, or the port closed).
+  // Nothing happens when it is no longer the sent head.
   void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
@@ -132,14 +146,14 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // How many leading bytes of a delivery cannot be the reply of the command
   // at the head of the queue: those that arrived before it was written
   // (`start` is the first byte's place in everything the port received),
-  // lines of a whole-bus scan when the head is no scan (they are what is
-  // left of a scan already given up), and, when the head is a query already
-  // sent, lines that cannot be its reply (ReplyMatching.h).
+  // then the lines that cannot be its reply (ReplyMatching.h).
   qsizetype unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window);
   // Text that is no reply of the head, read while the bridge is closed:
-  // traced and dropped. The sent head goes on waiting for its own reply,
-  // under a time-out of its own again, which counts what came after `end`
-  // (the text's end in everything the port received) as that reply begun.
+  // traced and dropped. The sent head goes on waiting for its own reply to
+  // begin, writeTimeoutMs again but within replyWaitLimitMs of its write,
+  // counting what came after `end` (the text's end in everything the port
+  // received) as that reply begun. A scan between two of its lines keeps its
+  // own wait.
   void receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window);
 
   // Device, operating-mode and IO-pin commands.

@@ -25,14 +25,20 @@ void WriteTimeout::schedule(const SerialCommandPtr& command, std::chrono::millis
     QMetaObject::invokeMethod(this, "armPending", Qt::QueuedConnection);
 }
 
-void WriteTimeout::cancel() {
+void WriteTimeout::cancel(const SerialCommandPtr& command) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!pending_ || (command && pending_->command != command)) return;
     pending_.reset();
   }
   // The timer belongs to the GUI thread; elsewhere it is left to find
   // nothing pending when it fires.
   if (QThread::currentThread() == thread()) timer_.stop();
+}
+
+bool WriteTimeout::isPendingFor(const SerialCommandPtr& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pending_ && pending_->command == command;
 }
 
 bool WriteTimeout::isPending() const {

@@ -10,12 +10,14 @@
 
 #include "protocol/SerialCommand.h"
 
-// The deferred write time-out of one adapter. The sender thread schedules it
-// after writing a command; the framing and the dispatcher cancel it; it runs
-// on the thread the object lives in (the GUI thread). Each schedule carries
-// the command it was made for, so a time-out that fires late can only ever
-// give up on that command. The deadline is kept here rather than in the
-// timer, because the GUI thread may be asleep when the schedule is made.
+// The deferred write time-out of one adapter: the clock of a sent command's
+// wait for its reply. The sender thread schedules it after writing a
+// command; the adapter moves it while the command waits and cancels it once
+// the command has left the queue; it runs on the thread the object lives in
+// (the GUI thread). Each schedule carries the command it was made for, so a
+// time-out that fires late can only ever give up on that command. The
+// deadline is kept here rather than in the timer, because the GUI thread may
+// be asleep when the schedule is made.
 class WriteTimeout : public QObject {
   Q_OBJECT
  public:
@@ -30,8 +32,12 @@ class WriteTimeout : public QObject {
   // count when the command was written).
   void schedule(const SerialCommandPtr& command, std::chrono::milliseconds delay,
                 quint64 receivedMark);
-  void cancel();
+  // Given a command, only a time-out made for it: a command answered must
+  // not cancel the time-out of the next one, which the sender may have
+  // written meanwhile.
+  void cancel(const SerialCommandPtr& command = nullptr);
   bool isPending() const;
+  bool isPendingFor(const SerialCommandPtr& command) const;
   // A pending time-out due later than `delay` from now falls due then
   // instead. GUI thread only.
   void bringForward(std::chrono::milliseconds delay);

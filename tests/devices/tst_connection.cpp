@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -653,6 +654,67 @@ class TestConnection : public QObject {
     QVERIFY(w.rdoSPIMSBFirst()->isChecked());
     QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
+  }
+
+  // A reply that begins and then trickles in a byte at a time, far faster
+  // than a reply is waited for to go on, without its line ending: Update
+  // IO1 is given up all the same once its reply has had its time, Update
+  // IO2 goes out and shows the adapter's answer to it, and nothing of the
+  // trickle is read as a reply.
+  void tricklingReplyIsGivenUpInItsTime() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(1));
+    rig.emulator.setCountingValues(true);
+    rig.emulator.silenceCommand("IO1 VALUE ?");
+    // The adapter answers IO2 only once the reply before has ended.
+    rig.emulator.holdReply("IO2 VALUE ?");
+    const QString before = w.txtValueIO(1)->text();
+    QTest::mouseClick(w.btnUpdateValueIO(1), Qt::LeftButton);
+    QTest::mouseClick(w.btnUpdateValueIO(2), Qt::LeftButton);
+    QVERIFY(emulatorReceived(rig.emulator, "IO1 VALUE ?"));
+    rig.emulator.send("-IO1 VALUE ");
+    rig.emulator.startStream("7", 1, 60, 3 * patienceMs);
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    // The rest of the trickled line, then the answer to IO2.
+    rig.emulator.stopStream();
+    rig.emulator.send("\r\n");
+    rig.emulator.releaseHeldReply();
+    PATIENT_COMPARE(w.txtValueIO(2)->text(), QStringLiteral("1"));
+    QVERIFY(rig.idle());
+    QCOMPARE(w.txtValueIO(1)->text(), before);
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 1);
+    QVERIFY(rig.log.contains("[TAVRI] tavri.writeTimeout: no whole reply to IO1 VALUE ? 5000 ms after it was "
+                             "written, given up"));
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
+  }
+
+  // The window is busy (a handler that does not return) for longer than
+  // any reply is waited for, and the reply to the command written
+  // meanwhile comes in: once the window is back, that reply answers its
+  // command; nothing is given up.
+  void replyThatCameWhileTheWindowWasBusyIsTaken() {
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    QVERIFY(rig.showPage(1));
+    rig.emulator.setCountingValues(true);
+    rig.emulator.holdReply("IO1 VALUE ?");
+    const quint64 received = w.COMPort().receivedTotal();
+    QTest::mouseClick(w.btnUpdateValueIO(1), Qt::LeftButton);
+    bool busy = false;
+    QTimer::singleShot(0, [&] {
+      // Busy from the write until past the bound, the reply come meanwhile.
+      if (!waitAsleep([&] { return rig.emulator.replyHeld(); })) return;
+      rig.emulator.releaseHeldReply();
+      busy = waitAsleep([&] { return w.COMPort().receivedTotal() > received; });
+      QThread::msleep(tavriHostAdapter::replyWaitLimitMs + 500);
+    });
+    PATIENT_VERIFY(busy);
+    PATIENT_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
+    QVERIFY(rig.idle());
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
   }
 
   // The reply has reached the system, but the port's reader thread has not

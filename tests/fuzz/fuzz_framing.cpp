@@ -10,8 +10,9 @@
 // Input: a list of steps, each a control byte (low two bits: 0 a piece of
 // text arrives now, 1 a piece arrives during the next pause, 2 the port
 // reports data, after the bridge opens or closes when bit 2 is set, 3 the
-// poll timer fires; the upper six bits give a piece's length less one)
-// followed by the piece's bytes.
+// poll timer fires, or, when bit 2 is set, a command's wait reaches a bound
+// and the framing catches up; the upper six bits give a piece's length less
+// one) followed by the piece's bytes.
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -83,7 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (step & 4) rig->toggleBridge();
         framing.COMPort_DataAvailable();
         break;
-      case 3: framing.pollTimer_Action(); break;
+      case 3:
+        if (step & 4)
+          framing.catchUp();
+        else
+          framing.pollTimer_Action();
+        break;
     }
   }
   // Inputs of even length end with a line ending, the others as they are.

@@ -1,9 +1,12 @@
 // Adapter replies of every family: any text, one reply per line, delivered
 // to the dispatcher with a command of a chosen kind at the head of the queue
-// and another queued behind it.
+// and another queued behind it. Each is also read as the framing reads a
+// delivery before the dispatcher: how much of it cannot be the head's reply.
 //
 // Input: the head's tag, the tag behind it, the head's command text up to a
 // NUL byte, then the replies separated by line feeds.
+#include <cstdlib>
+
 #include "FakeAdapterWindow.h"
 #include "FakeSeams.h"
 #include "fuzzsupport.h"
@@ -24,7 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   window.queue.add(makeCommand(command, headTag));
   window.queue.add(makeCommand(QStringLiteral("IO4 VALUE ?"), behindTag));
   window.queue.takeForSending();
-  while (!in.empty()) adapter->receiveSerial(QString::fromUtf8(in.until('\n')), window);
+  while (!in.empty()) {
+    const QByteArray reply = in.until('\n');
+    const qsizetype setAside = adapter->unclaimedLead(reply, 0, window);
+    if (setAside < 0 || setAside > reply.size()) std::abort();
+    adapter->receiveSerial(QString::fromUtf8(reply), window);
+  }
   window.queue.removeAll(true);
   boxes.shown.clear();
   return 0;

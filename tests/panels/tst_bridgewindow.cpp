@@ -570,6 +570,26 @@ class TestBridgeWindow : public QObject {
     for (QLabel* version : {w.txtFWVersion(), w.txtHWVersion(), w.txtCMDVersion()}) QCOMPARE(version->text(), QString());
   }
 
+  // An adapter left bridging by an earlier session, whose target talks
+  // without a pause (about 115200 baud): Connect writes the version query
+  // to the target, which answers nothing. The window tells that the adapter
+  // did not answer, in the time a reply is waited for, not after piling up
+  // the target's text, and reads "Connect" again.
+  void connectToAnAdapterLeftBridgingWhoseTargetNeverPauses() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    rig.emulator.startBridging();
+    rig.emulator.startStream(kTargetText, 64, 5, kEndlessMs);
+    QVERIFY(rig.showPage(0));
+    rig.click(w.btnConnDisconn());
+    PATIENT_VERIFY(!rig.boxes.shown.isEmpty());
+    QCOMPARE(rig.boxes.shown, QStringList{"The adapter did not answer, please check connection\n\n" + rig.port +
+                                          ": no answer from the adapter"});
+    PATIENT_VERIFY(rig.disconnected());
+    QVERIFY(rig.emulator.bridgeReceived().startsWith("+FWVER\n"));
+    rig.emulator.stopStream();
+  }
+
   // Stop, then Start again before the adapter has answered the stop: the
   // page shows the bridge running, and what the user sends meanwhile
   // reaches the target once the bridge has opened again.

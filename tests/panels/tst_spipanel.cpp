@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ConnectRig.h"
 #include "PanelRig.h"
 #include "panels/spi_uart_io/LogExport.h"
 #include "platform/KeyCodes.h"
@@ -537,6 +538,50 @@ class TestSpiPanel : public QObject {
     QCOMPARE(lines[3], "RX (MISO): " + rx);
     for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e.left(200)));
     QVERIFY(log.contains("[TAVRI] tavri.receiveSerial: rxData = -SPI0 MODE 0"));
+  }
+
+  // An adapter that answers each SPI command late, past the time a reply is
+  // waited for to begin (by 1 s: margin for a busy machine). Its late "-OK"
+  // is never taken for a transfer's data: the transfer that got no reply is
+  // told as failed and logs no record. Once the adapter answers in time
+  // again, the next transfer logs what the adapter answered to it.
+  void lateAnswersShiftNoRecord() {
+    testsupport::ConnectRig rig;
+    MainWindow& w = rig.window;
+    w.openFillSpiLists();
+    rig.emulator.setMode("SPI");
+    QVERIFY(rig.connect());
+    QVERIFY(rig.showPage(2));
+    testsupport::AdapterEmulator::Rule late;
+    late.delayMs = tavriHostAdapter::writeTimeoutMs + 1000;
+    rig.emulator.setRule("SPI0", late);
+    const auto transfer = [&](const QString& bytes) {
+      QTest::keyClick(w.txtSPITransfer(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(w.txtSPITransfer(), Qt::Key_Delete);
+      QTest::keyClicks(w.txtSPITransfer(), bytes);
+      QTest::mouseClick(w.btnSPITransfer(), Qt::LeftButton);
+    };
+    // Every command answered, every answer read and dealt with.
+    const auto quiet = [&] {
+      return testsupport::waitFor([&] {
+        return rig.emulator.commandsAnswered() == rig.emulator.commands().size() &&
+               w.COMPort().receivedTotal() >= rig.emulator.bytesWritten();
+      }) && rig.idle();
+    };
+    transfer("01 02");
+    PATIENT_VERIFY(rig.emulator.commands().contains("SPI0 END"));
+    QVERIFY(quiet());
+    QCOMPARE(rig.boxes.shown, QStringList{"The SPI transfer failed: the adapter did not answer."});
+    QCOMPARE(w.txtSPITransactionLog()->toPlainText(), QString());
+    rig.emulator.clearRules();
+    transfer("A5 5A");
+    PATIENT_VERIFY(w.txtSPITransactionLog()->toPlainText().contains("RX (MISO)"));
+    QVERIFY(quiet());
+    const QStringList lines = w.txtSPITransactionLog()->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 6);  // one record
+    QCOMPARE(lines[2], QStringLiteral("TX (MOSI): A5 5A"));
+    QCOMPARE(lines[3], QStringLiteral("RX (MISO): A55A"));
+    QCOMPARE(rig.boxes.shown.size(), 1);
   }
 
   // A transfer typed over several lines reaches the adapter as the bytes

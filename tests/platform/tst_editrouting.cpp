@@ -72,7 +72,7 @@ QWidget* fillLog(Window& w, const QString& log) {
     w.window.txtSPITransfer()->setPlainText(QStringLiteral("9F 00"));
     for (int record = 0; record < 4; ++record)
       w.answer(QStringLiteral("SPI0 WHR 0 2 9F00"), tavriSerialCommManagerState::writeReadSPI,
-               QStringLiteral("-SPI0 WHR C2%1").arg(record));
+               QStringLiteral("-SPI0 RXD C2%1").arg(record));
     return w.window.txtSPITransactionLog();
   }
   if (log == QLatin1String("traffic view")) {

@@ -249,9 +249,11 @@ class TestCommands : public QObject {
     row("bit order, lower case", order, "-spi0 order lsbfirst", {"updateSPIPanel(BITORDER,1)"}, false);
     row("bit order garbage", order, "-SPI0 ORDER SIDEWAYS", none, true);
     row("bit order -NG", order, "-NG", {"updateSPIPanel(BITORDER,0)"}, false);
-    row("transfer -OK", transfer, "-OK", {"appendSPITransactionLog", "spiLogTop=0"}, false);
-    row("transfer garbage", transfer, "garbage", none, true);
-    row("buffer read garbage", bufferRead, "xx", none, true);
+    // Nor is a transfer, whose data is its reply: no record with nothing
+    // received is logged, and the transfer is given up as unanswered.
+    row("transfer answered -OK", transfer, "-OK", none, false);
+    row("transfer garbage", transfer, "-SPI0 GARBAGE", none, true);
+    row("buffer read truncated", bufferRead, "-BUF0", none, true);
     row("baud", baud, "-UART0 BAUD 9600", {"updateUARTPanel(BAUD,9600,)"}, false);
     // A rate the panel cannot show reads 0, which it reports as an error.
     row("baud, no number", baud, "-UART0 BAUD ?", {"updateUARTPanel(BAUD,0,)"}, true);
@@ -276,6 +278,42 @@ class TestCommands : public QObject {
     QCOMPARE(rig.window.calls, calls);
     QCOMPARE(rig.unexpected().size(), unexpected ? 1 : 0);
     QVERIFY(!rig.adapter->uart0BridgeOpen());
+  }
+
+  // A command that gets no reply at all is given up. A transfer is then
+  // told as failed, as its "-NG" would be, and nothing of it is logged;
+  // other commands are told nothing.
+  void transferWithoutReplyIsToldAsFailed_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList none;
+    const QStringList spiFailed{"The SPI transfer failed: the adapter did not answer."};
+    QTest::newRow("SPI write-read") << "SPI0 WHR 0 1 01" << int(st::writeReadSPI) << none << spiFailed;
+    QTest::newRow("buffer read") << "BUF0 READ 1" << int(st::readBuffer) << none << spiFailed;
+    QTest::newRow("I2C read") << "I2C0 REQ 0xA0 2" << int(st::requestBytesI2C)
+                              << QStringList{"updateI2CPanel(RXDBytes,0)"} << none;
+    QTest::newRow("I2C write") << "I2C0 WRITE 0x10" << int(st::writeI2C) << QStringList{"updateI2CPanel(TXDBytes,0)"}
+                               << none;
+    QTest::newRow("I2C write-then-read") << "I2C0 WHR 0xA0 0 2 1 10" << int(st::writeHexReadI2C)
+                                         << QStringList{"updateI2CPanel(TXDBytes,0)"} << none;
+    QTest::newRow("pin value query") << "IO2 VALUE ?" << int(st::getIOPinValue0 + 2) << none << none;
+  }
+  void transferWithoutReplyIsToldAsFailed() {
+    QFETCH(QString, command);
+    QFETCH(int, tag);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, shown);
+    Rig rig;
+    QVERIFY(rig.connected);
+    rig.emulator.silenceCommand(QString());
+    rig.adapter->sendSerial(command, tag);
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QCOMPARE(rig.window.calls, calls);
+    QCOMPARE(rig.boxes.shown, shown);
+    QCOMPARE(rig.window.spiLog, QString());
   }
 
   void readBytesSkipEmptyItems() {

@@ -2,6 +2,7 @@
 
 #include "AdapterEmulator.h"
 #include "BridgeSteps.h"
+#include "EmulatorRig.h"
 #include "FakeAdapterWindow.h"
 #include "FakeSeams.h"
 
@@ -262,6 +263,102 @@ class TestDispatcher : public QObject {
     QCOMPARE(window.calls.mid(window.calls.size() - 2),
              (QStringList{"updateI2CPanel(SCANCOMPLETE,1)", "updateI2CPanel(PULL,1)"}));
     QCOMPARE(adapter->writeTimeoutsGivenUp(), 0);
+  }
+
+  // The lines ahead of a delivery that cannot be the reply of the sent head
+  // (and are set aside): the head, its tag, the delivery, and the lines of
+  // it that are someone else's.
+  void linesThatCannotBeTheHeadsReply_data() {
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QByteArray>("delivery");
+    QTest::addColumn<QByteArray>("setAside");
+    const auto row = [](const char* name, const char* head, int tag, const QByteArray& setAside,
+                        const QByteArray& reply) { QTest::newRow(name) << head << tag << setAside + reply << setAside; };
+    const char* whr = "SPI0 WHR 0 1 01";
+    row("-NG answers every command", whr, st::writeReadSPI, "", "-NG\r\n");
+    row("-OK ahead of a transfer's data", whr, st::writeReadSPI, "-OK\r\n", "-SPI0 RXD 01\r\n");
+    row("-OK ahead of a buffer read", "BUF0 READ 1", st::readBuffer, "-ok\r\n", "-BUF0 0x01\r\n");
+    row("a transfer's data ahead of a query's value", "SPI0 MODE ?", st::getSPIMode, "-I2C0 RXD 0x00\r\n",
+        "-SPI0 MODE 0\r\n");
+    row("a query's value ahead of a setting's -OK", "IO2 MODE DOUT", st::setIOPinMode0 + 2, "-IO1 VALUE LOW\r\n",
+        "-OK\r\n");
+    row("another pin's value", "IO3 MODE ?", st::getIOPinMode0 + 3, "-IO4 MODE DIN\r\n", "-io3 mode ain\r\n");
+    row("scan lines ahead of a read", "I2C0 REQ 0xA0 1", st::requestBytesI2C,
+        "-I2C0 SCAN 0xA0 OK\r\n-I2C0 SCAN OK\r\n", "-I2C0 RXD 0x00\r\n");
+    row("text that begins no reply, and an empty line", "I2C0 PULL EN", st::setI2CPullUps, "hello\r\n\r\n",
+        "-OK\r\n");
+    row("a write-then-read with nothing to read", "I2C0 WHR 0xA0 1 0 1 10", st::writeHexReadI2C, "", "-OK\r\n");
+    row("a scan's own lines", "I2C0 SCAN", st::scanI2CEntireBus, "", "-I2C0 SCAN 0xA0 OK\r\n");
+    row("a line of no known form is left to the head", whr, st::writeReadSPI, "", "-SPI0 XYZ\r\n");
+  }
+  void linesThatCannotBeTheHeadsReply() {
+    QFETCH(QString, head);
+    QFETCH(int, tag);
+    QFETCH(QByteArray, delivery);
+    QFETCH(QByteArray, setAside);
+    FakeAdapterWindow window;
+    const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    window.queue.add(makeCommand(head, tag));
+    window.queue.takeForSending();
+    QCOMPARE(delivery.left(adapter->unclaimedLead(delivery, 0, window)), setAside);
+  }
+
+  // The reply to the command before comes after that command was given up,
+  // while the next command waits: it cannot be that command's reply (a
+  // setting is answered "-OK", a transfer by its data, a query by its
+  // value), so it is set aside, and the head's own reply, right behind it,
+  // does what it does. A row per family of the head: the command given up,
+  // the head, and the window call its reply makes.
+  void lateReplyOfTheCommandBeforeIsSetAside_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("beforeTag");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<int>("headTag");
+    QTest::addColumn<QString>("call");
+    const auto row = [](const char* family, const char* before, int beforeTag, const char* head, int headTag,
+                        const char* call) {
+      QTest::newRow(family) << before << beforeTag << head << headTag << call;
+    };
+    row("device and IO pins", "IO1 VALUE ?", st::getIOPinValue0 + 1, "IO2 MODE DOUT", st::setIOPinMode0 + 2,
+        "updateIOpinMode(2,DOUT)");
+    row("I2C settings and scan", "I2C0 CLK ?", st::getI2CFrequency, "I2C0 PULL DIS", st::setI2CPullUps,
+        "updateI2CPanel(PULL,0)");
+    row("I2C transfers", "I2C0 START 0xA0", st::startI2C, "I2C0 REQ 0xA0 2", st::requestBytesI2C,
+        "updateI2CPanel(RXDBytes,1)");
+    row("SPI and buffer", "SPI0 BEGIN", st::beginSPI, "SPI0 WHR 0 2 0102", st::writeReadSPI,
+        "appendSPITransactionLog");
+    row("UART", "UART0 BAUD ?", st::getUARTBaudRate, "UART0 DATABITS 7", st::setUARTDataBits,
+        "updateUARTPanel(DATABITS,7,)");
+  }
+  void lateReplyOfTheCommandBeforeIsSetAside() {
+    QFETCH(QString, before);
+    QFETCH(int, beforeTag);
+    QFETCH(QString, head);
+    QFETCH(int, headTag);
+    QFETCH(QString, call);
+    LogCapture log;
+    EmulatorRig rig;
+    QVERIFY(rig.connect());
+    rig.emulator.holdReply(before);
+    rig.adapter->sendSerial(before, beforeTag);
+    rig.adapter->sendSerial(head, headTag);
+    // Given up unanswered; the head goes out.
+    PATIENT_VERIFY(rig.window.queue.head().command && rig.window.queue.head().command->cmd == head &&
+                   rig.window.queue.head().sent);
+    rig.emulator.releaseHeldReply();
+    PATIENT_VERIFY(rig.window.calls.contains(call));
+    PATIENT_COMPARE(rig.window.queue.size(), 0);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QStringList setAside;
+    for (const QString& e : log.entries())
+      if (e.startsWith("[TAVRI] tavri.receiveSerial: not the reply to ")) setAside << e.trimmed();
+    QCOMPARE(setAside.size(), 1);
+    QVERIFY2(setAside[0].startsWith("[TAVRI] tavri.receiveSerial: not the reply to " + head + ": -"),
+             qPrintable(setAside[0]));
+    for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
+    // A record holds the data the adapter answered to its transfer.
+    if (!rig.window.spiLog.isEmpty()) QVERIFY2(rig.window.spiLog.contains("RX (MISO): 0102\n"), qPrintable(rig.window.spiLog));
   }
 
   // A "-NG" to any command whose reply handler tells of a failure reaches

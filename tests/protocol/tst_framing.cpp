@@ -469,7 +469,9 @@ class TestFraming : public QObject {
     QCOMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1,a\nb\rc)"});
   }
 
-  void growingTextCancelsTheWriteTimeOut() {
+  // A reply that has begun leaves its command's wait to the command's
+  // time-out, which bounds it by the clock: growing text does not end it.
+  void growingTextLeavesTheWaitToTheTimeOut() {
     EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
     rig.window.commandThread.stop();  // schedule by hand below
@@ -479,7 +481,8 @@ class TestFraming : public QObject {
     rig.adapter->scheduleWriteTimeout(command, rig.window.port.receivedTotal());
     QVERIFY(rig.adapter->writeTimeoutPending());
     rig.emulator.send("-IO0 VA");
-    PATIENT_VERIFY(!rig.adapter->writeTimeoutPending());
+    PATIENT_VERIFY(rig.window.framing.resp() == "-IO0 VA");
+    QVERIFY(rig.adapter->writeTimeoutPending());
   }
 
   // Bridge traffic that piled up while the window was busy goes in

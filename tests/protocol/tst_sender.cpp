@@ -163,10 +163,12 @@ class TestSender : public QObject {
     QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() > 0; }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head);
-    rig.adapter->writeTimeout(head, mark);  // the time-out falls due before the text is framed
-    QCOMPARE(rig.window.queue.peek(), head);
-    PATIENT_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(2,LOW)"});
+    // The time-out falls due before the text is framed: the reply is read
+    // first, and answers its command.
+    rig.adapter->writeTimeout(head, mark);
+    QCOMPARE(rig.window.calls, QStringList{"updateIOPinValue(2,LOW)"});
     QCOMPARE(rig.window.queue.size(), 0);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
   void exitEndsTheThreadAndItRestarts() {

@@ -126,6 +126,11 @@ bool AdapterEmulator::bridgeOpen() const {
   return bridge_;
 }
 
+void AdapterEmulator::startBridging() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bridge_ = true;
+}
+
 QStringList AdapterEmulator::i2cWrites() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return unshared(i2cWrites_);

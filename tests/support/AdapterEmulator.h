@@ -74,6 +74,10 @@ class AdapterEmulator {
   // The serial number "+ID ?" answers with ("-ID <serial>").
   void setSerialNumber(const QString& serial);
   bool bridgeOpen() const;
+  // The adapter bridges from now on, as one left so by an earlier session
+  // whose stop never came: what it is sent goes to the target, up to the
+  // next "+++UART0".
+  void startBridging();
   // What the I2C targets were sent, one entry per transaction or
   // write-then-read: "0xA0: 01 02" (address as started, bytes in hex).
   QStringList i2cWrites() const;
@@ -105,7 +109,9 @@ class AdapterEmulator {
   // A target talking through the bridge without pause: `pattern` over and
   // over, `bytesPerTick` bytes every `tickMs` for `durationMs`, from a thread
   // of its own. Pieces are cut by byte count, inside UTF-8 characters too.
-  // The bridge's stop ends it, before its answer.
+  // The bridge's stop ends it, before its answer. Started while the adapter
+  // does not bridge, it is text the adapter itself sends (a reply that
+  // trickles in, say).
   void startStream(const QByteArray& pattern, int bytesPerTick, int tickMs, int durationMs);
   // The same stream, begun by the next "UART0 BEGIN" right after its "-OK",
   // as a target that is already talking when the bridge opens.

@@ -51,6 +51,7 @@ class FakeAdapterWindow : public AdapterWindow {
   void disconnect(QString finalCommand) override;
   serialQueue& commandQueue() override { return queue; }
   SerialPort& COMPort() override { return port; }
+  ReceiveFraming& receiveFraming() override { return framing; }
   void pollTimerOff() override { pollTimer.stop(); }
   void pollTimerStartSingleShot() override { pollTimer.start(); }
   std::shared_ptr<tavriHostAdapter> tavri() override { return adapter; }
