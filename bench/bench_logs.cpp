@@ -1,6 +1,7 @@
-// The logs of the main window as they grow, appended through the reply
-// dispatcher as the adapter's answers would append them, with the window
-// shown and painted after each append:
+// The logs of the main window as they grow, appended as the adapter's
+// answers would append them (replies through the dispatcher, bridge text
+// the way the framing delivers it), with the window shown and painted after
+// each append:
 //   - the I2C transaction log: read replies, each adding a row that becomes
 //     the selected row in view; the cost per append over the first and the
 //     last 1,000 rows and their ratio, the total, the export and Clear;
@@ -134,7 +135,9 @@ int main(int argc, char** argv) {
   reply(rig, QStringLiteral("UART0 BEGIN"), st::uartStart, QStringLiteral("-OK"));
   const QString piece = QString(1023, QLatin1Char('u')) + QLatin1Char('\n');
   const int uartSpan = std::min(100, uartKB);
-  const Costs uart = measure(uartKB, uartSpan, [&](int) { rig.adapter->receiveSerial(piece, w); });
+  // The target's text takes the framing's way to the view, not the
+  // dispatcher's.
+  const Costs uart = measure(uartKB, uartSpan, [&](int) { rig.adapter->receiveTraffic(piece, w); });
   reply(rig, QStringLiteral("+++UART0"), st::uartStop, QStringLiteral("-OK"));
   print("UART traffic", uart, uartSpan);
   return inView && written ? 0 : 1;

@@ -22,15 +22,23 @@ class AdapterWindow;
 // rather than replacing them. Lengths are compared in bytes, and a delivery
 // is decoded from UTF-8 once, whole.
 //
-// Whether text is a reply or bridge traffic is decided by the adapter's
-// bridge alone (UartBridge), never by what is queued: while the bridge runs
-// every byte is the target's, but for the answer to the bridge's stop, the
-// one command the adapter answers meanwhile, found by its form at the end
-// of what came (UartBridge::answerIn), and only in a delivery made because
-// the line went quiet that takes every byte received. While the stop
-// awaits it (or a stop given up may yet get it late), the "-OK" and "-NG"
-// lines at the end of the text are held until the line has been quiet for
-// heldTailMs: text that follows makes them the target's.
+// Whether text is a reply or bridge traffic is the bridge's to say
+// (UartBridge::reading), from its state: that a command waits in the queue
+// says nothing, since while the bridge runs the window's commands are held
+// there unanswered. While it runs every byte is the target's, but for the
+// answer to the bridge's stop, the one command the adapter answers
+// meanwhile, found by its form at the end of what came
+// (UartBridge::answerIn), and only in a delivery made because the line went
+// quiet that takes every byte received. While the stop awaits it (or a stop
+// given up may yet get it late), the "-OK" and "-NG" lines at the end of the
+// text are held until the line has been quiet for heldTailMs: text that
+// follows makes them the target's. The queue's head is looked at for the
+// two commands that change the reading, and only once they are written:
+// "UART0 BEGIN" sent and unanswered makes its reply end at its line ending
+// (deliverBridgeOpeningReply), since the target's text may follow it at
+// once; and the bridge learns from it whether, and where, its stop went
+// out (UartBridge::stopWritten), for nothing the port received before that
+// can answer it.
 //
 // A reply ends with a line ending. It is delivered at a pause of the line
 // once it has reached one; a pause before that is the host's scheduling or

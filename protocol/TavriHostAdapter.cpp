@@ -230,10 +230,10 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
     return;
   }
 
-  if (!head) {
-    if (uart0BridgeOpen()) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
-    return;
-  }
+  // With nothing queued the text answers nothing. (The target's text while
+  // the bridge runs never comes here: the framing hands it to
+  // receiveTraffic.)
+  if (!head) return;
 
   if (ReplyHandler handler = replyHandlerFor(head->cmdEnum)) handler(*this, text, window, *head);
 }

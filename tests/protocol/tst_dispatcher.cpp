@@ -159,7 +159,9 @@ class TestDispatcher : public QObject {
   void textWithEmptyQueue_data() {
     QTest::addColumn<bool>("bridgeOpen");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("bridge open: traffic") << true << QStringList{"updateUARTPanel(RXDATA,1,hello)"};
+    // The target's text reaches the view the framing's way (receiveTraffic),
+    // never through the dispatcher.
+    QTest::newRow("bridge open: dropped too") << true << QStringList{};
     QTest::newRow("bridge closed: dropped") << false << QStringList{};
   }
   void textWithEmptyQueue() {
