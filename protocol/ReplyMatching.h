@@ -20,6 +20,6 @@ bool completesHead(const serialCommand& head, const QString& text);
 // begins with "-"), or a reply of a form that answers other commands only
 // ("-OK" to a query or a transfer, another query's value, another
 // transfer's data, a scan's lines). Which forms answer each state tag is the
-// table of ReceiveSerial.cpp (kReplyFamilies); "-NG" answers every command,
+// table of ReplyTable.cpp (kReplyFamilies); "-NG" answers every command,
 // and a line of no known form is left to the head.
 qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head);

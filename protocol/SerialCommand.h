@@ -70,7 +70,7 @@ enum Value : int {
   setChipSelectWHRCS = 72,
   // One past the last tag: keep it the enumeration's last member, so that a
   // tag added before it moves it, and the reply-handler table
-  // (protocol/ReceiveSerial.cpp) fails the build until the tag has its entry.
+  // (protocol/ReplyTable.cpp) fails the build until the tag has its entry.
   afterLast
 };
 constexpr int first = 0;

@@ -1,6 +1,6 @@
 // The I2C transaction log's buttons: Clear and the export to a text file.
 #include "mainwindow/MainWindow.h"
-#include "panels/spi_uart_io/LogExport.h"
+#include "panels/LogExport.h"
 
 void MainWindow::btnI2CClearLog_Action(QPushButton*) { lstI2CTransactionLog()->RemoveAllRows(); }
 

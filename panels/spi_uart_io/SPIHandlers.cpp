@@ -4,7 +4,7 @@
 
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
-#include "panels/spi_uart_io/LogExport.h"
+#include "panels/LogExport.h"
 #include "platform/Seams.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SPIClock.h"

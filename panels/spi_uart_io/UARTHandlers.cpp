@@ -4,7 +4,7 @@
 
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
-#include "panels/spi_uart_io/LogExport.h"
+#include "panels/LogExport.h"
 #include "platform/KeyCodes.h"
 
 namespace st = tavriSerialCommManagerState;

@@ -6,7 +6,7 @@
 
 #include "ConnectRig.h"
 #include "PanelRig.h"
-#include "panels/spi_uart_io/LogExport.h"
+#include "panels/LogExport.h"
 #include "platform/KeyCodes.h"
 #include "protocol/SerialThread.h"
 #include "testmain.h"

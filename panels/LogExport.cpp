@@ -1,4 +1,4 @@
-#include "panels/spi_uart_io/LogExport.h"
+#include "panels/LogExport.h"
 
 #include <QDir>
 

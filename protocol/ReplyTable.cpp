@@ -1,5 +1,9 @@
-// The dispatcher's side of a delivery: which command it belongs to, and
-// which handler family reads a reply once it is known whose it is.
+// The table of replies: for every state tag, the replies that can answer
+// it and the family whose handler reads them. What follows from it lives
+// here too: which command a delivery belongs to (ReplyMatching.h), the
+// handler of a tag, and what a command given up without its reply tells
+// (ReplyHandlers.h). The dispatcher itself, receiveSerial, is the adapter's
+// (TavriHostAdapter.cpp).
 #include <iterator>
 
 #include "app/App.h"
