@@ -334,7 +334,7 @@ class TestI2CReplies : public QObject {
     serialQueue& queue = f.w.commandQueue();
     f.sender.stop();  // the queue moves only when the test lets it
     if (!flushed)
-      while (queue.size() < serialQueue::maxSize) f.adapter->setLEDRGB(1, 2, 3);
+      while (queue.size() < serialQueue::maxSize) f.adapter->getIOpinValue(1);
     f.write(QStringLiteral("12 34"));
     QCOMPARE(queue.size(), flushed ? 1 : serialQueue::maxSize);
     if (flushed) queue.removeAll(true);
