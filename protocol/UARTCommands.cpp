@@ -121,7 +121,11 @@ serialQueue* tavriHostAdapter::bridgeQueue() {
   return window ? &window->commandQueue() : nullptr;
 }
 
-SerialCommandPtr tavriHostAdapter::queueBridgeCommand(const QString& text, int tag) { return sendSerial(text, tag); }
+SerialCommandPtr tavriHostAdapter::queueBridgeCommand(const QString& text, int tag) {
+  // The bridge's start and stop are never refused for room: a stop held
+  // back by the commands that wait for it would leave the adapter bridging.
+  return sendSerial(text, tag, QueueRoom::kept);
+}
 
 void tavriHostAdapter::bridgeChanged() {
   // Only the connected adapter's bridge is on the page.
@@ -143,13 +147,6 @@ void tavriHostAdapter::performAfterStop(const QString& word) {
   } else if (equals(word, QStringLiteral("BTLDR"))) {
     window->updateDeviceFirmware(false, false, false);
   } else {
-    setOperationMode(word);
-    if (equals(word, QStringLiteral("SPI"))) {
-      getSPIFrequencyKHz();
-      getSPIBitOrder();
-      getSPIMode();
-      getSPITXBits();
-      setSPIChipSelectPin();
-    }
+    switchOperationMode(word);
   }
 }

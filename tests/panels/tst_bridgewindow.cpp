@@ -16,6 +16,7 @@
 
 #include "ConnectRig.h"
 #include "TestHttpsServer.h"
+#include "UserInput.h"
 #include "testmain.h"
 
 using namespace testsupport;
@@ -257,6 +258,85 @@ class TestBridgeWindow : public QObject {
     PATIENT_VERIFY(rig.traffic().size() > shown + 1000);
     QCOMPARE(rig.leavesAtOnce(pressed), QString());
     QVERIFY2(rig.emulator.streaming(), "the second press waited for the target to fall silent");
+  }
+
+  // The window's settings and queries wait in the queue while the bridge
+  // runs: an AOUT slider moved through 70 values with the keyboard, or a
+  // pin's Update pressed 70 times, more queries than the queue takes (each
+  // one refused is told, and so is text then sent to the target, which is
+  // neither shown as sent nor taken from its field). Stop UART Bridge, or
+  // Disconnect, still reaches the adapter: the bridge stops, the adapter
+  // ends at the value the slider shows, and after a Disconnect the next
+  // Connect finds it answering.
+  void commandsHeldByTheBridgeNeverHoldBackItsStop_data() {
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("button");
+    for (const char* fill : {"slider", "Update"}) {
+      QTest::addRow("%s, Stop UART Bridge", fill) << fill << "btnUARTStartStop";
+      QTest::addRow("%s, Disconnect", fill) << fill << "btnConnDisconn";
+    }
+  }
+  void commandsHeldByTheBridgeNeverHoldBackItsStop() {
+    QFETCH(QString, fill);
+    QFETCH(QString, button);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connectByButton());
+    QVERIFY(rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN, read with Update
+    QVERIFY(pickRow(w.cboModeIO(1), 3));  // AOUT, set with the slider
+    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible() && w.sldOutValueIO(1)->isVisible());
+    QVERIFY(rig.quiet());
+    QVERIFY(rig.uartModeByButton(rig.emulator));
+    QVERIFY(rig.startBridgeByButton());
+    QVERIFY(rig.showPage(1));
+    QSlider* slider = w.sldOutValueIO(1);
+    int shown = 0;
+    if (fill == "slider") {
+      rig.click(slider);
+      shown = slider->value() + 70;
+      for (int i = 0; i < 70; ++i) QTest::keyClick(slider, Qt::Key_Right);
+    } else {
+      for (int i = 0; i < 70; ++i) rig.click(w.btnUpdateValueIO(0));
+    }
+    const QString refused = "Too many commands are waiting for the adapter: the command \"IO0 VALUE ?\" was not "
+                            "sent. Please try again in a moment.";
+    QCOMPARE(rig.boxes.shown, fill == "slider" ? QStringList{} : QStringList(70 - serialQueue::maxSize, refused));
+    QVERIFY(rig.showPage(4));
+    const QString traffic = rig.traffic();
+    rig.click(w.txtUartTransmit());
+    QTest::keyClicks(w.txtUartTransmit(), "hello target");
+    rig.click(w.btnUARTSend());
+    if (fill == "Update") {
+      QCOMPARE(rig.boxes.shown.last(), QStringLiteral("Too many commands are waiting for the adapter: the text for "
+                                                      "the UART bridge was not sent. Please try again in a moment."));
+      QCOMPARE(rig.traffic(), traffic);
+      QCOMPARE(w.txtUartTransmit()->text(), QStringLiteral("hello target"));
+    } else {
+      PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello target"));
+      QCOMPARE(w.txtUartTransmit()->text(), QString());
+    }
+    const qsizetype before = rig.emulator.commands().size();
+    QVERIFY(rig.showPage(button == "btnUARTStartStop" ? 4 : 0));
+    rig.click(w.layoutHost().control<QPushButton>(button));
+    PATIENT_VERIFY(rig.emulator.commands().mid(before).contains("+++UART0") && !rig.emulator.bridgeOpen());
+    QVERIFY2(!rig.emulator.bridgeReceived().contains("IO"), rig.emulator.bridgeReceived().constData());
+    QVERIFY(!rig.traffic().contains("IO"));
+    if (button == "btnConnDisconn") {
+      PATIENT_VERIFY(rig.disconnected());
+      QVERIFY(rig.connectByButton());
+      QCOMPARE(rig.emulator.commands().filter("+FWVER").size(), 2);
+      return;
+    }
+    PATIENT_COMPARE(rig.bridgeCaption(), kStopped);
+    QVERIFY(rig.quiet());
+    if (fill == "slider") {
+      QCOMPARE(slider->value(), shown);
+      QCOMPARE(w.txtValueIO(1)->text(), QString::number(shown));
+      QCOMPARE(rig.emulator.commands().filter("IO1 VALUE ").last(), "IO1 VALUE " + QString::number(shown));
+    } else {
+      QCOMPARE(rig.emulator.commands().mid(before).count("IO0 VALUE ?"), serialQueue::maxSize);
+    }
   }
 
   // Update FW pressed; while the update server is being asked, the user

@@ -582,6 +582,51 @@ class TestCommands : public QObject {
     QCOMPARE(sleptMs, slept);
   }
 
+  // The commands of one action at a queue that has room for all of them,
+  // or for all but one: they go in together, or none of them does and the
+  // user is told once what was not sent. A sequence's first command alone
+  // needs room.
+  void actionsGoInWholeOrNotAtAll_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<QString>("what");
+    const auto row = [](const char* name, const char* v, Call c, int n, const char* what) {
+      QTest::newRow(name) << QString(v) << c << n << QString(what);
+    };
+    row("register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", false); }, 4,
+        "the register read");
+    row("16-bit register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", true); },
+        5, "the register read");
+    row("buffer write", "0", [](Rig& r) { r.adapter->writeBytesI2C("0xA0", "0x01 0x02", false); }, 5,
+        "the I2C write");
+    row("buffered write sequence", "0", [](Rig& r) { writeBytesI2CSequence::start(*r.adapter, 0xA0, "01", false); },
+        1, "the I2C write");
+    row("switch to SPI mode", "5", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 6,
+        "the switch to SPI mode");
+    row("switch to SPI mode, chip select by pin", "4", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 7,
+        "the switch to SPI mode");
+  }
+  void actionsGoInWholeOrNotAtAll() {
+    QFETCH(QString, version);
+    QFETCH(Call, call);
+    QFETCH(int, commands);
+    QFETCH(QString, what);
+    for (const bool room : {true, false}) {
+      Rig rig(version);
+      rig.window.commandThread.stop();  // what waits stays waiting
+      const int waiting = serialQueue::maxSize - commands + (room ? 0 : 1);
+      for (int i = 0; i < waiting; ++i) QVERIFY(rig.adapter->sendSerial("IO0 VALUE ?", st::getIOPinValue0));
+      call(rig);
+      QCOMPARE(rig.window.queue.size(), room ? int(serialQueue::maxSize) : waiting);
+      const QStringList told{"Too many commands are waiting for the adapter: " + what +
+                             " was not sent. Please try again in a moment."};
+      QCOMPARE(rig.boxes.shown, room ? QStringList{} : told);
+      // A sequence refused whole waits for nothing.
+      if (commands == 1) QCOMPARE(bool(rig.adapter->activeSequence), room);
+    }
+  }
+
   void blankPayloadWritesNothing() {
     Rig rig("0");
     QVERIFY(!writeBytesI2CSequence::start(*rig.adapter, 0xA0, "   ", false));
