@@ -71,10 +71,17 @@ bool UartBridge::queueBegin() {
 
 bool UartBridge::queueStop() {
   lateAnswerAfter_.reset();
-  if (!host_.queueBridgeCommand(QStringLiteral("+++UART0"), st::uartStop)) return false;
+  if (!host_.queueBridgeCommand(QStringLiteral("+++UART0"), st::uartStop)) {
+    // Never taken for a closed bridge: the adapter bridges on as far as
+    // anyone knows, as after a stop that failed.
+    log(QStringLiteral("+++UART0 could not be sent, the adapter bridges on as far as is known"));
+    return false;
+  }
   stopQueuedAt_ = now();
   return true;
 }
+
+void UartBridge::stopOrFail() { enter(queueStop() ? State::stopping : State::stopFailed); }
 
 void UartBridge::startPressed() {
   switch (state_) {
@@ -84,10 +91,14 @@ void UartBridge::startPressed() {
       return;
     case State::openingThenStop:
     case State::stopping:
-      // The latest press wins: the bridge runs again once the answer is in,
-      // and an action that waited for its stop no longer does.
-      if (!sameWord(word_, "NONE")) log(QStringLiteral("the bridge is started again, ") + word_ + " dropped");
-      word_ = none;
+      // An action waits for this stop (Exit, Disconnect, a mode, a
+      // firmware update): it takes the adapter elsewhere once the stop is
+      // answered, so the bridge does not open again meanwhile.
+      if (!sameWord(word_, "NONE")) {
+        log(QStringLiteral("Start changes nothing, ") + word_ + QStringLiteral(" waits for the stop"));
+        return;
+      }
+      // Started again after a plain Stop: it runs again once the answer is in.
       enter(state_ == State::stopping ? State::stoppingThenOpen : State::opening);
       return;
     default: return;
@@ -99,9 +110,7 @@ void UartBridge::stopPressed() {
     case State::opening: return enter(State::openingThenStop);
     case State::stoppingThenOpen: return enter(State::stopping);
     case State::open:
-    case State::stopFailed:
-      if (queueStop()) enter(State::stopping);
-      return;
+    case State::stopFailed: return stopOrFail();
     default: return;
   }
 }
@@ -118,9 +127,8 @@ bool UartBridge::stopThen(const QString& word) {
       }
       [[fallthrough]];
     case State::open:
-      if (!queueStop()) return false;
       word_ = word;
-      enter(State::stopping);
+      stopOrFail();
       return true;
     case State::opening:
     case State::openingThenStop:
@@ -168,11 +176,8 @@ void UartBridge::settle() {
   switch (outcome) {
     case Outcome::none: return;
     case Outcome::opened:
-      if (state_ == State::openingThenStop) {
-        if (queueStop()) return enter(State::stopping);
-        // The stop could not be queued: the page offers it again.
-        word_ = none;
-      }
+      // Stopped meanwhile: the stop goes now, what waits for it kept.
+      if (state_ == State::openingThenStop) return stopOrFail();
       return enter(State::open);
     case Outcome::refused:
       log(QStringLiteral("the adapter did not open the bridge"));

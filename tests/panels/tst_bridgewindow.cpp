@@ -339,6 +339,33 @@ class TestBridgeWindow : public QObject {
     }
   }
 
+  // Exit pressed while the bridge runs, and Start UART Bridge pressed while
+  // the adapter holds back its answer to the stop: the press changes
+  // nothing, and the Exit is not cancelled. The application quits once the
+  // stop is answered, the adapter no longer bridging.
+  void startWhileExitWaitsForTheStop() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.holdReply("+++UART0");
+    const auto press = [&] {
+      rig.click(w.btnExit());
+      QVERIFY(waitFor([&] { return rig.emulator.replyHeld(); }));
+      QCOMPARE(rig.bridgeCaption(), kStopped);
+      rig.click(w.btnUARTStartStop());
+      QCOMPARE(rig.bridgeCaption(), kStopped);
+      rig.emulator.releaseHeldReply();
+    };
+    // Started again instead: the adapter bridges once more.
+    const auto startedAgain = [&] {
+      return rig.emulator.commands().count("UART0 BEGIN") > 1 && rig.quietNow(rig.emulator);
+    };
+    QCOMPARE(outcomeOf(press, startedAgain), kQuit);
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+  }
+
   // Update FW pressed; while the update server is being asked, the user
   // enters UART mode and starts the bridge. Continuing the update stops
   // the bridge first: the reboot command goes to the adapter, never to the

@@ -18,14 +18,15 @@ struct Rig : UartBridge::Host {
   QByteArray toAdapter, toTarget;
   QStringList performed;
   bool actNow = false;  // what the last stopThen said
+  bool portFails = false;  // nothing of the bridge's can be sent
 
   Rig() {
     bridge.now = [this] { return clock; };
   }
   serialQueue* bridgeQueue() override { return &queue; }
   SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override {
-    const SerialCommandPtr c = makeCommand(text, tag);
-    return queue.add(c) ? c : nullptr;
+    const SerialCommandPtr c = makeCommand(text, tag, false, QueueRoom::kept);
+    return !portFails && queue.add(c) ? c : nullptr;
   }
   void bridgeChanged() override {}
   void performAfterStop(const QString& word) override { performed << word; }
@@ -72,6 +73,7 @@ struct Rig : UartBridge::Host {
     } else if (e == "led") queue.add(makeCommand("+LED 9 0 0", st::setLED));
     else if (e == "query") queue.add(makeCommand("UART0 BAUD ?", st::getUARTBaudRate));
     else if (e == "text") queue.add(makeCommand("hi", st::uartSendRaw));
+    else if (e == "portfails") portFails = true;
     else actNow = !bridge.stopThen(e.toUpper());  // the bridge-stop prelude of an action
     wire();
   }
@@ -142,6 +144,12 @@ class TestUartBridge : public QObject {
                                                 << "reply" << QByteArray() << QByteArray() << "EXIT" << false;
     row("openingThenStop: Start again") << "start stop" << "openingThenStop" << "start ok" << "open" << stop
                                         << "bridge" << QByteArray() << QByteArray() << "" << false;
+    row("openingThenStop: Start keeps the pending Exit")
+        << "start exit" << "openingThenStop" << "start ok ok" << "closed" << start << "reply"
+        << QByteArray("+++UART0\n") << QByteArray() << "EXIT" << false;
+    row("openingThenStop: -OK, the stop not sent") << "start exit" << "openingThenStop" << "portfails ok"
+                                                   << "stopFailed" << stop << "bridge" << QByteArray() << QByteArray()
+                                                   << "" << false;
     // open
     row("open: Stop") << "start ok" << "open" << "stop" << "stopping" << start << "answer"
                       << QByteArray("+++UART0\n") << QByteArray() << "" << false;
@@ -154,6 +162,10 @@ class TestUartBridge : public QObject {
         << QByteArray() << "" << false;
     row("open: Exit") << "start ok" << "open" << "exit" << "stopping" << start << "answer"
                       << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    row("open: Exit, the stop not sent") << "start ok" << "open" << "portfails exit" << "stopFailed" << stop
+                                         << "bridge" << QByteArray() << QByteArray() << "" << false;
+    row("open: Stop, the stop not sent") << "start ok" << "open" << "portfails stop" << "stopFailed" << stop
+                                         << "bridge" << QByteArray() << QByteArray() << "" << false;
     // stopping
     row("stopping: -OK") << "start ok stop" << "stopping" << "ok" << "closed" << start << "reply" << QByteArray()
                          << QByteArray() << "" << false;
@@ -173,6 +185,10 @@ class TestUartBridge : public QObject {
                               << QByteArray() << QByteArray() << "" << false;
     row("stopping: Start waits for the answer") << "start ok stop" << "stopping" << "start" << "stoppingThenOpen"
                                                 << stop << "answer" << QByteArray() << QByteArray() << "" << false;
+    row("stopping: Start keeps the pending Exit") << "start ok exit" << "stopping" << "start ok" << "closed" << start
+                                                  << "reply" << QByteArray() << QByteArray() << "EXIT" << false;
+    row("stopping: Start keeps a pending mode") << "start ok spi" << "stopping" << "start" << "stopping" << start
+                                                << "answer" << QByteArray() << QByteArray() << "" << false;
     row("stopping: the query held, no BEGIN to the target")
         << "start ok stop" << "stopping" << "query start ng" << "stopFailed" << stop << "bridge" << QByteArray()
         << QByteArray() << "" << false;
@@ -192,6 +208,9 @@ class TestUartBridge : public QObject {
     // stopFailed
     row("stopFailed: Exit acts now") << "start ok exit ng" << "stopFailed" << "exit" << "stopFailed" << stop
                                      << "bridge" << QByteArray() << QByteArray() << "" << true;
+    row("stopFailed: Exit acts now after a stop not sent") << "start ok portfails exit" << "stopFailed" << "exit"
+                                                           << "stopFailed" << stop << "bridge" << QByteArray()
+                                                           << QByteArray() << "" << true;
     row("stopFailed: Disconnect again acts now") << "start ok disconnect timeout" << "stopFailed" << "disconnect"
                                                  << "stopFailed" << stop << "answer" << QByteArray() << QByteArray()
                                                  << "" << true;
