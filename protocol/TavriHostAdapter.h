@@ -204,8 +204,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // The bridge-stop prelude's adapter half: false when `word` may be done
   // now (no bridge runs, or Exit and Disconnect after a stop that failed);
   // otherwise the bridge is being stopped and the adapter's confirmation
-  // of the stop performs `word` (UartBridge::stopThen).
-  bool stopUARTBridgeThen(const QString& word);
+  // of the stop performs `word` (UartBridge::stopThen): `action`, the very
+  // code its caller runs without the bridge, or, given none, the switch
+  // to the operating mode `word` names.
+  bool stopUARTBridgeThen(const QString& word, std::function<void()> action = {});
 
   // The UART bridge, as the adapter runs it.
   UartBridge& bridge() { return bridge_; }
@@ -273,7 +275,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override;
   void bridgeChanged() override;
   // Once the adapter has confirmed the stop, the action that waited for it.
-  void performAfterStop(const QString& word) override;
+  void performAfterStop(const QString& word, const std::function<void()>& action) override;
 };
 
 using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

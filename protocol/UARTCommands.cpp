@@ -114,7 +114,9 @@ void tavriHostAdapter::setUartBaudRate(qint64 rate) {
   sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate);
 }
 
-bool tavriHostAdapter::stopUARTBridgeThen(const QString& word) { return bridge_.stopThen(word); }
+bool tavriHostAdapter::stopUARTBridgeThen(const QString& word, std::function<void()> action) {
+  return bridge_.stopThen(word, std::move(action));
+}
 
 serialQueue* tavriHostAdapter::bridgeQueue() {
   AdapterWindow* window = AdapterWindow::mainWindow();
@@ -133,20 +135,11 @@ void tavriHostAdapter::bridgeChanged() {
   if (window && window->tavri().get() == this) window->showUartBridge(bridge_.shownRunning(), bridge_.settingsLocked());
 }
 
-void tavriHostAdapter::performAfterStop(const QString& word) {
-  AdapterWindow* window = AdapterWindow::mainWindow();
-  if (!window) return;
-  // A disconnect drops this object from the device list.
+void tavriHostAdapter::performAfterStop(const QString& word, const std::function<void()>& action) {
+  // What its caller does without the bridge (a disconnect may drop this
+  // object from the device list meanwhile).
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-  if (equals(word, QStringLiteral("DISCONNECT"))) {
-    disconnect(QString(), *window);
-  } else if (equals(word, QStringLiteral("+RESET")) || equals(word, QStringLiteral("+BTLDR"))) {
-    disconnect(word.toUpper(), *window);
-  } else if (equals(word, QStringLiteral("EXIT"))) {
-    window->quitApplication();
-  } else if (equals(word, QStringLiteral("BTLDR"))) {
-    window->updateDeviceFirmware(false, false, false);
-  } else {
-    switchOperationMode(word);
-  }
+  if (action) return action();
+  // A word that came alone is an operating mode.
+  switchOperationMode(word);
 }

@@ -115,7 +115,7 @@ void UartBridge::stopPressed() {
   }
 }
 
-bool UartBridge::stopThen(const QString& word) {
+bool UartBridge::stopThen(const QString& word, std::function<void()> action) {
   switch (state_) {
     case State::closed: return false;
     case State::stopFailed:
@@ -128,17 +128,20 @@ bool UartBridge::stopThen(const QString& word) {
       [[fallthrough]];
     case State::open:
       word_ = word;
+      action_ = std::move(action);
       stopOrFail();
       return true;
     case State::opening:
     case State::openingThenStop:
       word_ = word;
+      action_ = std::move(action);
       state_ = State::openingThenStop;
       host_.bridgeChanged();  // the word too may change the page
       return true;
     case State::stopping:
     case State::stoppingThenOpen:
       word_ = word;
+      action_ = std::move(action);
       state_ = State::stopping;
       host_.bridgeChanged();
       return true;
@@ -227,6 +230,7 @@ void UartBridge::sessionEnded() {
   outcome_ = Outcome::none;
   if (!sameWord(word_, "NONE")) log(QStringLiteral("the connection ended, ") + word_ + " dropped");
   word_ = none;
+  action_ = nullptr;
   // The connection's queue is being emptied: what waited there goes with it.
   policy_ = Policy::answering;
   const bool changed = state_ != State::closed;
@@ -262,11 +266,12 @@ void UartBridge::closedThen() {
 
 void UartBridge::runPendingWord() {
   const QString word = std::exchange(word_, none);
+  const std::function<void()> action = std::exchange(action_, nullptr);
   if (sameWord(word, "NONE")) return;
   // Cleared before it runs: a disconnect or a dialog that lets events run
   // must not find it still pending.
   host_.bridgeChanged();
-  host_.performAfterStop(word);
+  host_.performAfterStop(word, action);
 }
 
 UartBridge::Passage UartBridge::passage(const serialCommand& command) const {

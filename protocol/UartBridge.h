@@ -92,8 +92,9 @@ class UartBridge {
     virtual SerialCommandPtr queueBridgeCommand(const QString& text, int tag) = 0;
     // The bridge changed: the page shows it as it now stands.
     virtual void bridgeChanged() = 0;
-    // The action that waited for the bridge to stop (never "NONE").
-    virtual void performAfterStop(const QString& word) = 0;
+    // The action that waited for the bridge to stop: `word` (never "NONE")
+    // and what its caller gave to be done then (may be empty).
+    virtual void performAfterStop(const QString& word, const std::function<void()>& action) = 0;
   };
 
   // The answer to a stop is given up this long after the stop was queued,
@@ -131,9 +132,9 @@ class UartBridge {
   void startPressed();
   void stopPressed();
   // The bridge must stop before `word` is done: false when it may be done
-  // now; otherwise the bridge is being stopped and `word` is done once the
-  // adapter confirms the stop.
-  bool stopThen(const QString& word);
+  // now; otherwise the bridge is being stopped and `word`, with `action`,
+  // is done once the adapter confirms the stop.
+  bool stopThen(const QString& word, std::function<void()> action = {});
   // `command` is answered by `reply`, as the dispatcher takes the command
   // off the queue. Runs under the queue's lock, so that the sender takes
   // the next command knowing what the adapter does with it: it changes
@@ -201,6 +202,7 @@ class UartBridge {
   State state_ = State::closed;
   std::atomic<Policy> policy_{Policy::answering};
   QString word_ = QStringLiteral("NONE");
+  std::function<void()> action_;
   Outcome outcome_ = Outcome::none;
   Clock::time_point stopQueuedAt_{};
   // Where the last stop given up was written, and until when its answer

@@ -276,8 +276,8 @@ class TestConnection : public QObject {
     }
     if (button == "btnSwitchDap") {
       QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
-      QVERIFY(rig.log.contains("[TAVRI] updateDeviceFirmware: silent = false, switch = false, toDap = false") ||
-              rig.log.contains("[TAVRI] updateDeviceFirmware: silent = 0, switch = 0, toDap = 0"));
+      // The switch the button asks for, not a plain firmware check.
+      QVERIFY(rig.log.contains("[TAVRI] updateDeviceFirmware: silent = 0, switch = 1, toDap = 1"));
       return;
     }
     PATIENT_COMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));

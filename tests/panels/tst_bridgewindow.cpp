@@ -198,6 +198,16 @@ struct BridgeWindow : ConnectRig {
   }
 };
 
+// A firmware manifest the update server hands out: `version`, at a file of
+// its own whose checksum it gives.
+QByteArray firmwareManifest(const TestHttpsServer& server, const QString& version) {
+  const QByteArray firmware(5000, '\x5a');
+  return QString("{\"version\":\"%1\",\"url\":\"%2\",\"checksum\":\"%3\"}")
+      .arg(version, server.url("/fw/app.fig").toString(),
+           QString(QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()))
+      .toUtf8();
+}
+
 // The two ways of leaving that stop a running bridge first, a row each.
 void leavingButtonRows() {
   QTest::addColumn<QString>("button");
@@ -336,6 +346,81 @@ class TestBridgeWindow : public QObject {
       QCOMPARE(rig.emulator.commands().filter("IO1 VALUE ").last(), "IO1 VALUE " + QString::number(shown));
     } else {
       QCOMPARE(rig.emulator.commands().mid(before).count("IO0 VALUE ?"), serialQueue::maxSize);
+    }
+  }
+
+  // Each Device page button pressed while the bridge runs does, once the
+  // adapter has answered the stop, what it does when no bridge runs: what
+  // reaches the adapter, the waits, the list rebuilt once the adapter is
+  // back from its restart (it leaves USB meanwhile), the count the rebuild
+  // waits for, and the firmware the update server is asked for.
+  void deviceButtonsDoTheirOwnWorkAfterTheStop_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("outcome");
+    const auto row = [](const char* name, const char* button, const char* sent, const char* slept,
+                        const char* connect, int count, const char* asked) {
+      QTest::newRow(name) << button
+                          << QStringList{QString("sent: ") + sent, QString("slept: ") + slept,
+                                         QString("rows: 1, ") + connect, QString("count: %1").arg(count),
+                                         QString("asked: ") + asked};
+    };
+    row("Reset", "btnReset", "+RESET", "1000", "Connect", 1, "");
+    row("Bootloader", "btnBtldr", "+BTLDR", "1000 1500", "Connect", 1, "");
+    row("Update FW", "btnCheckForFWUpdate", "", "", "Disconnect", 1, "/fw/zeru/latest/latest.json");
+    row("Switch to DAPLink", "btnSwitchDap", "", "", "Disconnect", 0, "/fw/zeru/latest/latest_dap.json");
+  }
+  void deviceButtonsDoTheirOwnWorkAfterTheStop() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, outcome);
+    for (const bool bridging : {false, true}) {
+      LocalUpdateServer local;
+      BridgeWindow rig;
+      MainWindow& w = rig.window;
+      // The window trusts the test server before it first asks it.
+      w.tavriCDN()->addCaCertificates({local.certs.ca()});
+      QString error;
+      QVERIFY2(local.start(&error), qPrintable(error));
+      local.server->answer("/fw/zeru/latest/latest.json", 200, firmwareManifest(*local.server, "1.2.0"));
+      local.server->answer("/fw/zeru/latest/latest_dap.json", 200, firmwareManifest(*local.server, "0.0.1"));
+      // The adapter leaves USB as it restarts, and is back by the list's
+      // next look.
+      const std::function<void(int)> connectRigSleep = rig.onSleep;
+      bool gone = false;
+      rig.onSleep = [&](int ms) {
+        connectRigSleep(ms);
+        if (ms == 1000 && !rig.finalCommandSeen.isEmpty() && !gone) {
+          rig.unplug(rig.port);
+          gone = true;
+        } else if (ms == discoveryPauseMs && gone) {
+          rig.plug(rig.port, "ZR1");
+        }
+      };
+      rig.emulator.setMode("UART");
+      QVERIFY(rig.connectByButton());
+      if (bridging) QVERIFY(rig.startBridgeByButton());
+      PATIENT_VERIFY(local.server->requests().contains("/fw/zeru/latest/latest.json") &&
+                     !downloadGoing(*w.tavriCDN()));
+      QVERIFY(rig.showPage(0));
+      rig.boxes.dialogAnswers = {false};  // an offered update is declined
+      const qsizetype sent = rig.emulator.commands().size(), asked = local.server->requests().size();
+      const qsizetype told = rig.boxes.shown.size() + qsizetype(rig.boxes.dialogs.size());
+      rig.sleeps.clear();
+      rig.click(w.layoutHost().control<QPushButton>(button));
+      // The update server's answer is told (a box, or the offer), or the
+      // window has ended the connection.
+      PATIENT_VERIFY(rig.boxes.shown.size() + qsizetype(rig.boxes.dialogs.size()) > told || rig.disconnected());
+      QVERIFY(!rig.emulator.bridgeOpen());
+      QStringList slept;
+      for (const int ms : rig.sleeps)
+        if (ms != discoveryPauseMs) slept << QString::number(ms);
+      QStringList commands = rig.emulator.commands().mid(sent);
+      commands.removeAll("+++UART0");
+      const QString connect = rig.connectCaption() + (w.btnConnDisconn()->isEnabled() ? "" : " (disabled)");
+      const QStringList got{"sent: " + commands.join(' '), "slept: " + slept.join(' '),
+                            QString("rows: %1, %2").arg(rig.rows().size()).arg(connect),
+                            "count: " + QString::number(w.deviceCountBeforeReset),
+                            "asked: " + local.server->requests().mid(asked).filter("/fw/").join(' ')};
+      QCOMPARE(got, outcome);
     }
   }
 

@@ -466,12 +466,13 @@ class TestCommands : public QObject {
   }
 
   // The bridge runs; a caller's word waits for the adapter to confirm the
-  // stop, and then its action runs.
+  // stop, and then the action given with it runs, once, the word cleared by
+  // then. A word given without one is an operating mode: the mode switch.
   void bridgeStopRunsPendingAction_data() {
     QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("withAction");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<int>("slept");
     const QStringList bridge{"UART0 BEGIN", "+++UART0"};
     // The page shows the bridge running, its traffic, then the bridge
     // stopped from the moment the stop is asked for.
@@ -480,53 +481,42 @@ class TestCommands : public QObject {
     // the adapter has answered.
     const QStringList locked{"uartBridge=running", "updateUARTPanel(RXDATA,1,hello)", "uartBridge=stopped, locked",
                              "uartBridge=stopped"};
-    QTest::newRow("NONE") << "NONE" << bridge << traffic << 0;
-    QTest::newRow("disconnect, lower case") << "disconnect" << bridge
-                                            << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect()"}
-                                            << 0;
-    QTest::newRow("+RESET") << "+RESET" << bridge + QStringList{"+RESET"}
-                            << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect(+RESET)"} << 1000;
-    QTest::newRow("+BTLDR") << "+BTLDR" << bridge + QStringList{"+BTLDR"}
-                            << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect(+BTLDR)"} << 1000;
-    QTest::newRow("EXIT") << "EXIT" << bridge << locked + QStringList{"quitApplication"} << 0;
-    QTest::newRow("BTLDR") << "BTLDR" << bridge << locked + QStringList{"updateDeviceFirmware(0,0,0)"} << 0;
-    QTest::newRow("SPI") << "SPI"
+    const QStringList ran{"action, word NONE"};
+    QTest::newRow("NONE") << "NONE" << false << bridge << traffic;
+    QTest::newRow("disconnect, lower case") << "disconnect" << true << bridge << traffic + ran;
+    QTest::newRow("+RESET") << "+RESET" << true << bridge << traffic + ran;
+    QTest::newRow("EXIT") << "EXIT" << true << bridge << locked + ran;
+    QTest::newRow("BTLDR") << "BTLDR" << true << bridge << locked + ran;
+    QTest::newRow("SPI") << "SPI" << false
                          << bridge + QStringList{"+MODE 0 SPI", "SPI0 CLK ?", "SPI0 ORDER ?", "SPI0 MODE ?",
                                                  "SPI0 TXBITS ?", "SPI0 WHRCS 0 0 0 0", "+MODE 0 ?"}
                          << traffic + QStringList{"updateIOPinChipSelect(0)", "cboSPIClockFreq=0",
                                                   "updateSPIPanel(BITORDER,1)", "updateSPIPanel(MODE,0)",
                                                   "updateSPIPanel(BITSPERTRANSFER,8)", "updateTabsBasedOnMode(SPI)",
-                                                  "lblModeFooter=Mode: SPI"}
-                         << 0;
-    QTest::newRow("a mode outside the table") << "UART" << bridge + QStringList{"+MODE 0 UART", "+MODE 0 ?"}
+                                                  "lblModeFooter=Mode: SPI"};
+    QTest::newRow("a mode outside the table") << "UART" << false << bridge + QStringList{"+MODE 0 UART", "+MODE 0 ?"}
                                               << traffic + QStringList{"updateTabsBasedOnMode(UART)",
-                                                                       "lblModeFooter=Mode: UART"}
-                                              << 0;
+                                                                       "lblModeFooter=Mode: UART"};
   }
   void bridgeStopRunsPendingAction() {
     QFETCH(QString, word);
+    QFETCH(bool, withAction);
     QFETCH(QStringList, sent);
     QFETCH(QStringList, calls);
-    QFETCH(int, slept);
     Rig rig;
-    int sleptMs = 0;
-    rig.adapter->sleep = [&](int ms) {
-      sleptMs += ms;
-      // What the GUI sleeps for: the sender writing the final command.
-      rig.emulator.waitForCommands(sent.size());
-    };
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     rig.emulator.send("hello");
     PATIENT_VERIFY(rig.window.calls.contains("updateUARTPanel(RXDATA,1,hello)"));
-    QVERIFY(rig.adapter->stopUARTBridgeThen(word));
+    std::function<void()> action;
+    if (withAction)
+      action = [&] { rig.window.calls << "action, word " + rig.adapter->ActivateModeAfterUARTBridgeStop(); };
+    QVERIFY(rig.adapter->stopUARTBridgeThen(word, action));
     QVERIFY(rig.settle());
     QCOMPARE(rig.emulator.commands(), sent);
     QCOMPARE(rig.window.calls, calls);
-    QCOMPARE(sleptMs, slept);
     QVERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QString("NONE"));
-    if (slept) QCOMPARE(rig.window.port.lineChangeNotification(), QList<int>());
   }
 
   // A stop answered "-NG" leaves the bridge open and the application
@@ -541,20 +531,21 @@ class TestCommands : public QObject {
     fail.times = 1;
     rig.emulator.setRule("+++UART0", fail);
     rig.window.calls.clear();
-    QVERIFY(rig.adapter->stopUARTBridgeThen("EXIT"));
+    const auto quit = [&] { rig.window.calls << "quit"; };
+    QVERIFY(rig.adapter->stopUARTBridgeThen("EXIT", quit));
     QVERIFY(rig.settle());
     QVERIFY(rig.adapter->uart0BridgeOpen());
     QVERIFY(rig.emulator.bridgeOpen());
     QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QString("EXIT"));
     QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=running"}));
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to uartStop"));
-    QVERIFY(!rig.adapter->stopUARTBridgeThen("EXIT"));
+    QVERIFY(!rig.adapter->stopUARTBridgeThen("EXIT", quit));
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
     rig.window.calls.clear();
     rig.adapter->bridge().stopPressed();
     QVERIFY(rig.settle());
     QVERIFY(!rig.adapter->uart0BridgeOpen());
-    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=stopped", "quitApplication"}));
+    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=stopped", "quit"}));
   }
 
   void adapterDisconnect_data() {

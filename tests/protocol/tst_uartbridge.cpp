@@ -29,7 +29,10 @@ struct Rig : UartBridge::Host {
     return !portFails && queue.add(c) ? c : nullptr;
   }
   void bridgeChanged() override {}
-  void performAfterStop(const QString& word) override { performed << word; }
+  void performAfterStop(const QString& word, const std::function<void()>& action) override {
+    performed << word;
+    if (action) action();
+  }
 
   // The sender: writes, in order, whatever may go now.
   void wire() {
@@ -254,11 +257,15 @@ class TestUartBridge : public QObject {
     QTEST(rig.actNow, "actNow");
   }
 
-  // The action waits for the stop to succeed, however many fail first; the
-  // settings stay locked while the stop of an Exit is on its way.
+  // The action given with the word waits for the stop to succeed, however
+  // many fail first, and runs once; the settings stay locked while the stop
+  // of an Exit is on its way.
   void actionWaitsForTheStopThatSucceeds() {
     Rig rig;
-    rig.events("start ok exit");
+    int ran = 0;
+    rig.events("start ok");
+    QVERIFY(rig.bridge.stopThen("EXIT", [&] { ++ran; }));
+    rig.wire();
     QVERIFY(rig.bridge.settingsLocked());
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
     rig.events("ng");
@@ -266,6 +273,7 @@ class TestUartBridge : public QObject {
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
     rig.events("stop timeout late");
     QCOMPARE(rig.performed, QStringList{"EXIT"});
+    QCOMPARE(ran, 1);
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("NONE"));
   }
 
