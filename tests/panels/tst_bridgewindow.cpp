@@ -384,15 +384,14 @@ class TestBridgeWindow : public QObject {
       local.server->answer("/fw/zeru/latest/latest_dap.json", 200, firmwareManifest(*local.server, "0.0.1"));
       // The adapter leaves USB as it restarts, and is back by the list's
       // next look.
-      const std::function<void(int)> connectRigSleep = rig.onSleep;
-      bool gone = false;
-      rig.onSleep = [&](int ms) {
+      rig.onSleep = [&rig, connectRigSleep = rig.onSleep, gone = false](int ms) mutable {
         connectRigSleep(ms);
         if (ms == 1000 && !rig.finalCommandSeen.isEmpty() && !gone) {
           rig.unplug(rig.port);
           gone = true;
         } else if (ms == discoveryPauseMs && gone) {
           rig.plug(rig.port, "ZR1");
+          gone = false;
         }
       };
       rig.emulator.setMode("UART");
