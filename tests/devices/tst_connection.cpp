@@ -420,8 +420,9 @@ class TestConnection : public QObject {
     QVERIFY(rig.connect());
     MainWindow& w = rig.window;
     rig.emulator.silenceCommand("+LED");
-    for (int i = 0; i < 4; ++i) QTest::keyClick(w.sldrRed(), Qt::Key_Right);
+    QTest::keyClick(w.sldrRed(), Qt::Key_Right);
     QVERIFY(emulatorReceived(rig.emulator, "+LED 1 0 0"));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w.sldrRed(), Qt::Key_Right);
     QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
     PATIENT_VERIFY(rig.disconnectedState());
     QVERIFY(rig.loggedAsSentOnlyWhatWent());
