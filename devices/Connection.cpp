@@ -66,10 +66,15 @@ void MainWindow::closeCOMPort() {
 
 void MainWindow::disconnectPressed() {
   if (!tavri_) return;
+  // The stop must reach the adapter, and its answer come back, before the
+  // port closes: that answer completes the disconnect (and closes it).
+  if (serialAdapterConnected() && bridgeStopsFirst(QStringLiteral("DISCONNECT"), [this] { disconnectNow(); })) return;
+  disconnectNow();
+}
+
+void MainWindow::disconnectNow() {
+  if (!tavri_) return;
   if (serialAdapterConnected()) {
-    // The stop must reach the adapter, and its answer come back, before the
-    // port closes: that answer completes the disconnect (and closes it).
-    if (bridgeStopsFirst(QStringLiteral("DISCONNECT"))) return;
     closeCOMPort();
     tavri_->portClosed();
   }
@@ -105,4 +110,6 @@ void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) {
   forgetI2CScanProgressWindow();
 }
 
-bool MainWindow::bridgeStopsFirst(const QString& word) { return tavri_ && tavri_->stopUARTBridgeThen(word); }
+bool MainWindow::bridgeStopsFirst(const QString& word, std::function<void()> action) {
+  return tavri_ && tavri_->stopUARTBridgeThen(word, std::move(action));
+}

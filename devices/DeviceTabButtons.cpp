@@ -18,7 +18,13 @@ void MainWindow::sldrBlue_ValueChanged(QSlider* sender) { sldrRed_ValueChanged(s
 
 void MainWindow::btnReset_Action(QPushButton*) {
   if (!tavri_) return;
-  if (tavri_->pid == productids::zeru && bridgeStopsFirst(QStringLiteral("+RESET"))) return;
+  if (tavri_->pid == productids::zeru && bridgeStopsFirst(QStringLiteral("+RESET"), [this] { resetAdapter(); })) return;
+  resetAdapter();
+}
+
+void MainWindow::resetAdapter() {
+  if (!tavri_) return;
+  // The adapter leaves USB while it restarts: the rebuilt list waits for it.
   deviceCountBeforeReset = listedDeviceCount();
   const AdapterPtr adapter = tavri_;
   adapter->disconnect(QStringLiteral("+RESET"), *this);
@@ -26,7 +32,13 @@ void MainWindow::btnReset_Action(QPushButton*) {
 
 void MainWindow::btnBtldr_Action(QPushButton*) {
   if (!tavri_) return;
-  if (serialAdapterConnected() && bridgeStopsFirst(QStringLiteral("+BTLDR"))) return;
+  if (serialAdapterConnected() && bridgeStopsFirst(QStringLiteral("+BTLDR"), [this] { rebootIntoBootloader(); }))
+    return;
+  rebootIntoBootloader();
+}
+
+void MainWindow::rebootIntoBootloader() {
+  if (!tavri_) return;
   deviceCountBeforeReset = listedDeviceCount();
   const AdapterPtr adapter = tavri_;
   adapter->disconnect(QStringLiteral("+BTLDR"), *this);
@@ -35,7 +47,10 @@ void MainWindow::btnBtldr_Action(QPushButton*) {
 }
 
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) {
-  if (bridgeStopsFirst(QStringLiteral("BTLDR"))) return;
   const QString caption = (sender ? sender : btnSwitchDap())->text();
-  updateDeviceFirmware(false, true, caption.compare(QLatin1String("Switch to DAPLink"), Qt::CaseInsensitive) == 0);
+  const bool toDap = caption.compare(QLatin1String("Switch to DAPLink"), Qt::CaseInsensitive) == 0;
+  // The switch is asked for once the bridge has stopped, not a plain check.
+  const auto switchFirmware = [this, toDap] { updateDeviceFirmware(false, true, toDap); };
+  if (bridgeStopsFirst(QStringLiteral("BTLDR"), switchFirmware)) return;
+  switchFirmware();
 }

@@ -37,10 +37,15 @@ bool isOkStatus(int status) { return status >= 200 && status <= 299; }
 }  // namespace
 
 void MainWindow::btnCheckForFWUpdate_Action(QPushButton*) {
+  if (!tavri_) return;
+  // The check follows once the adapter confirms that the bridge stopped.
+  if (bridgeStopsFirst(QStringLiteral("BTLDR"), [this] { checkFirmwareNow(); })) return;
+  checkFirmwareNow();
+}
+
+void MainWindow::checkFirmwareNow() {
   const AdapterPtr adapter = tavri_;
   if (!adapter) return;
-  // The check follows once the adapter confirms that the bridge stopped.
-  if (bridgeStopsFirst(QStringLiteral("BTLDR"))) return;
   // A bootloader is never opened: just return the window to its
   // disconnected state, keeping the adapter for the check.
   if (adapter->inBootloader) disconnect(QStringLiteral("+BTLDR"));
@@ -118,7 +123,8 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
       log(QStringLiteral("the UART bridge runs; the update is offered at the next check"));
     } else {
       log(QStringLiteral("the UART bridge runs; it is stopped first, then the check is asked again"));
-      bridgeStopsFirst(QStringLiteral("BTLDR"));
+      bridgeStopsFirst(QStringLiteral("BTLDR"),
+                       [this, switchRequest, toDap] { updateDeviceFirmware(false, switchRequest, toDap); });
     }
     return true;
   };

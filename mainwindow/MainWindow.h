@@ -328,7 +328,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // has a stop not yet answered: other work on the adapter stops it first.
   bool uartBridgeRunning() const;
   // The platform's quit (exit status 0): closes the windows, then ends the loop.
-  void quitApplication() override;
+  void quitApplication();
 
  public:
   // Open's fillings of the choice lists, the I2C log columns and the UART
@@ -459,13 +459,22 @@ class MainWindow : public QMainWindow, public AdapterWindow {
  private:
   void connectSelectedAdapter();
   void disconnectPressed();
+  // What the Device page's buttons do, after the bridge has stopped or at
+  // once when it does not run: Disconnect's, Reset's, Bootloader's and
+  // Update FW's.
+  void disconnectNow();
+  void resetAdapter();
+  void rebootIntoBootloader();
+  void checkFirmwareNow();
   // Closes the port, with its unplug watch and all text held for delivery:
   // the connected adapter's connection, and its bridge, have ended.
   void closeCOMPort();
   // The bridge-stop prelude: false when `word`'s action may run now;
   // otherwise the connected adapter's bridge is being stopped, and its
-  // answer runs the action (UartBridge::stopThen).
-  bool bridgeStopsFirst(const QString& word);
+  // answer runs `action` (UartBridge::stopThen). Each caller gives the very
+  // code it runs when the bridge does not; a mode button none (its word
+  // is the mode switched to).
+  bool bridgeStopsFirst(const QString& word, std::function<void()> action = {});
   bool serialAdapterConnected() const { return tavri_ && !tavri_->isHid && !tavri_->inBootloader; }
   qint64 listedDeviceCount() const { return usbHidAdapters_ ? usbHidAdapters_->count() : 0; }
 

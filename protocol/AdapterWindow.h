@@ -59,8 +59,6 @@ class AdapterWindow {
   virtual void enableDeviceButtons() = 0;
   // btnSwitchDap: caption set, then enabled (its visibility is left alone).
   virtual void enableSwitchDapButton(QString caption) = 0;
-  // Ends the application (the Exit button's pending quit).
-  virtual void quitApplication() = 0;
 
   // SPI page.
   virtual void setSPIChipSelectRow(int row) = 0;       // cboSPITargetDevicePin selected row

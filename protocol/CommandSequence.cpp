@@ -4,6 +4,7 @@
 #include "platform/Seams.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/SerialQueue.h"
+#include "protocol/TavriHostAdapter.h"
 
 commandSequence::commandSequence(const QString& name_)
     : name(name_), state(tavriSerialCommManagerState::none) {}
@@ -11,6 +12,11 @@ commandSequence::commandSequence(const QString& name_)
 void commandSequence::addCommand(const SerialCommandPtr& command) {
   if (!command) return;
   command->sequence = true;
+  // The first command takes ordinary room, so a sequence that cannot start
+  // is refused whole; once begun, its next command always finds a place
+  // and it is never cut off halfway. One sequence runs at a time, with
+  // one command out.
+  command->room = commands.empty() ? QueueRoom::ordinary : QueueRoom::kept;
   commands.push_back(command);
   commandFlags.push_back(0);
 }
@@ -47,11 +53,18 @@ int commandSequence::sendNextCommand() {
     endSequence();
     result = -1;
   } else if (!getFlagSent(sentIndex)) {
-    const SerialCommandPtr& command = commands[sentIndex];
-    if (AdapterWindow* window = AdapterWindow::mainWindow()) window->commandQueue().add(command);
-    state = command->cmdEnum;
-    setFlagSent(sentIndex);
-    result = sentIndex;
+    const SerialCommandPtr command = commands[sentIndex];
+    if (tavriHostAdapter::queueOrTell({command}, action)) {
+      state = command->cmdEnum;
+      setFlagSent(sentIndex);
+      result = sentIndex;
+    } else {
+      // Nothing would ever answer it: the sequence ends here.
+      App::DebugLog(name + QStringLiteral(": ") + command->cmd + QStringLiteral(" not queued, sequence ended"));
+      notQueued = true;
+      endSequence();
+      result = -1;
+    }
   } else {
     seams::MsgBox(QStringLiteral("command already sent: ") + commands[sentIndex]->cmd);
     result = sentIndex;

@@ -45,4 +45,9 @@ class commandSequence {
   QString name;
   int sentIndex = 0;
   int state;
+  // What the user is told was not sent when the queue has no room for the
+  // sequence's first command.
+  QString action = QStringLiteral("the exchange with the adapter");
+  // A command could not be queued: the sequence ended without it.
+  bool notQueued = false;
 };

@@ -97,6 +97,21 @@ void tavriHostAdapter::setOperationMode(const QString& mode) {
   sendSerial(QStringLiteral("+MODE 0 ") + mode, st::setOperationMode);
 }
 
+bool tavriHostAdapter::switchOperationMode(const QString& mode) {
+  // The SPI page shows what the adapter uses once it is in SPI mode, and
+  // its chip select is set up at once: a switch without them would leave
+  // the page on settings the adapter does not have.
+  return queueTogether(QStringLiteral("the switch to %1 mode").arg(mode), [&] {
+    setOperationMode(mode);
+    if (!equals(mode, QStringLiteral("SPI"))) return;
+    getSPIFrequencyKHz();
+    getSPIBitOrder();
+    getSPIMode();
+    getSPITXBits();
+    setSPIChipSelectPin();
+  });
+}
+
 void tavriHostAdapter::getOperationMode() { sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode); }
 
 void tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
@@ -108,24 +123,24 @@ bool tavriHostAdapter::setLED(const QString& text) {
   return false;
 }
 
-void tavriHostAdapter::setIOpinOpMode(qint64 pin, const QString& mode) {
-  if (!usb || !usb->open()) return;
-  sendSerial(pinText(pin) + QStringLiteral(" MODE ") + mode, pinState(st::setIOPinMode0, pin));
+bool tavriHostAdapter::setIOpinOpMode(qint64 pin, const QString& mode) {
+  if (!usb || !usb->open()) return false;
+  return sendSerial(pinText(pin) + QStringLiteral(" MODE ") + mode, pinState(st::setIOPinMode0, pin)) != nullptr;
 }
 
 void tavriHostAdapter::getIOpinOpMode(qint64 pin) {
   sendSerial(pinText(pin) + QStringLiteral(" MODE ?"), pinState(st::getIOPinMode0, pin));
 }
 
-void tavriHostAdapter::setIOpinValue(qint64 pin, const QString& value) {
-  sendSerial(pinText(pin) + QStringLiteral(" VALUE ") + value, pinState(st::setIOPinValue0, pin));
+bool tavriHostAdapter::setIOpinValue(qint64 pin, const QString& value) {
+  return sendSerial(pinText(pin) + QStringLiteral(" VALUE ") + value, pinState(st::setIOPinValue0, pin)) != nullptr;
 }
 
 void tavriHostAdapter::getIOpinValue(qint64 pin) {
   sendSerial(pinText(pin) + QStringLiteral(" VALUE ?"), pinState(st::getIOPinValue0, pin));
 }
 
-void tavriHostAdapter::setIOpinPWMFreq(qint64 pin, qint64 frequency) {
-  sendSerial(pinText(pin) + QStringLiteral(" PWMFREQ ") + QString::number(frequency),
-             pinState(st::setIOPinPWMFreq0, pin));
+bool tavriHostAdapter::setIOpinPWMFreq(qint64 pin, qint64 frequency) {
+  return sendSerial(pinText(pin) + QStringLiteral(" PWMFREQ ") + QString::number(frequency),
+             pinState(st::setIOPinPWMFreq0, pin)) != nullptr;
 }

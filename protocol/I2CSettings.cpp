@@ -170,9 +170,11 @@ void tavriHostAdapter::scanI2C(const QString& address) {
     const SerialCommandPtr earlier = scanListOf_.lock();
     AdapterWindow* window = AdapterWindow::mainWindow();
     const bool earlierRuns = earlier && window && window->commandQueue().contains(earlier);
-    if (!earlierRuns) scanDeviceList = QStringList();
     const SerialCommandPtr scan = sendSerial(QStringLiteral("I2C0 SCAN"), st::scanI2CEntireBus);
-    if (scan && !earlierRuns) scanListOf_ = scan;
+    // A scan that was not sent leaves the last one's list as it was.
+    if (!scan || earlierRuns) return;
+    scanDeviceList = QStringList();
+    scanListOf_ = scan;
   } else {
     sendSerial(QStringLiteral("I2C0 SCAN ") + address, st::scanI2CTargetAddress);
   }

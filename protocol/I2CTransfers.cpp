@@ -91,11 +91,14 @@ void tavriHostAdapter::readRegisterI2C(const QString& address, const QString& re
   App::DebugLog(QStringLiteral("regLow: ") + regLow);
   App::DebugLog(QStringLiteral("numBYte: ") + count);
   App::DebugLog(use16 ? QStringLiteral("use16? = True") : QStringLiteral("use16? = False"));
-  sendSerial(QStringLiteral("I2C0 START ") + address, st::startI2C);
-  if (use16) sendSerial(QStringLiteral("I2C0 WRITE ") + regHigh, st::writeI2C);
-  sendSerial(QStringLiteral("I2C0 WRITE ") + regLow, st::writeI2C);
-  sendSerial(QStringLiteral("I2C0 END R "), st::endI2C);
-  sendSerial(QStringLiteral("I2C0 REQ ") + address + QLatin1Char(' ') + count, st::requestBytesI2C);
+  // Half a transaction would leave the bus started with nobody to end it.
+  queueTogether(QStringLiteral("the register read"), [&] {
+    sendSerial(QStringLiteral("I2C0 START ") + address, st::startI2C);
+    if (use16) sendSerial(QStringLiteral("I2C0 WRITE ") + regHigh, st::writeI2C);
+    sendSerial(QStringLiteral("I2C0 WRITE ") + regLow, st::writeI2C);
+    sendSerial(QStringLiteral("I2C0 END R "), st::endI2C);
+    sendSerial(QStringLiteral("I2C0 REQ ") + address + QLatin1Char(' ') + count, st::requestBytesI2C);
+  });
 }
 
 void tavriHostAdapter::writeBytesI2C(const QString& address, const QString& bytes, bool repeatedStart) {
@@ -103,9 +106,11 @@ void tavriHostAdapter::writeBytesI2C(const QString& address, const QString& byte
   // trailing blanks must not make the target receive extra bytes.
   const QStringList items = replytext::byteItems(bytes);
   if (address.isEmpty() || items.isEmpty()) return;
-  sendSerial(QStringLiteral("BUF0 CLEAR"), st::clearBuffer);
-  sendSerial(QStringLiteral("BUF0 WRITE ") + items.join(QLatin1Char(' ')), st::writeBuffer);
-  sendSerial(QStringLiteral("I2C0 START ") + address, st::startI2C);
-  sendSerial(QStringLiteral("I2C0 WRITE BUF0 ") + QString::number(items.size()), st::writeI2C);
-  sendSerial(repeatedStart ? QStringLiteral("I2C0 END R") : QStringLiteral("I2C0 END"), st::endI2C);
+  queueTogether(QStringLiteral("the I2C write"), [&] {
+    sendSerial(QStringLiteral("BUF0 CLEAR"), st::clearBuffer);
+    sendSerial(QStringLiteral("BUF0 WRITE ") + items.join(QLatin1Char(' ')), st::writeBuffer);
+    sendSerial(QStringLiteral("I2C0 START ") + address, st::startI2C);
+    sendSerial(QStringLiteral("I2C0 WRITE BUF0 ") + QString::number(items.size()), st::writeI2C);
+    sendSerial(repeatedStart ? QStringLiteral("I2C0 END R") : QStringLiteral("I2C0 END"), st::endI2C);
+  });
 }

@@ -77,6 +77,27 @@ constexpr int first = 0;
 constexpr int last = afterLast - 1;
 }  // namespace tavriSerialCommManagerState
 
+// A setting whose newer value makes one still waiting in the queue moot:
+// an IO pin's mode, its value (the PWM duty too) and its PWM frequency, and
+// the LED colour. The IO tags carry the pin, so one tag is one setting.
+inline bool isReplaceableSetting(int state) {
+  namespace st = tavriSerialCommManagerState;
+  return state == st::setLED || (state >= st::setIOPinMode0 && state <= st::setIOPinMode4) ||
+         (state >= st::setIOPinValue0 && state <= st::setIOPinValue4) ||
+         (state >= st::setIOPinPWMFreq0 && state <= st::setIOPinPWMFreq4);
+}
+
+// Which places of the queue a command may take (serialQueue).
+enum class QueueRoom {
+  // The window's commands: refused once the queue's ordinary places are
+  // all taken.
+  ordinary,
+  // What must always get through, whatever waits: the bridge's start and
+  // stop, the final command of a disconnect and the next command of a
+  // running sequence. Places are kept for these alone.
+  kept,
+};
+
 // One queued command. Shared between the queue, the sender thread, the
 // dispatcher and a command sequence, which all hold the same object. `sent`
 // and `writtenAt` belong to the queue's lock: read or write them only
@@ -84,13 +105,15 @@ constexpr int last = afterLast - 1;
 class serialCommand : public std::enable_shared_from_this<serialCommand> {
  public:
   serialCommand() = default;
-  serialCommand(const QString& text, int state, bool inSequence)
-      : cmd(text), cmdEnum(state), sequence(inSequence) {}
+  serialCommand(const QString& text, int state, bool inSequence, QueueRoom takes = QueueRoom::ordinary)
+      : cmd(text), cmdEnum(state), sequence(inSequence), room(takes) {}
 
   QString cmd = QStringLiteral("None");
   int cmdEnum = tavriSerialCommManagerState::none;
   bool sent = false;
   bool sequence = false;
+  // Set by whoever builds the command, before it is queued.
+  QueueRoom room = QueueRoom::ordinary;
   // The port's received-byte count just before the command was written (0:
   // not known): whatever had arrived by then cannot be its reply.
   quint64 writtenAt = 0;
@@ -108,6 +131,7 @@ enum class CommandPassage {
 
 using SerialCommandPtr = std::shared_ptr<serialCommand>;
 
-inline SerialCommandPtr makeCommand(const QString& text, int state, bool inSequence = false) {
-  return std::make_shared<serialCommand>(text, state, inSequence);
+inline SerialCommandPtr makeCommand(const QString& text, int state, bool inSequence = false,
+                                    QueueRoom room = QueueRoom::ordinary) {
+  return std::make_shared<serialCommand>(text, state, inSequence, room);
 }

@@ -4,17 +4,58 @@
 
 #include "app/App.h"
 
-bool serialQueue::add(const SerialCommandPtr& command) {
-  if (!command) return false;
+bool serialQueue::add(const SerialCommandPtr& command) { return add(QList<SerialCommandPtr>{command}); }
+
+std::deque<SerialCommandPtr>::iterator serialQueue::mootBy(const serialCommand& command) {
+  if (command.sequence || !isReplaceableSetting(command.cmdEnum)) return commandArray_.end();
+  // One already taken by the sender, or one of a sequence, stays.
+  return std::find_if(commandArray_.begin(), commandArray_.end(), [&](const SerialCommandPtr& c) {
+    return !c->sent && !c->sequence && c->cmdEnum == command.cmdEnum;
+  });
+}
+
+bool serialQueue::add(const QList<SerialCommandPtr>& commands) {
+  if (commands.isEmpty() || std::any_of(commands.begin(), commands.end(), [](const auto& c) { return !c; }))
+    return false;
+  QList<std::pair<SerialCommandPtr, SerialCommandPtr>> replaced;
+  bool queued = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (static_cast<int>(commandArray_.size()) < maxSize) {
-      commandArray_.push_back(command);
+    int ordinary = 0, kept = 0;
+    const auto count = [&](const serialCommand& c) { ++(c.room == QueueRoom::kept ? kept : ordinary); };
+    for (const SerialCommandPtr& c : commandArray_) count(*c);
+    // Room for all of them, a setting that replaces one waiting (or one
+    // earlier in the same action) taking that one's place.
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+      const serialCommand& c = *commands[i];
+      const bool replaces =
+          mootBy(c) != commandArray_.end() ||
+          (!c.sequence && isReplaceableSetting(c.cmdEnum) &&
+           std::any_of(commands.begin(), commands.begin() + i,
+                       [&](const SerialCommandPtr& e) { return !e->sequence && e->cmdEnum == c.cmdEnum; }));
+      if (!replaces) count(c);
+    }
+    if (ordinary <= maxSize && kept <= keptPlaces) {
+      for (const SerialCommandPtr& c : commands) {
+        if (const auto moot = mootBy(*c); moot != commandArray_.end()) {
+          replaced.append({*moot, c});
+          commandArray_.erase(moot);
+        }
+        commandArray_.push_back(c);
+      }
       changed();
-      return true;
+      queued = true;
     }
   }
-  App::DebugLog(QStringLiteral("serialQueue.add: queue full, command dropped = ") + command->cmd);
+  for (const auto& [old, newer] : replaced)
+    App::DebugLog(QStringLiteral("serialQueue.add: ") + old->cmd + QStringLiteral(" replaced by ") + newer->cmd);
+  if (queued) return true;
+  if (commands.size() == 1)
+    App::DebugLog(QStringLiteral("serialQueue.add: queue full, command dropped = ") + commands.first()->cmd);
+  else
+    App::DebugLog(QStringLiteral("serialQueue.add: queue full, %1 commands dropped, the first = %2")
+                      .arg(commands.size())
+                      .arg(commands.first()->cmd));
   return false;
 }
 

@@ -16,20 +16,35 @@
 // The command queue shared by the GUI thread and the sender thread. One lock
 // guards the commands, `waitForResponse` and the `sent` flag of every queued
 // command; the compound steps (the sender taking the head, the dispatcher
-// completing it, the write time-out giving up on it) each run under it in
-// one piece. A condition variable wakes the sender as soon as a command is
-// added or the wait flag clears, so the sender never has to poll.
+// completing it, the write time-out giving up on it, an add that replaces a
+// moot setting) each run under it in one piece. A condition variable wakes
+// the sender as soon as a command is added or the wait flag clears, so the
+// sender never has to poll.
+//
+// The one owner of the queue's room: maxSize places for the window's
+// ordinary commands, and keptPlaces besides for what must always get
+// through (QueueRoom::kept), which nothing else may take. Each kind of
+// those (the bridge's start, its stop, a disconnect's final command, the
+// next command of the one running sequence) waits at most once at a time,
+// so they never find their places taken.
 class serialQueue {
  public:
   static constexpr int maxSize = 64;
+  static constexpr int keptPlaces = 4;
 
   serialQueue() = default;
   serialQueue(const serialQueue&) = delete;
   serialQueue& operator=(const serialQueue&) = delete;
 
-  // Appends at the tail; a 65th command is dropped (with a debug line).
-  // Returns whether the command was queued.
+  // Appends at the tail, in the room the command takes; refused, with a
+  // debug line, when that room is full. A setting (isReplaceableSetting)
+  // takes out an older one of the same tag that waits unsent, outside any
+  // sequence, and needs no room of its own: the latest of each setting
+  // goes out in the order the latest ones were made. Returns whether the
+  // command was queued.
   bool add(const SerialCommandPtr& command);
+  // The commands of one action: all of them, in their order, or none.
+  bool add(const QList<SerialCommandPtr>& commands);
   SerialCommandPtr peek() const;
   SerialCommandPtr remove();
   void removeAll(bool all);
@@ -124,4 +139,6 @@ class serialQueue {
   std::atomic<quint64> wakeups_{0};
   // Under the lock: a change the sender may be waiting for.
   void changed();
+  // Under the lock: the waiting command that `command` makes moot, if any.
+  std::deque<SerialCommandPtr>::iterator mootBy(const serialCommand& command);
 };

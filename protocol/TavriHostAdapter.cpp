@@ -83,19 +83,52 @@ void tavriHostAdapter::noAnswerAfterConnect(AdapterWindow& window) {
   reportFailure(QStringLiteral("tavri.connect"), noAnswer, reason);
 }
 
-SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state) {
+SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state, QueueRoom room) {
   if (!usb) {
     App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
     return nullptr;
   }
-  if (usb->open()) {
-    AdapterWindow* window = AdapterWindow::mainWindow();
-    if (!window) return nullptr;
-    SerialCommandPtr command = makeCommand(text, state, false);
-    return window->commandQueue().add(command) ? command : nullptr;
+  // What must always get through never waits on an action's room.
+  const bool joins = together_ && room == QueueRoom::ordinary;
+  // The action is not sent: the user has been told once why.
+  if (joins && together_->failed) return nullptr;
+  if (!usb->open()) {
+    reportOpenFailure(QStringLiteral("tavri.sendSerial"), usb->openError());
+    if (joins) together_->failed = true;
+    return nullptr;
   }
-  reportOpenFailure(QStringLiteral("tavri.sendSerial"), usb->openError());
-  return nullptr;
+  const SerialCommandPtr command = makeCommand(text, state, false, room);
+  if (joins) {
+    together_->commands.append(command);
+    return command;
+  }
+  const QString what = state == st::uartSendRaw ? QStringLiteral("the text for the UART bridge")
+                                                : QStringLiteral("the command \"%1\"").arg(text);
+  return queueOrTell({command}, what) ? command : nullptr;
+}
+
+bool tavriHostAdapter::queueTogether(const QString& what, const std::function<void()>& build) {
+  if (together_) {
+    build();
+    return !together_->failed;
+  }
+  together_.emplace(Together{{}, false});
+  build();
+  // Closed before the user may be told: what runs while a box is read
+  // sends on its own.
+  const Together action = *std::exchange(together_, std::nullopt);
+  if (action.failed) return false;
+  return action.commands.isEmpty() || queueOrTell(action.commands, what);
+}
+
+bool tavriHostAdapter::queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what) {
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (!window) return false;
+  if (window->commandQueue().add(commands)) return true;
+  App::DebugLog(QStringLiteral("tavri.sendSerial: not queued, too many commands wait: ") + what);
+  seams::MsgBox(QStringLiteral("Too many commands are waiting for the adapter: ") + what +
+                QStringLiteral(" was not sent. Please try again in a moment."));
+  return false;
 }
 
 void tavriHostAdapter::setCMDVersion(const QString& v) {
@@ -118,7 +151,9 @@ void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     // wait behind it until the port is gone.
     const serialQueue::Head head = window.commandQueue().head();
     if (head.sent && head.command->cmdEnum == st::scanI2CEntireBus) giveUp(head.command, true);
-    const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand);
+    // It always gets through, whatever waits: the adapter must not be left
+    // behind connected while the window lets it go.
+    const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand, QueueRoom::kept);
     window.pollTimerOff();
     cancelWriteTimeout();
     // The sender thread writes the command meanwhile.

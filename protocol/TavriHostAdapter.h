@@ -70,10 +70,21 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // adapter did not answer. Nothing when the port has closed meanwhile (an
   // unplug, or Disconnect): that has been told, or was the user's.
   void noAnswerAfterConnect(AdapterWindow& window);
-  // Opens the port if needed and queues the command; returns it, or null
-  // when it was not queued. A port that does not open is reported as by
-  // connect.
-  SerialCommandPtr sendSerial(const QString& text, int state);
+  // Opens the port if needed and queues the command in `room`; returns it,
+  // or null when it was not queued. A port that does not open is reported
+  // as by connect, a queue without room for it by queueOrTell. While
+  // queueTogether builds an action, an ordinary command joins that action
+  // instead and is queued with it.
+  SerialCommandPtr sendSerial(const QString& text, int state, QueueRoom room = QueueRoom::ordinary);
+  // The commands that `build` sends go into the queue together or not at
+  // all: true when they were queued. `what` names the action for the user
+  // when the queue has no room for it ("the SPI transfer"). Within another
+  // such action, they go with that one.
+  bool queueTogether(const QString& what, const std::function<void()>& build);
+  // Queues `commands` whole, or tells the user that `what` was not sent
+  // because too many commands wait (with a debug line): the one place
+  // that does. False when nothing was queued.
+  static bool queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what);
 
   QString getCMDVersion() const { return cmdVersion; }
   QString getFWVersion() const { return fwVersion; }
@@ -156,16 +167,21 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // own wait.
   void receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window);
 
-  // Device, operating-mode and IO-pin commands.
+  // Device, operating-mode and IO-pin commands. The settings tell whether
+  // they were queued.
   void setOperationMode(const QString& mode);
+  // The mode switch of the mode buttons and of their action after the
+  // bridge's stop: the mode command and, for SPI, the queries of the SPI
+  // settings and the chip select, queued together or not at all.
+  bool switchOperationMode(const QString& mode);
   void getOperationMode();
   void setLEDRGB(qint64 red, qint64 green, qint64 blue);
   bool setLED(const QString& text);
-  void setIOpinOpMode(qint64 pin, const QString& mode);
+  bool setIOpinOpMode(qint64 pin, const QString& mode);
   void getIOpinOpMode(qint64 pin);
-  void setIOpinValue(qint64 pin, const QString& value);
+  bool setIOpinValue(qint64 pin, const QString& value);
   void getIOpinValue(qint64 pin);
-  void setIOpinPWMFreq(qint64 pin, qint64 frequency);
+  bool setIOpinPWMFreq(qint64 pin, qint64 frequency);
 
   // I2C settings and bus scan.
   void getI2CFrequencyKHz();
@@ -202,8 +218,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // The bridge-stop prelude's adapter half: false when `word` may be done
   // now (no bridge runs, or Exit and Disconnect after a stop that failed);
   // otherwise the bridge is being stopped and the adapter's confirmation
-  // of the stop performs `word` (UartBridge::stopThen).
-  bool stopUARTBridgeThen(const QString& word);
+  // of the stop performs `word` (UartBridge::stopThen): `action`, the very
+  // code its caller runs without the bridge, or, given none, the switch
+  // to the operating mode `word` names.
+  bool stopUARTBridgeThen(const QString& word, std::function<void()> action = {});
 
   // The UART bridge, as the adapter runs it.
   UartBridge& bridge() { return bridge_; }
@@ -249,6 +267,13 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   QString guid;
   QString hwVersion = QStringLiteral("unknown");
   std::unique_ptr<WriteTimeout> writeTimeout_;
+  // The action queueTogether is building: its commands so far, and whether
+  // one could not be sent (the port did not open).
+  struct Together {
+    QList<SerialCommandPtr> commands;
+    bool failed;
+  };
+  std::optional<Together> together_;
   int timeoutsGivenUp_ = 0;
   // The command whose reply has begun and whose rest is awaited.
   SerialCommandPtr awaitingRest_;
@@ -264,7 +289,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override;
   void bridgeChanged() override;
   // Once the adapter has confirmed the stop, the action that waited for it.
-  void performAfterStop(const QString& word) override;
+  void performAfterStop(const QString& word, const std::function<void()>& action) override;
 };
 
 using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

@@ -114,14 +114,20 @@ void tavriHostAdapter::setUartBaudRate(qint64 rate) {
   sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate);
 }
 
-bool tavriHostAdapter::stopUARTBridgeThen(const QString& word) { return bridge_.stopThen(word); }
+bool tavriHostAdapter::stopUARTBridgeThen(const QString& word, std::function<void()> action) {
+  return bridge_.stopThen(word, std::move(action));
+}
 
 serialQueue* tavriHostAdapter::bridgeQueue() {
   AdapterWindow* window = AdapterWindow::mainWindow();
   return window ? &window->commandQueue() : nullptr;
 }
 
-SerialCommandPtr tavriHostAdapter::queueBridgeCommand(const QString& text, int tag) { return sendSerial(text, tag); }
+SerialCommandPtr tavriHostAdapter::queueBridgeCommand(const QString& text, int tag) {
+  // The bridge's start and stop are never refused for room: a stop held
+  // back by the commands that wait for it would leave the adapter bridging.
+  return sendSerial(text, tag, QueueRoom::kept);
+}
 
 void tavriHostAdapter::bridgeChanged() {
   // Only the connected adapter's bridge is on the page.
@@ -129,27 +135,11 @@ void tavriHostAdapter::bridgeChanged() {
   if (window && window->tavri().get() == this) window->showUartBridge(bridge_.shownRunning(), bridge_.settingsLocked());
 }
 
-void tavriHostAdapter::performAfterStop(const QString& word) {
-  AdapterWindow* window = AdapterWindow::mainWindow();
-  if (!window) return;
-  // A disconnect drops this object from the device list.
+void tavriHostAdapter::performAfterStop(const QString& word, const std::function<void()>& action) {
+  // What its caller does without the bridge (a disconnect may drop this
+  // object from the device list meanwhile).
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-  if (equals(word, QStringLiteral("DISCONNECT"))) {
-    disconnect(QString(), *window);
-  } else if (equals(word, QStringLiteral("+RESET")) || equals(word, QStringLiteral("+BTLDR"))) {
-    disconnect(word.toUpper(), *window);
-  } else if (equals(word, QStringLiteral("EXIT"))) {
-    window->quitApplication();
-  } else if (equals(word, QStringLiteral("BTLDR"))) {
-    window->updateDeviceFirmware(false, false, false);
-  } else {
-    setOperationMode(word);
-    if (equals(word, QStringLiteral("SPI"))) {
-      getSPIFrequencyKHz();
-      getSPIBitOrder();
-      getSPIMode();
-      getSPITXBits();
-      setSPIChipSelectPin();
-    }
-  }
+  if (action) return action();
+  // A word that came alone is an operating mode.
+  switchOperationMode(word);
 }

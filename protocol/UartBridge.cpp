@@ -71,10 +71,17 @@ bool UartBridge::queueBegin() {
 
 bool UartBridge::queueStop() {
   lateAnswerAfter_.reset();
-  if (!host_.queueBridgeCommand(QStringLiteral("+++UART0"), st::uartStop)) return false;
+  if (!host_.queueBridgeCommand(QStringLiteral("+++UART0"), st::uartStop)) {
+    // Never taken for a closed bridge: the adapter bridges on as far as
+    // anyone knows, as after a stop that failed.
+    log(QStringLiteral("+++UART0 could not be sent, the adapter bridges on as far as is known"));
+    return false;
+  }
   stopQueuedAt_ = now();
   return true;
 }
+
+void UartBridge::stopOrFail() { enter(queueStop() ? State::stopping : State::stopFailed); }
 
 void UartBridge::startPressed() {
   switch (state_) {
@@ -84,10 +91,14 @@ void UartBridge::startPressed() {
       return;
     case State::openingThenStop:
     case State::stopping:
-      // The latest press wins: the bridge runs again once the answer is in,
-      // and an action that waited for its stop no longer does.
-      if (!sameWord(word_, "NONE")) log(QStringLiteral("the bridge is started again, ") + word_ + " dropped");
-      word_ = none;
+      // An action waits for this stop (Exit, Disconnect, a mode, a
+      // firmware update): it takes the adapter elsewhere once the stop is
+      // answered, so the bridge does not open again meanwhile.
+      if (!sameWord(word_, "NONE")) {
+        log(QStringLiteral("Start changes nothing, ") + word_ + QStringLiteral(" waits for the stop"));
+        return;
+      }
+      // Started again after a plain Stop: it runs again once the answer is in.
       enter(state_ == State::stopping ? State::stoppingThenOpen : State::opening);
       return;
     default: return;
@@ -99,14 +110,12 @@ void UartBridge::stopPressed() {
     case State::opening: return enter(State::openingThenStop);
     case State::stoppingThenOpen: return enter(State::stopping);
     case State::open:
-    case State::stopFailed:
-      if (queueStop()) enter(State::stopping);
-      return;
+    case State::stopFailed: return stopOrFail();
     default: return;
   }
 }
 
-bool UartBridge::stopThen(const QString& word) {
+bool UartBridge::stopThen(const QString& word, std::function<void()> action) {
   switch (state_) {
     case State::closed: return false;
     case State::stopFailed:
@@ -118,19 +127,21 @@ bool UartBridge::stopThen(const QString& word) {
       }
       [[fallthrough]];
     case State::open:
-      if (!queueStop()) return false;
       word_ = word;
-      enter(State::stopping);
+      action_ = std::move(action);
+      stopOrFail();
       return true;
     case State::opening:
     case State::openingThenStop:
       word_ = word;
+      action_ = std::move(action);
       state_ = State::openingThenStop;
       host_.bridgeChanged();  // the word too may change the page
       return true;
     case State::stopping:
     case State::stoppingThenOpen:
       word_ = word;
+      action_ = std::move(action);
       state_ = State::stopping;
       host_.bridgeChanged();
       return true;
@@ -168,11 +179,8 @@ void UartBridge::settle() {
   switch (outcome) {
     case Outcome::none: return;
     case Outcome::opened:
-      if (state_ == State::openingThenStop) {
-        if (queueStop()) return enter(State::stopping);
-        // The stop could not be queued: the page offers it again.
-        word_ = none;
-      }
+      // Stopped meanwhile: the stop goes now, what waits for it kept.
+      if (state_ == State::openingThenStop) return stopOrFail();
       return enter(State::open);
     case Outcome::refused:
       log(QStringLiteral("the adapter did not open the bridge"));
@@ -222,6 +230,7 @@ void UartBridge::sessionEnded() {
   outcome_ = Outcome::none;
   if (!sameWord(word_, "NONE")) log(QStringLiteral("the connection ended, ") + word_ + " dropped");
   word_ = none;
+  action_ = nullptr;
   // The connection's queue is being emptied: what waited there goes with it.
   policy_ = Policy::answering;
   const bool changed = state_ != State::closed;
@@ -257,11 +266,12 @@ void UartBridge::closedThen() {
 
 void UartBridge::runPendingWord() {
   const QString word = std::exchange(word_, none);
+  const std::function<void()> action = std::exchange(action_, nullptr);
   if (sameWord(word, "NONE")) return;
   // Cleared before it runs: a disconnect or a dialog that lets events run
   // must not find it still pending.
   host_.bridgeChanged();
-  host_.performAfterStop(word);
+  host_.performAfterStop(word, action);
 }
 
 UartBridge::Passage UartBridge::passage(const serialCommand& command) const {

@@ -24,33 +24,40 @@ class serialQueue;
 // meanwhile. So what the bridge is depends on answers, and every event that
 // changes it comes through here. What each event does in each state:
 //
-// state \ event     Start     Stop      stopThen(w)           BEGIN -OK   BEGIN refused  stop -OK     stop -NG    stop given up  late -OK
-// closed            opening   -         act now               open        -              -            -           -              -
-// opening           -         opening   openingThenStop       open        closed         -            -           -              -
-//                             ThenStop
-// openingThenStop   opening   -         (w kept)              stopping    closed, w      -            -           -              -
-// open              -         stopping  stopping              -           -              closed, w    stopFailed  -              -
-// stopping          stopping  -         (w kept)              -           -              closed, w    stopFailed  stopFailed     -
-//                   ThenOpen
-// stoppingThenOpen  -         stopping  stopping              -           -              opening      stopFailed  stopFailed     -
-// stopFailed        -         stopping  stopping; EXIT and    -           -              closed, w    stopFailed  -              closed, w
-//                                       DISCONNECT act now
-//                                       when their own stop
-//                                       failed
+// state \ event     Start      Stop      stopThen(w)           BEGIN -OK   BEGIN refused  stop -OK     stop -NG    stop given up  late -OK
+// closed            opening    -         act now               open        -              -            -           -              -
+// opening           -          opening   openingThenStop       open        closed         -            -           -              -
+//                              ThenStop
+// openingThenStop   opening;   -         (w kept)              stopping    closed, w      -            -           -              -
+//                   with w: -
+// open              -          stopping  stopping              -           -              closed, w    stopFailed  -              -
+// stopping          stopping   -         (w kept)              -           -              closed, w    stopFailed  stopFailed     -
+//                   ThenOpen;
+//                   with w: -
+// stoppingThenOpen  -          stopping  stopping              -           -              opening      stopFailed  stopFailed     -
+// stopFailed        -          stopping  stopping; EXIT and    -           -              closed, w    stopFailed  -              closed, w
+//                                        DISCONNECT act now
+//                                        when their own stop
+//                                        failed
 // and from every state, the session's end (the port closed, an unplug,
 // Disconnect, Connect) leads to closed with nothing pending. A late -OK is
 // taken for lateAnswerLimit after its stop was given up.
 //
 // "closed, w" runs the pending action w once the bridge has closed;
-// "(w kept)" stores w to run then. "BEGIN refused" is any answer but "-OK",
+// "(w kept)" stores w to run then; "with w: -" is a Start pressed while w
+// waits for the stop, which changes nothing: w is done on the stop's answer
+// and takes the adapter elsewhere. "BEGIN refused" is any answer but "-OK",
 // or none. A stop answered "-NG", or not at all, leaves the adapter
 // bridging as far as anyone knows: the page shows the bridge running again
 // and the action stays pending for the next stop that succeeds; Exit or
 // Disconnect pressed again after its own stop failed goes ahead at once,
-// so a stop that keeps failing never keeps the user in. A Start or Stop
-// pressed while the other's answer is awaited is done once it has come
-// (the ...Then... states), never stacked behind it in the queue: a queued
-// command would meet an adapter in the other state.
+// so a stop that keeps failing never keeps the user in. A stop that could
+// not be sent at all (the port did not open; the queue always has room for
+// it) counts as one that failed: where the table goes to stopping, it then
+// goes to stopFailed. A Start or Stop pressed while the other's answer is
+// awaited is done once it has come (the ...Then... states), never stacked
+// behind it in the queue: a queued command would meet an adapter in the
+// other state.
 class UartBridge {
  public:
   using Clock = std::chrono::steady_clock;
@@ -85,8 +92,9 @@ class UartBridge {
     virtual SerialCommandPtr queueBridgeCommand(const QString& text, int tag) = 0;
     // The bridge changed: the page shows it as it now stands.
     virtual void bridgeChanged() = 0;
-    // The action that waited for the bridge to stop (never "NONE").
-    virtual void performAfterStop(const QString& word) = 0;
+    // The action that waited for the bridge to stop: `word` (never "NONE")
+    // and what its caller gave to be done then (may be empty).
+    virtual void performAfterStop(const QString& word, const std::function<void()>& action) = 0;
   };
 
   // The answer to a stop is given up this long after the stop was queued,
@@ -124,9 +132,9 @@ class UartBridge {
   void startPressed();
   void stopPressed();
   // The bridge must stop before `word` is done: false when it may be done
-  // now; otherwise the bridge is being stopped and `word` is done once the
-  // adapter confirms the stop.
-  bool stopThen(const QString& word);
+  // now; otherwise the bridge is being stopped and `word`, with `action`,
+  // is done once the adapter confirms the stop.
+  bool stopThen(const QString& word, std::function<void()> action = {});
   // `command` is answered by `reply`, as the dispatcher takes the command
   // off the queue. Runs under the queue's lock, so that the sender takes
   // the next command knowing what the adapter does with it: it changes
@@ -177,6 +185,8 @@ class UartBridge {
   void enter(State state);
   void setPolicy(Policy policy);
   bool queueStop();
+  // The stop goes: stopping, or stopFailed when it could not be sent.
+  void stopOrFail();
   bool queueBegin();
   // A stop is written and awaits its answer at the queue's head (this
   // object's or any other); where it was written in *at.
@@ -192,6 +202,7 @@ class UartBridge {
   State state_ = State::closed;
   std::atomic<Policy> policy_{Policy::answering};
   QString word_ = QStringLiteral("NONE");
+  std::function<void()> action_;
   Outcome outcome_ = Outcome::none;
   Clock::time_point stopQueuedAt_{};
   // Where the last stop given up was written, and until when its answer

@@ -11,6 +11,7 @@
 namespace st = tavriSerialCommManagerState;
 
 versionSequence::versionSequence() : commandSequence(QStringLiteral("version")) {
+  action = QStringLiteral("the version queries of Connect");
   addCommand(makeCommand(QStringLiteral("+FWVER"), st::getFWVersion));
   addCommand(makeCommand(QStringLiteral("+HWVER"), st::getHWVersion));
   addCommand(makeCommand(QStringLiteral("+CMDVER"), st::getCMDVersion));

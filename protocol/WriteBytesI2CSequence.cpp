@@ -32,6 +32,7 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
   const QStringList items = replytext::byteItems(payload);
   if (items.isEmpty()) return nullptr;
   auto sequence = std::make_shared<writeBytesI2CSequence>(QStringLiteral("writeBytesI2C"));
+  sequence->action = QStringLiteral("the I2C write");
   adapter.activeSequence = sequence;
   // The row shows the text as the user typed it, on one line.
   sequence->setParams(hexAddress(address), replytext::onOneLine(payload), items.size());
@@ -43,6 +44,11 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
   sequence->addCommand(
       makeCommand(repeatedStart ? QStringLiteral("I2C0 END R") : QStringLiteral("I2C0 END"), st::endI2C));
   sequence->beginSequence();
+  if (sequence->notQueued) {
+    // Not begun: the user has been told, and nothing waits for it.
+    if (adapter.activeSequence == sequence) adapter.activeSequence.reset();
+    return nullptr;
+  }
   return sequence;
 }
 
@@ -84,7 +90,7 @@ void writeBytesI2CSequence::complete() {
   App::DebugLog(QStringLiteral("outputResults: ") + outputResults);
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
-  if (failed_) return window->updateI2CPanel(QStringLiteral("TXDBytes"), 0);
+  if (failed_ || notQueued) return window->updateI2CPanel(QStringLiteral("TXDBytes"), 0);
   qint64 shown = addressValue(targetDeviceAddress);
   if (window->i2cAddress7bitSelected()) shown >>= 1;
   window->addI2CTransactionLogRow(hexAddress(shown), QStringLiteral("W"), QString::number(payloadBytesCount),

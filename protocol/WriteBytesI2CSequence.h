@@ -17,9 +17,10 @@ class writeBytesI2CSequence : public commandSequence {
 
   // Builds the five commands for the 8-bit `address` and the typed byte
   // list, makes it the adapter's running sequence and begins it. Null, with
-  // nothing sent, when the list holds no byte, or while another sequence is
+  // nothing sent, when the list holds no byte, while another sequence is
   // still waiting for a reply (a second write is refused, not started over
-  // the first). One whose reply was given up no longer counts.
+  // the first; one whose reply was given up no longer counts), or when the
+  // queue has no room for its first command (the user is told).
   static std::shared_ptr<writeBytesI2CSequence> start(tavriHostAdapter& adapter, qint64 address,
                                                       const QString& payload, bool repeatedStart);
 

@@ -11,15 +11,13 @@ int pinOf(QObject* sender) { return int(sender->property("Index").toLongLong());
 void MainWindow::btnSetHighIO_Action(QPushButton* sender) {
   if (!tavri_) return;
   const int pin = pinOf(sender);
-  tavri_->setIOpinValue(pin, QStringLiteral("HIGH"));
-  txtValueIO(pin)->setText(QStringLiteral("1"));
+  if (tavri_->setIOpinValue(pin, QStringLiteral("HIGH"))) txtValueIO(pin)->setText(QStringLiteral("1"));
 }
 
 void MainWindow::btnSetLowIO_Action(QPushButton* sender) {
   if (!tavri_) return;
   const int pin = pinOf(sender);
-  tavri_->setIOpinValue(pin, QStringLiteral("LOW"));
-  txtValueIO(pin)->setText(QStringLiteral("0"));
+  if (tavri_->setIOpinValue(pin, QStringLiteral("LOW"))) txtValueIO(pin)->setText(QStringLiteral("0"));
 }
 
 void MainWindow::btnUpdateValueIO_Action(QPushButton* sender) {
@@ -44,14 +42,14 @@ void MainWindow::sldPWMFreqIO_ValueChanged(QSlider* sender) {
   if (!tavri_) return;
   const int pin = pinOf(sender);
   const int value = sender->value();
-  tavri_->setIOpinPWMFreq(pin, value);
+  txtPWMFreqIO(pin)->setText(QString::number(value));
+  if (!tavri_->setIOpinPWMFreq(pin, value)) return;
   // Partner pins share one PWM timer; a partner shown in PWM mode follows.
   static const int partner[] = {2, -1, 0, 4, 3};
   if (pin >= 0 && pin < 5 && partner[pin] >= 0) {
     QSlider* other = sldPWMFreqIO(partner[pin]);
     if (other->isVisibleTo(gpbIOCtrl(partner[pin]))) other->setValue(value);
   }
-  txtPWMFreqIO(pin)->setText(QString::number(value));
 }
 
 bool MainWindow::cboModeIO_KeyDown(QComboBox*, QString key) {

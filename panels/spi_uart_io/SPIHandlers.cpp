@@ -57,15 +57,10 @@ void MainWindow::btnActivateSPI_Action(QPushButton* sender) {
   if (!tavri_) return;
   const QString caption = sender ? sender->text() : btnActivateSPI()->text();
   if (sameText(caption, "Activate SPI Mode")) {
-    if (bridgeStopsFirst(QStringLiteral("SPI"))) return;
-    tavri_->setOperationMode(QStringLiteral("SPI"));
-    tavri_->getSPIFrequencyKHz();
-    tavri_->getSPIBitOrder();
-    tavri_->getSPIMode();
-    tavri_->getSPITXBits();
-    applySPIChipSelect();
+    // The same switch runs once the bridge has stopped.
+    if (!bridgeStopsFirst(QStringLiteral("SPI"))) tavri_->switchOperationMode(QStringLiteral("SPI"));
   } else if (sameText(caption, "Deactivate SPI Mode")) {
-    tavri_->setOperationMode(QStringLiteral("IO"));
+    tavri_->switchOperationMode(QStringLiteral("IO"));
   }
 }
 
@@ -160,37 +155,41 @@ void MainWindow::btnSPITransfer_Action(QPushButton*) {
   auto activeLow = [this] { return cboSPITargetDevicePolarity()->currentText() == QLatin1String("Active Low"); };
   auto send = [this](const QString& command, int state) { tavri_->sendSerial(command, state); };
 
-  send(QStringLiteral("SPI0 BEGIN"), st::beginSPI);
-  if (hostDrivesChipSelect) {
-    if (activeLow())
-      send(io + QStringLiteral("LOW"), st::setChipSelectLow);
-    else
-      send(io + QStringLiteral("HIGH"), st::setChipSelectHigh);
-  }
-  if (writeRead) {
-    QString hex;
-    for (const QString& token : tokens) hex += Hex8(qint64(tokenValue(token)));
-    send(QStringLiteral("SPI0 WHR 0 %1 ").arg(n) + hex, st::writeReadSPI);
-  } else {
-    send(QStringLiteral("BUF0 CLEAR"), st::clearBuffer);
-    // Whole chunks, then the rest; the rest goes out even when empty.
-    const qsizetype full = n / chunkTokens;
-    for (qsizetype k = 0; k <= full; ++k) {
-      const QStringList chunk = tokens.mid(k * chunkTokens, k < full ? chunkTokens : -1);
-      QString command = QStringLiteral("BUF0 WRITE %1").arg(k * chunkTokens);
-      for (const QString& token : chunk) command += QLatin1Char(' ') + token;
-      send(command, st::writeBuffer);
+  // All of it or nothing: a transfer cut off halfway would leave the target
+  // selected with the transaction open. Its record is logged on its reply.
+  tavri_->queueTogether(QStringLiteral("the SPI transfer"), [&] {
+    send(QStringLiteral("SPI0 BEGIN"), st::beginSPI);
+    if (hostDrivesChipSelect) {
+      if (activeLow())
+        send(io + QStringLiteral("LOW"), st::setChipSelectLow);
+      else
+        send(io + QStringLiteral("HIGH"), st::setChipSelectHigh);
     }
-    send(QStringLiteral("SPI0 TXRX BUF0 %1").arg(n), st::transferSPIBuffer);
-  }
-  if (hostDrivesChipSelect) {
-    if (activeLow())
-      send(io + QStringLiteral("HIGH"), st::setChipSelectHigh);
-    else
-      send(io + QStringLiteral("LOW"), st::setChipSelectLow);
-  }
-  send(QStringLiteral("SPI0 END"), st::endSPI);
-  if (version < 1) send(QStringLiteral("BUF0 READ %1").arg(writeRead ? 0 : n), st::readBuffer);
+    if (writeRead) {
+      QString hex;
+      for (const QString& token : tokens) hex += Hex8(qint64(tokenValue(token)));
+      send(QStringLiteral("SPI0 WHR 0 %1 ").arg(n) + hex, st::writeReadSPI);
+    } else {
+      send(QStringLiteral("BUF0 CLEAR"), st::clearBuffer);
+      // Whole chunks, then the rest; the rest goes out even when empty.
+      const qsizetype full = n / chunkTokens;
+      for (qsizetype k = 0; k <= full; ++k) {
+        const QStringList chunk = tokens.mid(k * chunkTokens, k < full ? chunkTokens : -1);
+        QString command = QStringLiteral("BUF0 WRITE %1").arg(k * chunkTokens);
+        for (const QString& token : chunk) command += QLatin1Char(' ') + token;
+        send(command, st::writeBuffer);
+      }
+      send(QStringLiteral("SPI0 TXRX BUF0 %1").arg(n), st::transferSPIBuffer);
+    }
+    if (hostDrivesChipSelect) {
+      if (activeLow())
+        send(io + QStringLiteral("HIGH"), st::setChipSelectHigh);
+      else
+        send(io + QStringLiteral("LOW"), st::setChipSelectLow);
+    }
+    send(QStringLiteral("SPI0 END"), st::endSPI);
+    if (version < 1) send(QStringLiteral("BUF0 READ %1").arg(writeRead ? 0 : n), st::readBuffer);
+  });
 }
 
 void MainWindow::btnSPITransferClear_Action(QPushButton*) { txtSPITransfer()->clear(); }

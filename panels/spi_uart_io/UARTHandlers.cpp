@@ -38,9 +38,9 @@ void MainWindow::btnActivateUART_Action(QPushButton* sender) {
   if (!tavri_) return;
   const QString caption = sender ? sender->text() : btnActivateUART()->text();
   if (sameText(caption, "Activate UART Mode")) {
-    tavri_->setOperationMode(QStringLiteral("UART"));
+    tavri_->switchOperationMode(QStringLiteral("UART"));
   } else if (sameText(caption, "Deactivate UART Mode")) {
-    if (!bridgeStopsFirst(QStringLiteral("IO"))) tavri_->setOperationMode(QStringLiteral("IO"));
+    if (!bridgeStopsFirst(QStringLiteral("IO"))) tavri_->switchOperationMode(QStringLiteral("IO"));
   }
 }
 
@@ -101,7 +101,8 @@ void MainWindow::btnUARTSend_Action(QPushButton*) {
     ending = QStringLiteral("\\r");
   else if (rdoUartLineEndingRN()->isChecked())
     ending = QStringLiteral("\\r\\n");
-  tavri_->sendSerial(typed + ending, st::uartSendRaw);
+  // Text that was not sent is neither shown as sent nor taken from the field.
+  if (!tavri_->sendSerial(typed + ending, st::uartSendRaw)) return;
   appendUartTraffic(ending.isEmpty() ? typed : typed + QLatin1Char('\n'));
   txtUartTransmit()->clear();
 }

@@ -277,8 +277,8 @@ class TestConnection : public QObject {
     }
     if (button == "btnSwitchDap") {
       QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
-      QVERIFY(rig.log.contains("[TAVRI] updateDeviceFirmware: silent = false, switch = false, toDap = false") ||
-              rig.log.contains("[TAVRI] updateDeviceFirmware: silent = 0, switch = 0, toDap = 0"));
+      // The switch the button asks for, not a plain firmware check.
+      QVERIFY(rig.log.contains("[TAVRI] updateDeviceFirmware: silent = 0, switch = 1, toDap = 1"));
       return;
     }
     PATIENT_COMPARE(w.btnConnDisconn()->text(), QStringLiteral("Connect"));
@@ -413,24 +413,24 @@ class TestConnection : public QObject {
   }
 
   // Disconnect while LED levels wait behind one the adapter leaves
-  // unanswered: the port is closed, so the rest cannot be written. The log
-  // says so of each, and calls none of them sent.
+  // unanswered (the latest of them, which replaced the others): the port is
+  // closed, so it cannot be written. The log says so, and calls none of
+  // them sent.
   void commandsThatCannotBeWrittenAreNotLoggedAsSent() {
     ConnectRig rig;
     QVERIFY(rig.connect());
     MainWindow& w = rig.window;
     rig.emulator.silenceCommand("+LED");
-    for (int i = 0; i < 4; ++i) QTest::keyClick(w.sldrRed(), Qt::Key_Right);
+    QTest::keyClick(w.sldrRed(), Qt::Key_Right);
     QVERIFY(emulatorReceived(rig.emulator, "+LED 1 0 0"));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w.sldrRed(), Qt::Key_Right);
     QTest::mouseClick(w.btnConnDisconn(), Qt::LeftButton);
     PATIENT_VERIFY(rig.disconnectedState());
     QVERIFY(rig.loggedAsSentOnlyWhatWent());
-    for (const QString level : {"2", "3", "4"}) {
-      const QString notWritten = "[TAVRI] tavri.sendSerial: ERROR = +LED " + level + " 0 0 not written";
-      QVERIFY2(std::any_of(rig.log.entries().cbegin(), rig.log.entries().cend(),
-                           [&](const QString& e) { return e.startsWith(notWritten); }),
-               qPrintable(notWritten));
-    }
+    const QString notWritten = "[TAVRI] tavri.sendSerial: ERROR = +LED 4 0 0 not written";
+    QVERIFY2(std::any_of(rig.log.entries().cbegin(), rig.log.entries().cend(),
+                         [&](const QString& e) { return e.startsWith(notWritten); }),
+             qPrintable(notWritten));
   }
 
   // An adapter that answers nothing at all (one still passing its UART
@@ -499,9 +499,14 @@ class TestConnection : public QObject {
     rig.window.sldrBlue()->setValue(255);
     rig.window.sldrRed()->setValue(128);
     rig.window.sldrGreen()->setValue(7);
-    // Each goes out once the one before has been answered.
-    PATIENT_VERIFY(rig.emulator.commands().size() >= before + 3);
-    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"+LED 0 0 255", "+LED 128 0 255", "+LED 128 7 255"}));
+    // In the order they were set, each once the one before has been
+    // answered; one still waiting when the next comes is replaced by it.
+    PATIENT_VERIFY(rig.emulator.commands().contains("+LED 128 7 255") && rig.idle());
+    const QStringList shown{"+LED 0 0 255", "+LED 128 0 255", "+LED 128 7 255"};
+    const QStringList got = rig.emulator.commands().mid(before);
+    QVERIFY2(got.endsWith("+LED 128 7 255"), qPrintable(got.join(" | ")));
+    qsizetype at = -1;
+    for (const QString& c : got) QVERIFY2((at = shown.indexOf(c, at + 1)) >= 0, qPrintable(got.join(" | ")));
   }
 
   void ledSlidersWithoutAdapterSendNothing() {

@@ -254,11 +254,11 @@ class TestMainWindowDesign : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QPushButton* high = w.btnSetHighIO(pin);
     high->show();  // the design hides it until the pin is an output
-    QTest::mouseClick(high, Qt::LeftButton);
-    w.sldPWMDutyIO(pin)->setValue(500);
     // One handler per array; each acted on the pin of the element pressed.
-    QCOMPARE(rig.takeQueued(), (QStringList{QStringLiteral("IO%1 VALUE HIGH").arg(pin),
-                                            QStringLiteral("IO%1 VALUE 500").arg(pin)}));
+    QTest::mouseClick(high, Qt::LeftButton);
+    QCOMPARE(rig.takeQueued(), QStringList{QStringLiteral("IO%1 VALUE HIGH").arg(pin)});
+    w.sldPWMDutyIO(pin)->setValue(500);
+    QCOMPARE(rig.takeQueued(), QStringList{QStringLiteral("IO%1 VALUE 500").arg(pin)});
     QCOMPARE(w.txtValueIO(pin)->text(), QStringLiteral("1"));
     QCOMPARE(w.txtPWMDutyIO(pin)->text(), QStringLiteral("500"));
   }

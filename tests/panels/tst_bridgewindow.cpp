@@ -16,6 +16,7 @@
 
 #include "ConnectRig.h"
 #include "TestHttpsServer.h"
+#include "UserInput.h"
 #include "testmain.h"
 
 using namespace testsupport;
@@ -197,6 +198,16 @@ struct BridgeWindow : ConnectRig {
   }
 };
 
+// A firmware manifest the update server hands out: `version`, at a file of
+// its own whose checksum it gives.
+QByteArray firmwareManifest(const TestHttpsServer& server, const QString& version) {
+  const QByteArray firmware(5000, '\x5a');
+  return QString("{\"version\":\"%1\",\"url\":\"%2\",\"checksum\":\"%3\"}")
+      .arg(version, server.url("/fw/app.fig").toString(),
+           QString(QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()))
+      .toUtf8();
+}
+
 // The two ways of leaving that stop a running bridge first, a row each.
 void leavingButtonRows() {
   QTest::addColumn<QString>("button");
@@ -257,6 +268,186 @@ class TestBridgeWindow : public QObject {
     PATIENT_VERIFY(rig.traffic().size() > shown + 1000);
     QCOMPARE(rig.leavesAtOnce(pressed), QString());
     QVERIFY2(rig.emulator.streaming(), "the second press waited for the target to fall silent");
+  }
+
+  // The window's settings and queries wait in the queue while the bridge
+  // runs: an AOUT slider moved through 70 values with the keyboard, or a
+  // pin's Update pressed 70 times, more queries than the queue takes (each
+  // one refused is told, and so is text then sent to the target, which is
+  // neither shown as sent nor taken from its field). Stop UART Bridge, or
+  // Disconnect, still reaches the adapter: the bridge stops, the adapter
+  // ends at the value the slider shows, and after a Disconnect the next
+  // Connect finds it answering.
+  void commandsHeldByTheBridgeNeverHoldBackItsStop_data() {
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("button");
+    for (const char* fill : {"slider", "Update"}) {
+      QTest::addRow("%s, Stop UART Bridge", fill) << fill << "btnUARTStartStop";
+      QTest::addRow("%s, Disconnect", fill) << fill << "btnConnDisconn";
+    }
+  }
+  void commandsHeldByTheBridgeNeverHoldBackItsStop() {
+    QFETCH(QString, fill);
+    QFETCH(QString, button);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connectByButton());
+    QVERIFY(rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN, read with Update
+    QVERIFY(pickRow(w.cboModeIO(1), 3));  // AOUT, set with the slider
+    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible() && w.sldOutValueIO(1)->isVisible());
+    QVERIFY(rig.quiet());
+    QVERIFY(rig.uartModeByButton(rig.emulator));
+    QVERIFY(rig.startBridgeByButton());
+    QVERIFY(rig.showPage(1));
+    QSlider* slider = w.sldOutValueIO(1);
+    int shown = 0;
+    if (fill == "slider") {
+      rig.click(slider);
+      shown = slider->value() + 70;
+      for (int i = 0; i < 70; ++i) QTest::keyClick(slider, Qt::Key_Right);
+    } else {
+      for (int i = 0; i < 70; ++i) rig.click(w.btnUpdateValueIO(0));
+    }
+    const QString refused = "Too many commands are waiting for the adapter: the command \"IO0 VALUE ?\" was not "
+                            "sent. Please try again in a moment.";
+    QCOMPARE(rig.boxes.shown, fill == "slider" ? QStringList{} : QStringList(70 - serialQueue::maxSize, refused));
+    QVERIFY(rig.showPage(4));
+    const QString traffic = rig.traffic();
+    rig.click(w.txtUartTransmit());
+    QTest::keyClicks(w.txtUartTransmit(), "hello target");
+    rig.click(w.btnUARTSend());
+    if (fill == "Update") {
+      QCOMPARE(rig.boxes.shown.last(), QStringLiteral("Too many commands are waiting for the adapter: the text for "
+                                                      "the UART bridge was not sent. Please try again in a moment."));
+      QCOMPARE(rig.traffic(), traffic);
+      QCOMPARE(w.txtUartTransmit()->text(), QStringLiteral("hello target"));
+    } else {
+      PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello target"));
+      QCOMPARE(w.txtUartTransmit()->text(), QString());
+    }
+    const qsizetype before = rig.emulator.commands().size();
+    QVERIFY(rig.showPage(button == "btnUARTStartStop" ? 4 : 0));
+    rig.click(w.layoutHost().control<QPushButton>(button));
+    PATIENT_VERIFY(rig.emulator.commands().mid(before).contains("+++UART0") && !rig.emulator.bridgeOpen());
+    QVERIFY2(!rig.emulator.bridgeReceived().contains("IO"), rig.emulator.bridgeReceived().constData());
+    QVERIFY(!rig.traffic().contains("IO"));
+    if (button == "btnConnDisconn") {
+      PATIENT_VERIFY(rig.disconnected());
+      QVERIFY(rig.connectByButton());
+      QCOMPARE(rig.emulator.commands().filter("+FWVER").size(), 2);
+      return;
+    }
+    PATIENT_COMPARE(rig.bridgeCaption(), kStopped);
+    QVERIFY(rig.quiet());
+    if (fill == "slider") {
+      QCOMPARE(slider->value(), shown);
+      QCOMPARE(w.txtValueIO(1)->text(), QString::number(shown));
+      QCOMPARE(rig.emulator.commands().filter("IO1 VALUE ").last(), "IO1 VALUE " + QString::number(shown));
+    } else {
+      QCOMPARE(rig.emulator.commands().mid(before).count("IO0 VALUE ?"), serialQueue::maxSize);
+    }
+  }
+
+  // Each Device page button pressed while the bridge runs does, once the
+  // adapter has answered the stop, what it does when no bridge runs: what
+  // reaches the adapter, the waits, the list rebuilt once the adapter is
+  // back from its restart (it leaves USB meanwhile), the count the rebuild
+  // waits for, and the firmware the update server is asked for.
+  void deviceButtonsDoTheirOwnWorkAfterTheStop_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("outcome");
+    const auto row = [](const char* name, const char* button, const char* sent, const char* slept,
+                        const char* connect, int count, const char* asked) {
+      QTest::newRow(name) << button
+                          << QStringList{QString("sent: ") + sent, QString("slept: ") + slept,
+                                         QString("rows: 1, ") + connect, QString("count: %1").arg(count),
+                                         QString("asked: ") + asked};
+    };
+    row("Reset", "btnReset", "+RESET", "1000", "Connect", 1, "");
+    row("Bootloader", "btnBtldr", "+BTLDR", "1000 1500", "Connect", 1, "");
+    row("Update FW", "btnCheckForFWUpdate", "", "", "Disconnect", 1, "/fw/zeru/latest/latest.json");
+    row("Switch to DAPLink", "btnSwitchDap", "", "", "Disconnect", 0, "/fw/zeru/latest/latest_dap.json");
+  }
+  void deviceButtonsDoTheirOwnWorkAfterTheStop() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, outcome);
+    for (const bool bridging : {false, true}) {
+      LocalUpdateServer local;
+      BridgeWindow rig;
+      MainWindow& w = rig.window;
+      // The window trusts the test server before it first asks it.
+      w.tavriCDN()->addCaCertificates({local.certs.ca()});
+      QString error;
+      QVERIFY2(local.start(&error), qPrintable(error));
+      local.server->answer("/fw/zeru/latest/latest.json", 200, firmwareManifest(*local.server, "1.2.0"));
+      local.server->answer("/fw/zeru/latest/latest_dap.json", 200, firmwareManifest(*local.server, "0.0.1"));
+      // The adapter leaves USB as it restarts, and is back by the list's
+      // next look.
+      rig.onSleep = [&rig, connectRigSleep = rig.onSleep, gone = false](int ms) mutable {
+        connectRigSleep(ms);
+        if (ms == 1000 && !rig.finalCommandSeen.isEmpty() && !gone) {
+          rig.unplug(rig.port);
+          gone = true;
+        } else if (ms == discoveryPauseMs && gone) {
+          rig.plug(rig.port, "ZR1");
+          gone = false;
+        }
+      };
+      rig.emulator.setMode("UART");
+      QVERIFY(rig.connectByButton());
+      if (bridging) QVERIFY(rig.startBridgeByButton());
+      PATIENT_VERIFY(local.server->requests().contains("/fw/zeru/latest/latest.json") &&
+                     !downloadGoing(*w.tavriCDN()));
+      QVERIFY(rig.showPage(0));
+      rig.boxes.dialogAnswers = {false};  // an offered update is declined
+      const qsizetype sent = rig.emulator.commands().size(), asked = local.server->requests().size();
+      const qsizetype told = rig.boxes.shown.size() + qsizetype(rig.boxes.dialogs.size());
+      rig.sleeps.clear();
+      rig.click(w.layoutHost().control<QPushButton>(button));
+      // The update server's answer is told (a box, or the offer), or the
+      // window has ended the connection.
+      PATIENT_VERIFY(rig.boxes.shown.size() + qsizetype(rig.boxes.dialogs.size()) > told || rig.disconnected());
+      QVERIFY(!rig.emulator.bridgeOpen());
+      QStringList slept;
+      for (const int ms : rig.sleeps)
+        if (ms != discoveryPauseMs) slept << QString::number(ms);
+      QStringList commands = rig.emulator.commands().mid(sent);
+      commands.removeAll("+++UART0");
+      const QString connect = rig.connectCaption() + (w.btnConnDisconn()->isEnabled() ? "" : " (disabled)");
+      const QStringList got{"sent: " + commands.join(' '), "slept: " + slept.join(' '),
+                            QString("rows: %1, %2").arg(rig.rows().size()).arg(connect),
+                            "count: " + QString::number(w.deviceCountBeforeReset),
+                            "asked: " + local.server->requests().mid(asked).filter("/fw/").join(' ')};
+      QCOMPARE(got, outcome);
+    }
+  }
+
+  // Exit pressed while the bridge runs, and Start UART Bridge pressed while
+  // the adapter holds back its answer to the stop: the press changes
+  // nothing, and the Exit is not cancelled. The application quits once the
+  // stop is answered, the adapter no longer bridging.
+  void startWhileExitWaitsForTheStop() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.holdReply("+++UART0");
+    const auto press = [&] {
+      rig.click(w.btnExit());
+      QVERIFY(waitFor([&] { return rig.emulator.replyHeld(); }));
+      QCOMPARE(rig.bridgeCaption(), kStopped);
+      rig.click(w.btnUARTStartStop());
+      QCOMPARE(rig.bridgeCaption(), kStopped);
+      rig.emulator.releaseHeldReply();
+    };
+    // Started again instead: the adapter bridges once more.
+    const auto startedAgain = [&] {
+      return rig.emulator.commands().count("UART0 BEGIN") > 1 && rig.quietNow(rig.emulator);
+    };
+    QCOMPARE(outcomeOf(press, startedAgain), kQuit);
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
   }
 
   // Update FW pressed; while the update server is being asked, the user

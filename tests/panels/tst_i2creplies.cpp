@@ -320,9 +320,9 @@ class TestI2CReplies : public QObject {
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
   }
 
-  // A buffered write whose first command left the queue without a reply,
-  // dropped from a full queue or flushed, waits for nothing any more: the
-  // next Write goes out instead of being refused.
+  // A buffered write whose first command left the queue without a reply
+  // (flushed), or found no room in a full queue (the user told so), waits
+  // for nothing: the next Write goes out instead of being refused.
   void writeWhoseCommandLeftTheQueueHoldsNothingBack_data() {
     QTest::addColumn<bool>("flushed");
     QTest::newRow("dropped from a full queue") << false;
@@ -334,16 +334,21 @@ class TestI2CReplies : public QObject {
     serialQueue& queue = f.w.commandQueue();
     f.sender.stop();  // the queue moves only when the test lets it
     if (!flushed)
-      while (queue.size() < serialQueue::maxSize) f.adapter->setLEDRGB(1, 2, 3);
+      while (queue.size() < serialQueue::maxSize) f.adapter->getIOpinValue(1);
     f.write(QStringLiteral("12 34"));
     QCOMPARE(queue.size(), flushed ? 1 : serialQueue::maxSize);
+    const QStringList told =
+        flushed ? QStringList{}
+                : QStringList{"Too many commands are waiting for the adapter: the I2C write was not sent. Please try "
+                              "again in a moment."};
+    QCOMPARE(f.rig.boxes.shown, told);
     if (flushed) queue.removeAll(true);
     f.sender.start(f.adapter);
     PATIENT_COMPARE(queue.size(), 0);
     QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));
     f.w.btnI2CWriteBytes()->click();
     PATIENT_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
-    QCOMPARE(f.rig.boxes.shown, QStringList{});
+    QCOMPARE(f.rig.boxes.shown, told);
     QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
   }

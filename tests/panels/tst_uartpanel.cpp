@@ -645,8 +645,9 @@ class TestUartPanel : public QObject {
   // A drag across the LED slider while the bridge runs and the target
   // talks, then Stop at once. The adapter passes each level on to the
   // target and answers none, so none is waited for (and no text of the
-  // target's can hold one back): each goes out as it comes, and the stop
-  // right behind them.
+  // target's can hold one back): they go out in the order they came, a
+  // level still waiting when a newer one comes given up for it, the last
+  // one always, and the stop right behind them.
   void dragThenStop() {
     LiveBridge rig;
     QVERIFY(rig.open());
@@ -660,9 +661,15 @@ class TestUartPanel : public QObject {
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
     PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
-    QByteArray passedOn;
-    for (int level : levels) passedOn += "+LED " + QByteArray::number(level) + " 0 0\n";
-    QCOMPARE(rig.emulator.bridgeReceived(), passedOn);
+    QList<QByteArray> passedOn = rig.emulator.bridgeReceived().split('\n');
+    QCOMPARE(passedOn.takeLast(), QByteArray());
+    qsizetype at = -1;
+    for (const QByteArray& line : passedOn) {
+      const qsizetype next = levels.indexOf(line.split(' ').value(1).toInt(), at + 1);
+      QVERIFY2(line.startsWith("+LED ") && line.endsWith(" 0 0") && next > at, line.constData());
+      at = next;
+    }
+    QCOMPARE(at, levels.size() - 1);
     QCOMPARE(rig.emulator.commands().last(), QStringLiteral("+++UART0"));
     PATIENT_COMPARE(w.txtUartTraffic()->text().toUtf8(), rig.emulator.streamed());
     QCOMPARE(w.commandQueue().size(), 0);

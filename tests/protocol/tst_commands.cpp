@@ -504,12 +504,13 @@ class TestCommands : public QObject {
   }
 
   // The bridge runs; a caller's word waits for the adapter to confirm the
-  // stop, and then its action runs.
+  // stop, and then the action given with it runs, once, the word cleared by
+  // then. A word given without one is an operating mode: the mode switch.
   void bridgeStopRunsPendingAction_data() {
     QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("withAction");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<int>("slept");
     const QStringList bridge{"UART0 BEGIN", "+++UART0"};
     // The page shows the bridge running, its traffic, then the bridge
     // stopped from the moment the stop is asked for.
@@ -518,53 +519,42 @@ class TestCommands : public QObject {
     // the adapter has answered.
     const QStringList locked{"uartBridge=running", "updateUARTPanel(RXDATA,1,hello)", "uartBridge=stopped, locked",
                              "uartBridge=stopped"};
-    QTest::newRow("NONE") << "NONE" << bridge << traffic << 0;
-    QTest::newRow("disconnect, lower case") << "disconnect" << bridge
-                                            << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect()"}
-                                            << 0;
-    QTest::newRow("+RESET") << "+RESET" << bridge + QStringList{"+RESET"}
-                            << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect(+RESET)"} << 1000;
-    QTest::newRow("+BTLDR") << "+BTLDR" << bridge + QStringList{"+BTLDR"}
-                            << traffic + QStringList{"updateTabsBasedOnMode(DISCONNECT)", "disconnect(+BTLDR)"} << 1000;
-    QTest::newRow("EXIT") << "EXIT" << bridge << locked + QStringList{"quitApplication"} << 0;
-    QTest::newRow("BTLDR") << "BTLDR" << bridge << locked + QStringList{"updateDeviceFirmware(0,0,0)"} << 0;
-    QTest::newRow("SPI") << "SPI"
+    const QStringList ran{"action, word NONE"};
+    QTest::newRow("NONE") << "NONE" << false << bridge << traffic;
+    QTest::newRow("disconnect, lower case") << "disconnect" << true << bridge << traffic + ran;
+    QTest::newRow("+RESET") << "+RESET" << true << bridge << traffic + ran;
+    QTest::newRow("EXIT") << "EXIT" << true << bridge << locked + ran;
+    QTest::newRow("BTLDR") << "BTLDR" << true << bridge << locked + ran;
+    QTest::newRow("SPI") << "SPI" << false
                          << bridge + QStringList{"+MODE 0 SPI", "SPI0 CLK ?", "SPI0 ORDER ?", "SPI0 MODE ?",
                                                  "SPI0 TXBITS ?", "SPI0 WHRCS 0 0 0 0", "+MODE 0 ?"}
                          << traffic + QStringList{"updateIOPinChipSelect(0)", "cboSPIClockFreq=0",
                                                   "updateSPIPanel(BITORDER,1)", "updateSPIPanel(MODE,0)",
                                                   "updateSPIPanel(BITSPERTRANSFER,8)", "updateTabsBasedOnMode(SPI)",
-                                                  "lblModeFooter=Mode: SPI"}
-                         << 0;
-    QTest::newRow("a mode outside the table") << "UART" << bridge + QStringList{"+MODE 0 UART", "+MODE 0 ?"}
+                                                  "lblModeFooter=Mode: SPI"};
+    QTest::newRow("a mode outside the table") << "UART" << false << bridge + QStringList{"+MODE 0 UART", "+MODE 0 ?"}
                                               << traffic + QStringList{"updateTabsBasedOnMode(UART)",
-                                                                       "lblModeFooter=Mode: UART"}
-                                              << 0;
+                                                                       "lblModeFooter=Mode: UART"};
   }
   void bridgeStopRunsPendingAction() {
     QFETCH(QString, word);
+    QFETCH(bool, withAction);
     QFETCH(QStringList, sent);
     QFETCH(QStringList, calls);
-    QFETCH(int, slept);
     Rig rig;
-    int sleptMs = 0;
-    rig.adapter->sleep = [&](int ms) {
-      sleptMs += ms;
-      // What the GUI sleeps for: the sender writing the final command.
-      rig.emulator.waitForCommands(sent.size());
-    };
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     rig.emulator.send("hello");
     PATIENT_VERIFY(rig.window.calls.contains("updateUARTPanel(RXDATA,1,hello)"));
-    QVERIFY(rig.adapter->stopUARTBridgeThen(word));
+    std::function<void()> action;
+    if (withAction)
+      action = [&] { rig.window.calls << "action, word " + rig.adapter->ActivateModeAfterUARTBridgeStop(); };
+    QVERIFY(rig.adapter->stopUARTBridgeThen(word, action));
     QVERIFY(rig.settle());
     QCOMPARE(rig.emulator.commands(), sent);
     QCOMPARE(rig.window.calls, calls);
-    QCOMPARE(sleptMs, slept);
     QVERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QString("NONE"));
-    if (slept) QCOMPARE(rig.window.port.lineChangeNotification(), QList<int>());
   }
 
   // A stop answered "-NG" leaves the bridge open and the application
@@ -579,20 +569,21 @@ class TestCommands : public QObject {
     fail.times = 1;
     rig.emulator.setRule("+++UART0", fail);
     rig.window.calls.clear();
-    QVERIFY(rig.adapter->stopUARTBridgeThen("EXIT"));
+    const auto quit = [&] { rig.window.calls << "quit"; };
+    QVERIFY(rig.adapter->stopUARTBridgeThen("EXIT", quit));
     QVERIFY(rig.settle());
     QVERIFY(rig.adapter->uart0BridgeOpen());
     QVERIFY(rig.emulator.bridgeOpen());
     QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QString("EXIT"));
     QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=running"}));
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to uartStop"));
-    QVERIFY(!rig.adapter->stopUARTBridgeThen("EXIT"));
+    QVERIFY(!rig.adapter->stopUARTBridgeThen("EXIT", quit));
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
     rig.window.calls.clear();
     rig.adapter->bridge().stopPressed();
     QVERIFY(rig.settle());
     QVERIFY(!rig.adapter->uart0BridgeOpen());
-    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=stopped", "quitApplication"}));
+    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=stopped", "quit"}));
   }
 
   void adapterDisconnect_data() {
@@ -618,6 +609,51 @@ class TestCommands : public QObject {
     QCOMPARE(rig.window.calls, calls);
     QCOMPARE(rig.emulator.commands(), QStringList());
     QCOMPARE(sleptMs, slept);
+  }
+
+  // The commands of one action at a queue that has room for all of them,
+  // or for all but one: they go in together, or none of them does and the
+  // user is told once what was not sent. A sequence's first command alone
+  // needs room.
+  void actionsGoInWholeOrNotAtAll_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<QString>("what");
+    const auto row = [](const char* name, const char* v, Call c, int n, const char* what) {
+      QTest::newRow(name) << QString(v) << c << n << QString(what);
+    };
+    row("register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", false); }, 4,
+        "the register read");
+    row("16-bit register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", true); },
+        5, "the register read");
+    row("buffer write", "0", [](Rig& r) { r.adapter->writeBytesI2C("0xA0", "0x01 0x02", false); }, 5,
+        "the I2C write");
+    row("buffered write sequence", "0", [](Rig& r) { writeBytesI2CSequence::start(*r.adapter, 0xA0, "01", false); },
+        1, "the I2C write");
+    row("switch to SPI mode", "5", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 6,
+        "the switch to SPI mode");
+    row("switch to SPI mode, chip select by pin", "4", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 7,
+        "the switch to SPI mode");
+  }
+  void actionsGoInWholeOrNotAtAll() {
+    QFETCH(QString, version);
+    QFETCH(Call, call);
+    QFETCH(int, commands);
+    QFETCH(QString, what);
+    for (const bool room : {true, false}) {
+      Rig rig(version);
+      rig.window.commandThread.stop();  // what waits stays waiting
+      const int waiting = serialQueue::maxSize - commands + (room ? 0 : 1);
+      for (int i = 0; i < waiting; ++i) QVERIFY(rig.adapter->sendSerial("IO0 VALUE ?", st::getIOPinValue0));
+      call(rig);
+      QCOMPARE(rig.window.queue.size(), room ? int(serialQueue::maxSize) : waiting);
+      const QStringList told{"Too many commands are waiting for the adapter: " + what +
+                             " was not sent. Please try again in a moment."};
+      QCOMPARE(rig.boxes.shown, room ? QStringList{} : told);
+      // A sequence refused whole waits for nothing.
+      if (commands == 1) QCOMPARE(bool(rig.adapter->activeSequence), room);
+    }
   }
 
   void blankPayloadWritesNothing() {

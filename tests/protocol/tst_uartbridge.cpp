@@ -18,17 +18,21 @@ struct Rig : UartBridge::Host {
   QByteArray toAdapter, toTarget;
   QStringList performed;
   bool actNow = false;  // what the last stopThen said
+  bool portFails = false;  // nothing of the bridge's can be sent
 
   Rig() {
     bridge.now = [this] { return clock; };
   }
   serialQueue* bridgeQueue() override { return &queue; }
   SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override {
-    const SerialCommandPtr c = makeCommand(text, tag);
-    return queue.add(c) ? c : nullptr;
+    const SerialCommandPtr c = makeCommand(text, tag, false, QueueRoom::kept);
+    return !portFails && queue.add(c) ? c : nullptr;
   }
   void bridgeChanged() override {}
-  void performAfterStop(const QString& word) override { performed << word; }
+  void performAfterStop(const QString& word, const std::function<void()>& action) override {
+    performed << word;
+    if (action) action();
+  }
 
   // The sender: writes, in order, whatever may go now.
   void wire() {
@@ -72,6 +76,7 @@ struct Rig : UartBridge::Host {
     } else if (e == "led") queue.add(makeCommand("+LED 9 0 0", st::setLED));
     else if (e == "query") queue.add(makeCommand("UART0 BAUD ?", st::getUARTBaudRate));
     else if (e == "text") queue.add(makeCommand("hi", st::uartSendRaw));
+    else if (e == "portfails") portFails = true;
     else actNow = !bridge.stopThen(e.toUpper());  // the bridge-stop prelude of an action
     wire();
   }
@@ -142,6 +147,12 @@ class TestUartBridge : public QObject {
                                                 << "reply" << QByteArray() << QByteArray() << "EXIT" << false;
     row("openingThenStop: Start again") << "start stop" << "openingThenStop" << "start ok" << "open" << stop
                                         << "bridge" << QByteArray() << QByteArray() << "" << false;
+    row("openingThenStop: Start keeps the pending Exit")
+        << "start exit" << "openingThenStop" << "start ok ok" << "closed" << start << "reply"
+        << QByteArray("+++UART0\n") << QByteArray() << "EXIT" << false;
+    row("openingThenStop: -OK, the stop not sent") << "start exit" << "openingThenStop" << "portfails ok"
+                                                   << "stopFailed" << stop << "bridge" << QByteArray() << QByteArray()
+                                                   << "" << false;
     // open
     row("open: Stop") << "start ok" << "open" << "stop" << "stopping" << start << "answer"
                       << QByteArray("+++UART0\n") << QByteArray() << "" << false;
@@ -154,6 +165,10 @@ class TestUartBridge : public QObject {
         << QByteArray() << "" << false;
     row("open: Exit") << "start ok" << "open" << "exit" << "stopping" << start << "answer"
                       << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    row("open: Exit, the stop not sent") << "start ok" << "open" << "portfails exit" << "stopFailed" << stop
+                                         << "bridge" << QByteArray() << QByteArray() << "" << false;
+    row("open: Stop, the stop not sent") << "start ok" << "open" << "portfails stop" << "stopFailed" << stop
+                                         << "bridge" << QByteArray() << QByteArray() << "" << false;
     // stopping
     row("stopping: -OK") << "start ok stop" << "stopping" << "ok" << "closed" << start << "reply" << QByteArray()
                          << QByteArray() << "" << false;
@@ -173,6 +188,10 @@ class TestUartBridge : public QObject {
                               << QByteArray() << QByteArray() << "" << false;
     row("stopping: Start waits for the answer") << "start ok stop" << "stopping" << "start" << "stoppingThenOpen"
                                                 << stop << "answer" << QByteArray() << QByteArray() << "" << false;
+    row("stopping: Start keeps the pending Exit") << "start ok exit" << "stopping" << "start ok" << "closed" << start
+                                                  << "reply" << QByteArray() << QByteArray() << "EXIT" << false;
+    row("stopping: Start keeps a pending mode") << "start ok spi" << "stopping" << "start" << "stopping" << start
+                                                << "answer" << QByteArray() << QByteArray() << "" << false;
     row("stopping: the query held, no BEGIN to the target")
         << "start ok stop" << "stopping" << "query start ng" << "stopFailed" << stop << "bridge" << QByteArray()
         << QByteArray() << "" << false;
@@ -192,6 +211,9 @@ class TestUartBridge : public QObject {
     // stopFailed
     row("stopFailed: Exit acts now") << "start ok exit ng" << "stopFailed" << "exit" << "stopFailed" << stop
                                      << "bridge" << QByteArray() << QByteArray() << "" << true;
+    row("stopFailed: Exit acts now after a stop not sent") << "start ok portfails exit" << "stopFailed" << "exit"
+                                                           << "stopFailed" << stop << "bridge" << QByteArray()
+                                                           << QByteArray() << "" << true;
     row("stopFailed: Disconnect again acts now") << "start ok disconnect timeout" << "stopFailed" << "disconnect"
                                                  << "stopFailed" << stop << "answer" << QByteArray() << QByteArray()
                                                  << "" << true;
@@ -235,11 +257,15 @@ class TestUartBridge : public QObject {
     QTEST(rig.actNow, "actNow");
   }
 
-  // The action waits for the stop to succeed, however many fail first; the
-  // settings stay locked while the stop of an Exit is on its way.
+  // The action given with the word waits for the stop to succeed, however
+  // many fail first, and runs once; the settings stay locked while the stop
+  // of an Exit is on its way.
   void actionWaitsForTheStopThatSucceeds() {
     Rig rig;
-    rig.events("start ok exit");
+    int ran = 0;
+    rig.events("start ok");
+    QVERIFY(rig.bridge.stopThen("EXIT", [&] { ++ran; }));
+    rig.wire();
     QVERIFY(rig.bridge.settingsLocked());
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
     rig.events("ng");
@@ -247,6 +273,7 @@ class TestUartBridge : public QObject {
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
     rig.events("stop timeout late");
     QCOMPARE(rig.performed, QStringList{"EXIT"});
+    QCOMPARE(ran, 1);
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("NONE"));
   }
 

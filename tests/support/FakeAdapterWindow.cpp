@@ -80,7 +80,6 @@ void FakeAdapterWindow::enableDeviceButtons() { record(QStringLiteral("enableDev
 void FakeAdapterWindow::enableSwitchDapButton(QString caption) {
   record(QStringLiteral("btnSwitchDap=%1").arg(caption));
 }
-void FakeAdapterWindow::quitApplication() { record(QStringLiteral("quitApplication")); }
 void FakeAdapterWindow::setSPIChipSelectRow(int row) {
   chipSelectRow = row;
   record(QStringLiteral("cboSPITargetDevicePin=%1").arg(row));

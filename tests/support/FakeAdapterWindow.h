@@ -64,7 +64,6 @@ class FakeAdapterWindow : public AdapterWindow {
   void resetLEDSliders() override;
   void enableDeviceButtons() override;
   void enableSwitchDapButton(QString caption) override;
-  void quitApplication() override;
   void setSPIChipSelectRow(int row) override;
   QString spiChipSelectText() override;
   QString spiChipSelectPolarityText() override { return chipSelectPolarity; }
