@@ -130,7 +130,7 @@ void MainWindow::addI2CTransactionLogRow(QString address, QString readWrite, QSt
 
 bool MainWindow::i2cAddress7bitSelected() { return rdoAddress7bit()->isChecked(); }
 void MainWindow::showUartBridge(bool running, bool settingsLocked) {
-  btnUARTStartStop()->setText(running ? QStringLiteral("Stop UART Bridge") : QStringLiteral("Start UART Bridge"));
+  btnUARTStartStop()->setText(UartBridge::caption(running));
   gpbUartBridge()->setEnabled(running);
   setUartSettingsEnabled(!running && !settingsLocked);
 }

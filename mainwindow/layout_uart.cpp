@@ -1,5 +1,6 @@
 #include "mainwindow/DesignRow.h"
 #include "mainwindow/MainWindowLayout.h"
+#include "protocol/UartBridge.h"
 
 // The UART page: mode switch, line settings, the bridge traffic view and its
 // log buttons.
@@ -36,7 +37,7 @@ QList<NumberedControl> uartPageControls() {
       {183, settingLabel("lblUartDataBits", 60, 180, "Data Bits:", 6)},
       {184, settingLabel("lblUartBaudRate", 60, 150, "Baudrate:", 7)},
       {185, settingLabel("lblUartBaudUnits", 417, 151, "baud", 8)},
-      {186, uartRow(pushButton("btnUARTStartStop"), settings, 195, 274, 210, 28, 4).caption("Start UART Bridge")
+      {186, uartRow(pushButton("btnUARTStartStop"), settings, 195, 274, 210, 28, 4).caption(UartBridge::caption(false))
                 .on({"Action"})},
       {187, uartRow(pushButton("btnUARTClearLog"), "tabMain", 412, 618, 85, 28, 3).font(calibri, 14)
                 .locks("LB").caption("Clear").on({"Action"})},

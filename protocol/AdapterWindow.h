@@ -81,9 +81,9 @@ class AdapterWindow {
   virtual bool i2cAddress7bitSelected() = 0;  // rdoAddress7bit
 
   // UART page: the bridge as the connected adapter's UartBridge has it.
-  // btnUARTStartStop reads "Stop UART Bridge" while it is shown running,
-  // else "Start UART Bridge"; gpbUartBridge is enabled while it runs; the
-  // UART settings are enabled while it does not and are not locked.
+  // btnUARTStartStop reads UartBridge::caption(running); gpbUartBridge is
+  // enabled while it runs; the UART settings are enabled while it does not
+  // and are not locked.
   virtual void showUartBridge(bool running, bool settingsLocked) = 0;
 
   static AdapterWindow* mainWindow();

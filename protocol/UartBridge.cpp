@@ -41,8 +41,8 @@ bool UartBridge::shownRunning() const {
          state_ == State::stopFailed;
 }
 
-QString UartBridge::caption() const {
-  return shownRunning() ? QStringLiteral("Stop UART Bridge") : QStringLiteral("Start UART Bridge");
+QString UartBridge::caption(bool shownRunning) {
+  return shownRunning ? QStringLiteral("Stop UART Bridge") : QStringLiteral("Start UART Bridge");
 }
 
 bool UartBridge::settingsLocked() const {

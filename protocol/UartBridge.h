@@ -122,7 +122,10 @@ class UartBridge {
   bool running() const { return state_ != State::closed; }
   // The page shows the bridge running: its button offers the stop.
   bool shownRunning() const;
-  QString caption() const;
+  // The bridge button's caption, wherever the page shows it: the stop's
+  // while the bridge is shown running, else the start's.
+  QString caption() const { return caption(shownRunning()); }
+  static QString caption(bool shownRunning);
   // The UART settings stay locked while the stop of an Exit or a firmware
   // update is on its way: the application ends or the adapter reboots.
   bool settingsLocked() const;
@@ -169,10 +172,13 @@ class UartBridge {
   // not read yet; zero: give it up.
   std::chrono::milliseconds stopAnswerWaitLeft(bool textUnread) const;
 
-  // The stop's answer, "-OK" or "-NG" in any case with or without its line
-  // ending, at the end of the first `end` bytes (all by default), or the
-  // start of one there ("-", "-O", "-OK" and CR, ...: `begun`). The one
-  // place that knows what the answer looks like.
+  // The stop's answer at the end of the first `end` bytes (all by
+  // default): "-OK" or "-NG" in any case, alone or with what has come of
+  // its line ending (CR, LF or CR LF), is `ok` or `ng`, its length taking in
+  // that ending; "-OK" and a CR is `ok` too, since the framing holds a
+  // trailing CR anyway until it knows whether an LF follows. The first
+  // characters of one and nothing after them ("-", "-O", "-N") are `begun`.
+  // The one place that knows what the answer looks like.
   static AnswerMatch stopAnswerAt(const QByteArray& bytes, qsizetype end = -1);
 
   // The clock (tests set their own).

@@ -68,14 +68,15 @@ void MainWindow::cboUARTStopBits_Change(QComboBox* sender) {
   sendUartSetting(tavri_.get(), sender, QStringLiteral("UART0 STOPBITS "), st::setUARTStopBits);
 }
 
-// The caption is the adapter's bridge as its UartBridge has it, and the
-// page follows that: the bridge, not the page, decides what goes out.
+// The caption shows the adapter's bridge as its UartBridge has it, and the
+// press goes to that bridge: the bridge, not the page, decides what goes
+// out.
 void MainWindow::btnUARTStartStop_Action(QPushButton*) {
   if (!tavri_) return;
-  if (sameText(btnUARTStartStop()->text(), "Start UART Bridge"))
-    tavri_->bridge().startPressed();
-  else
+  if (tavri_->bridge().shownRunning())
     tavri_->bridge().stopPressed();
+  else
+    tavri_->bridge().startPressed();
 }
 
 // Typing never edits the traffic; Tab still moves the focus on.

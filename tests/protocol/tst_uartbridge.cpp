@@ -305,6 +305,8 @@ class TestUartBridge : public QObject {
     QTest::newRow("-OK") << QByteArray("-OK") << int(M::ok) << 3;
     QTest::newRow("-ok CR LF") << QByteArray("T1\r\n-ok\r\n") << int(M::ok) << 5;
     QTest::newRow("-NG LF after text") << QByteArray("abc-NG\n") << int(M::ng) << 4;
+    // Whole, its LF yet to come: the framing holds the CR for it.
+    QTest::newRow("-OK CR") << QByteArray("-OK\r") << int(M::ok) << 4;
     QTest::newRow("-O begun") << QByteArray("x-O") << int(M::begun) << 2;
     QTest::newRow("- begun") << QByteArray("x-") << int(M::begun) << 1;
     QTest::newRow("-OK followed") << QByteArray("-OKx") << int(M::none) << 0;
