@@ -54,7 +54,7 @@ void MainWindow::disconnect(QString finalCommand) {
   for (QLabel* l : {txtFWVersion(), txtHWVersion(), txtCMDVersion()}) l->setText(QString());
   if (commandThread_) commandThread_->stop();
   if (tavri_ && tavri_->activeSequence) tavri_->activeSequence->endSequence();
-  commandQueue().removeAll(true);
+  commandQueue().removeAll();
   // Whatever path ends the connection, the port is let go with it (once the
   // sender no longer writes to it): another program may open it next.
   closeCOMPort();

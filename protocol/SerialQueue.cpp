@@ -72,9 +72,9 @@ SerialCommandPtr serialQueue::remove() {
   return head;
 }
 
-void serialQueue::removeAll(bool all) {
+void serialQueue::removeAll() {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::erase_if(commandArray_, [all](const SerialCommandPtr& c) { return all || !c->sent; });
+  commandArray_.clear();
   waitForResponse_ = false;
   changed();
 }

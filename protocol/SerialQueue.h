@@ -47,7 +47,8 @@ class serialQueue {
   bool add(const QList<SerialCommandPtr>& commands);
   SerialCommandPtr peek() const;
   SerialCommandPtr remove();
-  void removeAll(bool all);
+  // Empties the queue (a connection ends): nothing waits for a reply then.
+  void removeAll();
   int size() const;
 
   bool waitForResponse() const;

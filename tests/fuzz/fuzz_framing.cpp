@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     framing.pollTimer_Action();
   }
   if (!rig->quiet()) std::abort();
-  rig->window.queue.removeAll(true);
+  rig->window.queue.removeAll();
   rig->window.framing.reset();
   rig->window.calls.clear();
   rig->adapter->bridge().sessionEnded();

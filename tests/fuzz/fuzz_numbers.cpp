@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (rig->adapter->activeSequence) rig->adapter->activeSequence->endSequence();
   rig->adapter->activeSequence.reset();
-  w.commandQueue().removeAll(true);
+  w.commandQueue().removeAll();
   rig->boxes.shown.clear();
   return 0;
 }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (setAside < 0 || setAside > reply.size()) std::abort();
     adapter->receiveSerial(QString::fromUtf8(reply), window);
   }
-  window.queue.removeAll(true);
+  window.queue.removeAll();
   boxes.shown.clear();
   return 0;
 }

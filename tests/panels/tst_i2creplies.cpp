@@ -342,7 +342,7 @@ class TestI2CReplies : public QObject {
                 : QStringList{"Too many commands are waiting for the adapter: the I2C write was not sent. Please try "
                               "again in a moment."};
     QCOMPARE(f.rig.boxes.shown, told);
-    if (flushed) queue.removeAll(true);
+    if (flushed) queue.removeAll();
     f.sender.start(f.adapter);
     PATIENT_COMPARE(queue.size(), 0);
     QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));

@@ -64,7 +64,7 @@ struct TwoAdapters {
   }
   ~TwoAdapters() {
     if (rig.window.commandThread()) rig.window.commandThread()->stop();
-    rig.window.commandQueue().removeAll(true);
+    rig.window.commandQueue().removeAll();
     rig.window.COMPort().close();
   }
   MainWindow& window() { return rig.window; }

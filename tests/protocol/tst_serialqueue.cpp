@@ -142,7 +142,7 @@ class TestSerialQueue : public QObject {
     QCOMPARE(q.size(), 0);
     QVERIFY(!q.takeForSending());
     q.setWaitForResponse(true);
-    q.removeAll(true);
+    q.removeAll();
     QVERIFY(!q.waitForResponse());
   }
 
@@ -154,23 +154,14 @@ class TestSerialQueue : public QObject {
     QCOMPARE(q.remove()->cmd, QStringLiteral("c"));
   }
 
-  void removeAll_data() {
-    QTest::addColumn<bool>("all");
-    QTest::addColumn<int>("left");
-    QTest::newRow("all") << true << 0;
-    QTest::newRow("unsent only") << false << 1;
-  }
   void removeAll() {
-    QFETCH(bool, all);
-    QFETCH(int, left);
     serialQueue q;
     for (int i = 0; i < 5; ++i) q.add(makeCommand(QString::number(i), st::getIOPinValue0));
-    const auto head = q.takeForSending();
+    QVERIFY(q.takeForSending());
     QVERIFY(q.waitForResponse());
-    q.removeAll(all);
-    QCOMPARE(q.size(), left);
+    q.removeAll();
+    QCOMPARE(q.size(), 0);
     QVERIFY(!q.waitForResponse());
-    if (left) QCOMPARE(q.peek(), head);
   }
 
   void takeForSendingMarksTheHeadOnce() {

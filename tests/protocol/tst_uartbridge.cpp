@@ -71,7 +71,7 @@ struct Rig : UartBridge::Host {
     else if (e == "late") bridge.lateAnswer("-OK");
     else if (e == "later") clock += UartBridge::lateAnswerLimit;
     else if (e == "end") {
-      queue.removeAll(true);
+      queue.removeAll();
       bridge.sessionEnded();
     } else if (e == "led") queue.add(makeCommand("+LED 9 0 0", st::setLED));
     else if (e == "query") queue.add(makeCommand("UART0 BAUD ?", st::getUARTBaudRate));

@@ -11,7 +11,7 @@ namespace testsupport {
 // answered through the dispatcher, as the adapter's reply would be.
 inline void answerBridgeCommand(tavriHostAdapter& adapter, AdapterWindow& window, const char* command, int tag,
                                 const char* reply = "-OK") {
-  window.commandQueue().removeAll(true);
+  window.commandQueue().removeAll();
   window.commandQueue().add(makeCommand(QString::fromLatin1(command), tag));
   window.commandQueue().takeForSending();
   adapter.receiveSerial(QString::fromLatin1(reply), window);

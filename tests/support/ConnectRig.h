@@ -44,7 +44,7 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
   }
   ~ConnectRig() {
     if (window.commandThread()) window.commandThread()->stop();
-    window.commandQueue().removeAll(true);
+    window.commandQueue().removeAll();
     window.COMPort().close();
   }
 

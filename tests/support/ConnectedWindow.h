@@ -24,7 +24,7 @@ struct ConnectedWindow {
     if (adapter->connect(window.COMPort())) window.setConnectedAdapter(adapter, 1);
   }
   ~ConnectedWindow() {
-    window.commandQueue().removeAll(true);
+    window.commandQueue().removeAll();
     window.COMPort().close();
   }
   bool connected() { return window.COMPort().isOpen(); }

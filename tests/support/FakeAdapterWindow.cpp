@@ -30,7 +30,7 @@ bool FakeAdapterWindow::connectAdapter(const AdapterPtr& a) {
 void FakeAdapterWindow::disconnectAdapter() {
   commandThread.stop();
   if (adapter && adapter->activeSequence) adapter->activeSequence->endSequence();
-  queue.removeAll(true);
+  queue.removeAll();
   port.setLineChangeNotification({});
   port.close();
 }

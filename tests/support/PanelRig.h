@@ -41,7 +41,7 @@ struct PanelRig : ConnectedWindow {
   // Hands `reply` to the dispatcher as the answer to `command` (tag `state`),
   // sent as the only queued command (anything queued before is dropped).
   void answer(const QString& command, int state, const QString& reply) {
-    window.commandQueue().removeAll(true);
+    window.commandQueue().removeAll();
     window.commandQueue().add(makeCommand(command, state));
     window.commandQueue().takeForSending();
     adapter->receiveSerial(reply, window);
