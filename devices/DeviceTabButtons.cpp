@@ -41,7 +41,8 @@ void MainWindow::rebootIntoBootloader() {
   if (!tavri_) return;
   deviceCountBeforeReset = listedDeviceCount();
   const AdapterPtr adapter = tavri_;
-  adapter->disconnect(QStringLiteral("+BTLDR"), *this);
+  // Not sent (the user has been told): the adapter stays as it is, listed.
+  if (!adapter->disconnect(QStringLiteral("+BTLDR"), *this)) return;
   sleepGuiThread(bootloaderSettleMs);
   updateDeviceList();
 }

@@ -159,7 +159,8 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
   const qsizetype volumesBefore = volumes::system().mountedRoots().size();
   // The adapter leaving USB for its bootloader is no unplug.
   if (!adapter->isHid) COMPort().setLineChangeNotification({});
-  if (!adapter->inBootloader) adapter->disconnect(QStringLiteral("+BTLDR"), *this);
+  // Not sent (the user has been told): the adapter runs on, no update begun.
+  if (!adapter->inBootloader && !adapter->disconnect(QStringLiteral("+BTLDR"), *this)) return;
   for (int look = 0; look < kVolumeLooks; ++look) {
     if (volumes::system().mountedRoots().size() != volumesBefore) break;
     sleepGuiThread(kVolumeAppearStepMs);

@@ -137,20 +137,27 @@ void tavriHostAdapter::setCMDVersion(const QString& v) {
 
 double tavriHostAdapter::cmdVersionNumber() const { return replytext::versionNumber(cmdVersion); }
 
-void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& window) {
+bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& window) {
   // The window's disconnect may rebuild the device list and drop this object.
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
   if (isHid) {
     window.disconnect(finalCommand);
-    return;
+    return true;
   }
   if (!finalCommand.isEmpty()) {
     // A reset or reboot makes the port go away: that is no unplug.
     window.COMPort().setLineChangeNotification({});
-    // A running scan may go on for seconds; the final command must not
-    // wait behind it until the port is gone.
+    // The final command goes next. The reply a sent command awaits could not
+    // be read while this thread sleeps below (a scan's would go on for
+    // seconds besides), so the sender would hold the final command behind
+    // it until it is withdrawn unsent; and what waits unwritten no longer
+    // applies to an adapter that restarts.
     const serialQueue::Head head = window.commandQueue().head();
-    if (head.sent && head.command->cmdEnum == st::scanI2CEntireBus) giveUp(head.command, true);
+    if (head.sent) giveUp(head.command, true);
+    const auto dropped = window.commandQueue().withdrawIf([](const serialCommand&) { return true; });
+    for (const SerialCommandPtr& c : dropped)
+      App::DebugLog(QStringLiteral("tavri.disconnect: %1 dropped, the adapter restarts")
+                        .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
     // It always gets through, whatever waits: the adapter must not be left
     // behind connected while the window lets it go.
     const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand, QueueRoom::kept);
@@ -163,11 +170,12 @@ void tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
       App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
       seams::MsgBox(QStringLiteral("The adapter could not be sent ") + finalCommand +
                     QStringLiteral(". It is still connected."));
-      return;
+      return false;
     }
   }
   window.updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));
   window.disconnect(finalCommand);
+  return true;
 }
 
 void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {

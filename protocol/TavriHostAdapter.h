@@ -99,11 +99,14 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // Ends the connection: queues `finalCommand` ("+RESET", "+BTLDR") as the
   // last command when there is one and gives the sender a second to write
   // it, then puts the tabs in the disconnected state and runs the window's
-  // disconnect. A running whole-bus scan is given up first, so that the
-  // final command is not left behind it. Should the final command still not
-  // have been written, the user is told and the adapter stays connected.
+  // disconnect. The final command goes next, whatever waits: the GUI thread
+  // sleeps meanwhile and could read no reply, so a command awaiting its
+  // reply (a running scan too) is given up first, and the commands not yet
+  // written are dropped, for nothing of them applies to an adapter that
+  // restarts. Should the final command still not have been written, the
+  // user is told, the adapter stays connected and the result is false.
   // A HID adapter or bootloader only runs the window's.
-  void disconnect(const QString& finalCommand, AdapterWindow& window);
+  bool disconnect(const QString& finalCommand, AdapterWindow& window);
   static constexpr int finalCommandWaitMs = 1000;
   // The GUI thread's sleep after a final command; tests may shorten it.
   std::function<void(int ms)> sleep;

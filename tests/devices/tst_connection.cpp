@@ -24,6 +24,7 @@
 
 #include "AdapterEmulator.h"
 #include "ConnectRig.h"
+#include "UserInput.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
 #include "protocol/WriteBytesI2CSequence.h"
 
@@ -888,19 +889,52 @@ class TestConnection : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
+  // Reset or Bootloader pressed while a command awaits its reply and more
+  // wait behind it: the GUI thread sleeps while the final command goes out
+  // and reads no reply meanwhile, so the final command goes next, the
+  // awaited command given up and those not yet written dropped.
+  void finalCommandWhileCommandsWait_data() { finalCommandDuringAScan_data(); }
+  void finalCommandWhileCommandsWait() {
+    QFETCH(QString, button);
+    QFETCH(QString, finalCommand);
+    ConnectRig rig;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    MainWindow& w = rig.window;
+    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN, read with Update
+    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible());
+    QVERIFY(rig.idle());
+    rig.emulator.setRule("IO0 VALUE ?", AdapterEmulator::Rule(AdapterEmulator::Rule::Reply, QString(), 300));
+    const qsizetype before = rig.emulator.commands().size();
+    for (int press = 0; press < 3; ++press) QTest::mouseClick(w.btnUpdateValueIO(0), Qt::LeftButton);
+    QVERIFY(rig.emulator.waitForCommands(int(before) + 1));
+    w.tabMain()->setValue(0);
+    QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
+    QCOMPARE(rig.finalCommandSeen, finalCommand);
+    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"IO0 VALUE ?", finalCommand}));
+    QVERIFY(rig.disconnectedState());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
   // A final command that cannot go out (the sender has stopped): the user
-  // is told, and the adapter stays connected rather than looking reset.
+  // is told, and the adapter stays connected and listed rather than looking
+  // reset.
+  void finalCommandThatCannotGoOut_data() { finalCommandDuringAScan_data(); }
   void finalCommandThatCannotGoOut() {
+    QFETCH(QString, button);
+    QFETCH(QString, finalCommand);
     ConnectRig rig;
     QVERIFY(rig.connect());
     MainWindow& w = rig.window;
     rig.onSleep = {};
     w.commandThread()->stop();
-    w.btnReset()->click();
-    QCOMPARE(rig.boxes.shown, QStringList{"The adapter could not be sent +RESET. It is still connected."});
+    rig.sleeps.clear();
+    w.layoutHost().control<QPushButton>(button)->click();
+    QCOMPARE(rig.boxes.shown,
+             QStringList{"The adapter could not be sent " + finalCommand + ". It is still connected."});
     QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
     QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
     QVERIFY(w.tavri());
+    QCOMPARE(rig.sleeps, QList<int>{1000});  // no wait for a bootloader that does not come
     QCOMPARE(w.commandQueue().size(), 0);
     QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{4});
   }

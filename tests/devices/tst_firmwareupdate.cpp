@@ -507,6 +507,20 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(log.entries().filter("updateDeviceFirmware").filter("Read-only file system").size(), 1);
   }
 
+  // "+BTLDR" that never goes out (the sender leaves it in the queue): the
+  // user is told the adapter is still connected, and the update ends there
+  // instead of waiting for a bootloader that does not come.
+  void rebootThatIsNotSentEndsTheUpdate() {
+    server_->answer(kManifestPath, 200, manifest("1.2.4"));
+    Rig rig(local_.certs.ca());
+    rig.cw.adapter->sleep = [](int) {};
+    QVERIFY(rig.ask());
+    QCOMPARE(rig.cw.boxes.shown, QStringList{"The adapter could not be sent +BTLDR. It is still connected."});
+    QCOMPARE(rig.sleeps, QList<int>{});
+    QVERIFY(rig.cw.connected());
+    QVERIFY(rig.written.isEmpty());
+  }
+
   void volumeThatStaysMeansFailure() {
     server_->answer(kManifestPath, 200, manifest("1.2.4"));
     Rig rig(local_.certs.ca());
