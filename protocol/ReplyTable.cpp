@@ -4,6 +4,7 @@
 // handler of a tag, and what a command given up without its reply tells
 // (ReplyHandlers.h). The dispatcher itself, receiveSerial, is the adapter's
 // (TavriHostAdapter.cpp).
+#include <algorithm>
 #include <iterator>
 
 #include "app/App.h"
@@ -85,7 +86,7 @@ constexpr TagReplies kReplyFamilies[] = {
     {st::setI2CFrequency, i2cSettings, ok},
     {st::getI2CPullUps, i2cSettings, value("I2C0 PULL")},
     {st::setI2CPullUps, i2cSettings, ok},
-    {st::scanI2CTargetAddress, i2cSettings, data("I2C0 SCAN")},
+    {st::scanI2CTargetAddress, i2cSettings, okOrData("I2C0 SCAN")},
     {st::scanI2CEntireBus, i2cSettings, data("I2C0 SCAN")},
     {st::none, completesOnly, ok},
     {st::requestBytesI2C, i2cTransfer, data("I2C0 RXD")},
@@ -173,6 +174,13 @@ bool answersWith(const Answers& answers, const QString& line) {
          replytext::startsWith(line, QLatin1Char('-') + QLatin1String(answers.names) + QLatin1Char(' '));
 }
 
+// Whether `line` has a form that answers `head`: "-NG", or one of its own.
+bool answersHead(const QString& line, const serialCommand& head) {
+  if (replytext::equals(line, QStringLiteral("-NG"))) return true;
+  const int tag = head.cmdEnum;
+  return tag >= st::first && tag <= st::last && answersWith(kReplyFamilies[tag - st::first].answers, line);
+}
+
 // Whether `line` cannot be the reply of `head`: text that is no reply of the
 // adapter at all (every reply begins with "-"; a target that talks through
 // an adapter still bridging, say, or the rest of a reply given up), or a
@@ -184,25 +192,49 @@ bool answersWith(const Answers& answers, const QString& line) {
 // unexpected.
 bool replyOfAnotherCommand(const QString& line, const serialCommand& head) {
   if (!line.startsWith(QLatin1Char('-'))) return true;
-  if (replytext::equals(line, QStringLiteral("-NG"))) return false;
-  const int tag = head.cmdEnum;
-  if (tag >= st::first && tag <= st::last && answersWith(kReplyFamilies[tag - st::first].answers, line)) return false;
+  if (answersHead(line, head)) return false;
   for (const TagReplies& other : kReplyFamilies)
     if (answersWith(other.answers, line)) return true;
   return false;
 }
 
+struct Line {
+  QString text;
+  qsizetype end;  // after its line ending
+};
+
+// The lines of `bytes`, each with its line ending (CR, LF or CR LF).
+QList<Line> linesOf(const QByteArray& bytes) {
+  QList<Line> lines;
+  for (qsizetype from = 0; from < bytes.size();) {
+    qsizetype at = from;
+    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
+    const QString text = QString::fromUtf8(bytes.mid(from, at - from));
+    if (at < bytes.size() && bytes[at] == '\r') ++at;
+    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    lines.append({text, at});
+    from = at;
+  }
+  return lines;
+}
+
 }  // namespace
 
 qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head) {
+  const QList<Line> lines = linesOf(bytes);
+  // Every command but the whole-bus scan is answered in one line, and the
+  // adapter answers in order: a line that could answer the head but is
+  // followed by one that answers it too is what is left of an earlier
+  // exchange (the reply of a command given up, come late, with the head's
+  // own behind it).
+  const bool oneLine = head.cmdEnum != st::scanI2CEntireBus;
   qsizetype end = 0;
-  while (end < bytes.size()) {
-    qsizetype at = end;
-    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
-    if (!replyOfAnotherCommand(QString::fromUtf8(bytes.mid(end, at - end)), head)) break;
-    if (at < bytes.size() && bytes[at] == '\r') ++at;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
-    end = at;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const auto answeredLater = [&] {
+      return std::any_of(lines.begin() + i + 1, lines.end(), [&](const Line& l) { return answersHead(l.text, head); });
+    };
+    if (!replyOfAnotherCommand(lines[i].text, head) && !(oneLine && answeredLater())) break;
+    end = lines[i].end;
   }
   return end;
 }

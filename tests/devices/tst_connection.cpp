@@ -662,6 +662,27 @@ class TestConnection : public QObject {
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
   }
 
+  // Update IO2 given up unanswered, then pressed again: the late answer to
+  // the first and the answer to the second come in one piece. The page shows
+  // the second, the first set aside.
+  void lateReplyInOneDeliveryWithTheNext() {
+    ConnectRig rig;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    MainWindow& w = rig.window;
+    QVERIFY(pickRow(w.cboModeIO(2), 4));  // AIN, read with Update
+    PATIENT_VERIFY(w.btnUpdateValueIO(2)->isVisible());
+    QVERIFY(rig.idle());
+    using Rule = AdapterEmulator::Rule;
+    rig.emulator.setRule("IO2 VALUE ?", Rule(Rule::Reply, "-IO2 VALUE 1111\r\n-IO2 VALUE 2222", 0, 1, 0, -1, 0, 1));
+    rig.emulator.setRule("IO2 VALUE ?", Rule(Rule::Silent, QString(), 0, 1, 0, -1, 0, 1));
+    QTest::mouseClick(w.btnUpdateValueIO(2), Qt::LeftButton);
+    PATIENT_VERIFY(w.tavri()->writeTimeoutsGivenUp() == 1);
+    QTest::mouseClick(w.btnUpdateValueIO(2), Qt::LeftButton);
+    QVERIFY(rig.idle());
+    PATIENT_COMPARE(w.txtValueIO(2)->text(), QStringLiteral("2222"));
+    QCOMPARE(rig.log.entries().filter("not the reply to IO2 VALUE ?").size(), 1);
+  }
+
   // A reply that begins and then trickles in a byte at a time, far faster
   // than a reply is waited for to go on, without its line ending: Update
   // IO1 is given up all the same once its reply has had its time, Update

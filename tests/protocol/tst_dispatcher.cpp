@@ -293,6 +293,19 @@ class TestDispatcher : public QObject {
     row("a write-then-read with nothing to read", "I2C0 WHR 0xA0 1 0 1 10", st::writeHexReadI2C, "", "-OK\r\n");
     row("a scan's own lines", "I2C0 SCAN", st::scanI2CEntireBus, "", "-I2C0 SCAN 0xA0 OK\r\n");
     row("a line of no known form is left to the head", whr, st::writeReadSPI, "", "-SPI0 XYZ\r\n");
+    // One line answers each command but the whole-bus scan, in order: of two
+    // that could answer the head, the first is an earlier exchange's.
+    row("a late value with the head's own behind it", "IO2 VALUE ?", st::getIOPinValue0 + 2,
+        "-IO2 VALUE 1111\r\n", "-IO2 VALUE 2222\r\n");
+    row("a late -OK with the head's own behind it", "IO3 MODE DOUT", st::setIOPinMode0 + 3, "-OK\r\n", "-OK\r\n");
+    row("a late read with the head's own behind it", "I2C0 REQ 0xA0 3", st::requestBytesI2C,
+        "-I2C0 RXD 0xAA 0xBB 0xCC\r\n", "-I2C0 RXD 0x00 0x01 0x02\r\n");
+    row("a late -NG with the head's own behind it", "SPI0 MODE ?", st::getSPIMode, "-NG\r\n", "-SPI0 MODE 1\r\n");
+    row("a scan's own lines, all of them", "I2C0 SCAN", st::scanI2CEntireBus, "",
+        "-I2C0 SCAN 0xA0 OK\r\n-I2C0 SCAN 0xA2 OK\r\n-I2C0 SCAN OK\r\n");
+    row("a line of no known form behind the head's own", "IO2 VALUE ?", st::getIOPinValue0 + 2, "",
+        "-IO2 VALUE 5\r\n-XYZ\r\n");
+    row("a one-address scan answered -OK", "I2C0 SCAN 160", st::scanI2CTargetAddress, "", "-OK\r\n");
   }
   void linesThatCannotBeTheHeadsReply() {
     QFETCH(QString, head);
