@@ -335,6 +335,10 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   if (textSince)
     App::DebugLog(QStringLiteral("tavri.writeTimeout: no whole reply to ") + command->cmd +
                   QStringLiteral(" %1 ms after it was written, given up").arg(replyWaitLimitMs));
+  // The bridge's start waits for its answer by the bridge's own bound.
+  if (!textSince && command->cmdEnum == st::uartStart)
+    if (const auto beginLeft = bridge_.beginAnswerWaitLeft(head.writtenTime); beginLeft.count() > 0)
+      return writeTimeout_->schedule(command, beginLeft, receivedMark);
   giveUp(command);
 }
 

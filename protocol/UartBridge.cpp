@@ -335,6 +335,11 @@ std::chrono::milliseconds UartBridge::stopAnswerWaitLeft(bool textUnread) const 
   return std::max(left, std::chrono::milliseconds(0));
 }
 
+std::chrono::milliseconds UartBridge::beginAnswerWaitLeft(Clock::time_point writtenTime) const {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(writtenTime + beginAnswerLimit - now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
 UartBridge::AnswerMatch UartBridge::stopAnswerAt(const QByteArray& bytes, qsizetype end) {
   if (end < 0 || end > bytes.size()) end = bytes.size();
   qsizetype at = end;

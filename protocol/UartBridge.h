@@ -106,6 +106,11 @@ class UartBridge {
   // given up: later, a target's "-OK" before a pause would close a bridge
   // the adapter still runs.
   static constexpr std::chrono::milliseconds lateAnswerLimit{1500};
+  // The answer to "UART0 BEGIN" is waited for this long after it was
+  // written, even while nothing comes: a start given up that the adapter
+  // then carries out would leave it passing every later command to its
+  // target, unseen.
+  static constexpr std::chrono::milliseconds beginAnswerLimit{1500};
 
   explicit UartBridge(Host& host);
   UartBridge(const UartBridge&) = delete;
@@ -171,6 +176,9 @@ class UartBridge {
   // falls due, `textUnread` telling whether text has come since that was
   // not read yet; zero: give it up.
   std::chrono::milliseconds stopAnswerWaitLeft(bool textUnread) const;
+  // How much longer the answer to "UART0 BEGIN", written at `writtenTime`,
+  // is waited for when nothing has come; zero: give it up.
+  std::chrono::milliseconds beginAnswerWaitLeft(Clock::time_point writtenTime) const;
 
   // The stop's answer at the end of the first `end` bytes (all by
   // default): "-OK" or "-NG" in any case, alone or with what has come of

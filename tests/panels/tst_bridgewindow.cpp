@@ -801,6 +801,29 @@ class TestBridgeWindow : public QObject {
     PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello target"));
     QCOMPARE(rig.bridgeCaption(), kRunning);
   }
+
+  // An adapter that takes 0.7 s over its answer to "UART0 BEGIN", past the
+  // half second other commands get: the start is waited for, the page shows
+  // the bridge running as the adapter runs it, and its stop closes it.
+  void lateAnswerToTheStart() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setMode("UART");
+    QVERIFY(rig.connectByButton() && rig.showPage(4));
+    AdapterEmulator::Rule late;
+    late.delayMs = 700;
+    rig.emulator.setRule("UART0 BEGIN", late);
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.bridgeOpen());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(!rig.emulator.bridgeOpen() && rig.bridgeCaption() == kStopped);
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.bridgeCaption(), kStopped);
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
 };
 
 LUMAREX_TEST_MAIN(TestBridgeWindow)
