@@ -151,13 +151,15 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     // be read while this thread sleeps below (a scan's would go on for
     // seconds besides), so the sender would hold the final command behind
     // it until it is withdrawn unsent; and what waits unwritten no longer
-    // applies to an adapter that restarts.
-    const serialQueue::Head head = window.commandQueue().head();
-    if (head.sent) giveUp(head.command, true);
+    // applies to an adapter that restarts. The unsent go first: with the
+    // head given up first, the sender could write the next one before it
+    // was withdrawn, and the final command would wait behind that one.
     const auto dropped = window.commandQueue().withdrawIf([](const serialCommand&) { return true; });
     for (const SerialCommandPtr& c : dropped)
       App::DebugLog(QStringLiteral("tavri.disconnect: %1 dropped, the adapter restarts")
                         .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
+    const serialQueue::Head head = window.commandQueue().head();
+    if (head.sent) giveUp(head.command, true);
     // It always gets through, whatever waits: the adapter must not be left
     // behind connected while the window lets it go.
     const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand, QueueRoom::kept);
