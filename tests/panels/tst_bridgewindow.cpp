@@ -675,17 +675,21 @@ class TestBridgeWindow : public QObject {
 
   // The Connect that ends without an adapter: unplugged while it answers
   // the version query, or silent. The user is told once, in words that say
-  // what happened, and the window reads "Connect".
+  // what happened, and the window reads "Connect". Ended by the user's own
+  // Disconnect before the adapter answers, it tells nothing.
   void connectThatEndsWithoutAnAdapter_data() {
     QTest::addColumn<bool>("unplugged");
     QTest::addColumn<bool>("unpluggedWhileRead");
-    QTest::newRow("unplugged during the version query") << true << false;
-    QTest::newRow("no answer to the version query") << false << false;
-    QTest::newRow("no answer, unplugged while that is read") << false << true;
+    QTest::addColumn<bool>("disconnectPressed");
+    QTest::newRow("unplugged during the version query") << true << false << false;
+    QTest::newRow("no answer to the version query") << false << false << false;
+    QTest::newRow("no answer, unplugged while that is read") << false << true << false;
+    QTest::newRow("Disconnect pressed during the version query") << false << false << true;
   }
   void connectThatEndsWithoutAnAdapter() {
     QFETCH(bool, unplugged);
     QFETCH(bool, unpluggedWhileRead);
+    QFETCH(bool, disconnectPressed);
     BridgeWindow rig;
     MainWindow& w = rig.window;
     // Each box is read for longer than a reply is waited for.
@@ -705,12 +709,20 @@ class TestBridgeWindow : public QObject {
       rig.unplug(rig.port);
       rig.emulator.unplug();
     }
+    if (disconnectPressed) {
+      // An LED level set meanwhile waits behind the query, so the window is
+      // still connected when the query is given up; the user's own
+      // Disconnect, which that follows, tells nothing.
+      QTest::keyClick(w.sldrRed(), Qt::Key_Right);
+      rig.click(w.btnConnDisconn());
+    }
     PATIENT_VERIFY(rig.disconnected());
     // Longer than a reply is waited for: anything still to follow has come.
     QTest::qWait(2000);
-    const QString told = unplugged ? kUnplugged
-                                   : "The adapter did not answer, please check connection\n\n" + rig.port +
-                                         ": no answer from the adapter";
+    const QString told = unplugged           ? kUnplugged
+                         : disconnectPressed ? QString()
+                                             : "The adapter did not answer, please check connection\n\n" +
+                                                   rig.port + ": no answer from the adapter";
     QCOMPARE(rig.boxes.shown.join(" | "), told);
     QVERIFY(rig.disconnected());
   }
@@ -800,6 +812,41 @@ class TestBridgeWindow : public QObject {
     PATIENT_VERIFY(rig.emulator.commands().count("UART0 BEGIN") == 2 && rig.emulator.bridgeOpen());
     PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello target"));
     QCOMPARE(rig.bridgeCaption(), kRunning);
+  }
+
+  // Stop, then Start again, and the adapter never answers the stop: once it
+  // is given up the bridge reads as running after a failed stop, and each
+  // way out of it (Stop UART Bridge, Disconnect, Exit) sends a stop of its
+  // own, which the adapter carries out this time.
+  void unansweredStopAfterStartAgain_data() {
+    leavingButtonRows();
+    QTest::newRow("Stop UART Bridge") << "btnUARTStartStop";
+  }
+  void unansweredStopAfterStartAgain() {
+    QFETCH(QString, button);
+    BridgeWindow rig;
+    AdapterEmulator::Rule silentOnce{AdapterEmulator::Rule::Silent};
+    silentOnce.times = 1;
+    rig.emulator.setRule("+++UART0", silentOnce);
+    QVERIFY(rig.bridgeRunning());
+    MainWindow& w = rig.window;
+    rig.click(w.btnUARTStartStop());
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(w.tavri()->writeTimeoutsGivenUp() == 1 && rig.quietNow(rig.emulator));
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+    QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
+    QVERIFY(rig.emulator.bridgeOpen());
+    QPushButton* pressed = w.layoutHost().control<QPushButton>(button);
+    if (pressed == w.btnExit()) {
+      QVERIFY(quits([&] { rig.click(pressed); }));
+    } else {
+      rig.click(pressed);
+      PATIENT_VERIFY(pressed == w.btnConnDisconn() ? rig.disconnected() : rig.bridgeCaption() == kStopped);
+    }
+    PATIENT_VERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 2);
+    QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
   }
 };
 
