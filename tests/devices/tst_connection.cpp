@@ -107,6 +107,12 @@ int unreadBytes(const QString& port) {
 class TestConnection : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  void cleanup() {
+    // A quit closed the window that quit, which marks the application as
+    // exiting: the next test starts a window of its own.
+    App::isExit = false;
+  }
+
   void connectReadsVersionsAndMode() {
     ConnectRig rig;
     QVERIFY(rig.connect());
@@ -222,37 +228,50 @@ class TestConnection : public QObject {
   // adapter confirms.
   // The same once Stop UART Bridge has been pressed and the adapter has not
   // yet answered: the bridge runs until it does. The stop on its way does
-  // for the action; no second one goes out.
+  // for the action; no second one goes out. And once Start and then Stop
+  // have been pressed before the adapter has answered the start: the stop
+  // follows that answer.
   void bridgeStopsFirst_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("settingsBack");
     QTest::addColumn<QString>("finalCommand");
-    QTest::addColumn<bool>("stopPressed");
-    for (const bool stopPressed : {false, true}) {
-      const char* after = stopPressed ? ", after Stop" : "";
-      QTest::addRow("Disconnect%s", after) << "btnConnDisconn" << "DISCONNECT" << true << "" << stopPressed;
-      QTest::addRow("Reset%s", after) << "btnReset" << "+RESET" << true << "+RESET" << stopPressed;
-      QTest::addRow("Bootloader%s", after) << "btnBtldr" << "+BTLDR" << true << "+BTLDR" << stopPressed;
-      QTest::addRow("Switch%s", after) << "btnSwitchDap" << "BTLDR" << false << "" << stopPressed;
-      QTest::addRow("I2C mode%s", after) << "btnActivateI2C" << "I2C" << true << "" << stopPressed;
+    QTest::addColumn<QString>("pressedBefore");
+    for (const QString before : {"", "Stop"}) {
+      const QByteArray after = before.isEmpty() ? QByteArray() : ", after " + before.toUtf8();
+      QTest::addRow("Disconnect%s", after.constData()) << "btnConnDisconn" << "DISCONNECT" << true << "" << before;
+      QTest::addRow("Reset%s", after.constData()) << "btnReset" << "+RESET" << true << "+RESET" << before;
+      QTest::addRow("Bootloader%s", after.constData()) << "btnBtldr" << "+BTLDR" << true << "+BTLDR" << before;
+      QTest::addRow("Switch%s", after.constData()) << "btnSwitchDap" << "BTLDR" << false << "" << before;
+      QTest::addRow("I2C mode%s", after.constData()) << "btnActivateI2C" << "I2C" << true << "" << before;
+      QTest::addRow("Exit%s", after.constData()) << "btnExit" << "EXIT" << false << "" << before;
     }
+    QTest::newRow("Exit, after Start then Stop") << "btnExit" << "EXIT" << false << "" << "Start Stop";
   }
   void bridgeStopsFirst() {
     QFETCH(QString, button);
     QFETCH(QString, finalCommand);
-    QFETCH(bool, stopPressed);
+    QFETCH(QString, pressedBefore);
     QFETCH(bool, settingsBack);
     ConnectRig rig;
-    QVERIFY(rig.bridgeByButton());
     MainWindow& w = rig.window;
+    // Start pressed first: the bridge is not running yet, and the adapter
+    // holds back its answer to the start instead of the stop's.
+    const bool startPressed = pressedBefore.startsWith("Start");
+    if (startPressed) {
+      rig.emulator.setMode("UART");
+      QVERIFY(rig.connect() && rig.showPage(4));
+    } else {
+      QVERIFY(rig.bridgeByButton());
+    }
     const AdapterPtr adapter = w.tavri();
     w.deviceCountBeforeReset = 7;
-    rig.emulator.holdReply("+++UART0");
-    if (stopPressed) {
+    rig.emulator.holdReply(startPressed ? "UART0 BEGIN" : "+++UART0");
+    for (const QString& press : pressedBefore.split(' ', Qt::SkipEmptyParts)) {
       const int before = int(rig.emulator.commands().size());
       QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
-      QVERIFY(rig.emulator.waitForCommands(before + 1));
+      // Stop after Start sends nothing yet.
+      if (press == "Start" || !startPressed) QVERIFY(rig.emulator.waitForCommands(before + 1));
     }
     QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
     // The prelude, before the adapter has answered.
@@ -266,6 +285,14 @@ class TestConnection : public QObject {
     QCOMPARE(rig.sleeps, QList<int>{});
     // The adapter's answer closes the bridge and runs the pending word.
     PATIENT_VERIFY(rig.emulator.replyHeld());
+    if (button == "btnExit") {
+      // The stop has reached the adapter, and been answered, before the
+      // application ends.
+      QVERIFY(quits([&] { rig.emulator.releaseHeldReply(); }));
+      QVERIFY(!rig.emulator.bridgeOpen());
+      QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+      return;
+    }
     rig.emulator.releaseHeldReply();
     PATIENT_VERIFY(!rig.emulator.bridgeOpen());
     PATIENT_COMPARE(adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("NONE"));
@@ -343,10 +370,7 @@ class TestConnection : public QObject {
     QVERIFY(rig.emulator.bridgeOpen());
     QCOMPARE(adapter->ActivateModeAfterUARTBridgeStop(), word);
     if (button == "btnExit") {
-      const bool quit = quits([&] { QTest::mouseClick(pressed, Qt::LeftButton); });
-      // Quitting closed the window, which ends the sender threads for good.
-      App::isExit = false;
-      QVERIFY(quit);
+      QVERIFY(quits([&] { QTest::mouseClick(pressed, Qt::LeftButton); }));
       QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
       return;
     }
@@ -590,20 +614,25 @@ class TestConnection : public QObject {
   // line ending was taken as it stood. What comes of it afterwards (its
   // last characters and line ending, or its line ending alone), with the
   // next command's reply or alone before it, is no part of that reply:
-  // every later reply reads as it would without the pause.
+  // every later reply reads as it would without the pause. Nor is a late
+  // "-OK" that comes right behind the rest, in the same delivery.
   void restOfACutReplyIsNoPartOfTheNext_data() {
     QTest::addColumn<int>("pauseAfter");  // bytes of "-FWVER 1.2.345" CR LF before the pause
     QTest::addColumn<bool>("nextAfterTheRest");
     QTest::addColumn<QString>("firmware");
-    QTest::newRow("last characters, the next reply with them") << 12 << false << " 1.2.3";
-    QTest::newRow("last characters, the next reply after them") << 12 << true << " 1.2.3";
-    QTest::newRow("line ending, the next reply with it") << 14 << false << " 1.2.345";
-    QTest::newRow("line ending, the next reply after it") << 14 << true << " 1.2.345";
+    QTest::addColumn<QByteArray>("behindTheRest");
+    QTest::newRow("last characters, the next reply with them") << 12 << false << " 1.2.3" << QByteArray();
+    QTest::newRow("last characters, the next reply after them") << 12 << true << " 1.2.3" << QByteArray();
+    QTest::newRow("line ending, the next reply with it") << 14 << false << " 1.2.345" << QByteArray();
+    QTest::newRow("line ending, the next reply after it") << 14 << true << " 1.2.345" << QByteArray();
+    QTest::newRow("last characters and a late -OK, the next reply after them")
+        << 12 << true << " 1.2.3" << QByteArray("-OK\r\n");
   }
   void restOfACutReplyIsNoPartOfTheNext() {
     QFETCH(int, pauseAfter);
     QFETCH(bool, nextAfterTheRest);
     QFETCH(QString, firmware);
+    QFETCH(QByteArray, behindTheRest);
     ConnectRig rig;
     MainWindow& w = rig.window;
     AdapterEmulator::Rule paused{AdapterEmulator::Rule::Reply, "-FWVER 1.2.345"};
@@ -616,7 +645,12 @@ class TestConnection : public QObject {
     PATIENT_VERIFY(w.tavri() && w.tavri()->getFWVersion() == firmware);
     rig.emulator.releaseHeldReply();
     if (nextAfterTheRest) {
-      PATIENT_VERIFY(rig.emulator.commands().contains("+HWVER") && rig.emulator.replyHeld());
+      // The rest waits unread meanwhile: the event loop does not run.
+      QVERIFY(waitAsleep([&] { return rig.emulator.commands().contains("+HWVER") && rig.emulator.replyHeld(); }));
+      if (!behindTheRest.isEmpty()) {
+        QVERIFY(waitAsleep([&] { return w.COMPort().receivedTotal() >= rig.emulator.bytesWritten(); }));
+        rig.emulator.send(behindTheRest);
+      }
       // The rest has come and been dealt with.
       PATIENT_VERIFY(w.COMPort().receivedTotal() >= rig.emulator.bytesWritten() && w.COMPort().bytesAvailable() == 0 &&
                      !w.pollTimer()->isActive());
