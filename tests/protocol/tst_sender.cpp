@@ -202,6 +202,36 @@ class TestSender : public QObject {
              qPrintable(QStringLiteral("%1 wake-ups in %2 ms").arg(wakeups).arg(clock.elapsed())));
   }
 
+  // A query sent right after the bridge's start waits in the queue behind
+  // it; the start's answer takes it off the queue while the sender wakes
+  // for what follows. However the two meet, the query waits for the bridge
+  // to close: over many starts and stops, the target gets the user's text
+  // and nothing else, and every query reaches the adapter once the bridge
+  // has closed.
+  void queryBehindTheBridgeStartNeverReachesTheTarget() {
+    EmulatorRig rig;
+    // Nothing of the target's follows the stop's answer here: it is read at
+    // the first pause.
+    rig.window.framing.heldTailWaitMs = 0;
+    QVERIFY(rig.connect());
+    UartBridge& bridge = rig.adapter->bridge();
+    constexpr int cycles = 100;
+    QByteArray typed;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+      bridge.startPressed();
+      rig.adapter->getIOpinValue(0);
+      const QByteArray text = QByteArray::number(cycle) + ';';
+      QVERIFY(rig.adapter->sendSerial(QString::fromUtf8(text), st::uartSendRaw));
+      typed += text;
+      QVERIFY(waitFor([&] { return bridge.state() == UartBridge::State::open; }));
+      bridge.stopPressed();
+      QVERIFY(waitFor([&] { return bridge.state() == UartBridge::State::closed && rig.window.queue.size() == 0; }));
+      QCOMPARE(rig.emulator.bridgeReceived(), typed);
+    }
+    QCOMPARE(rig.emulator.commands().count("IO0 VALUE ?"), cycles);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+  }
+
   void unplugIsReported() {
     EmulatorRig rig;
     QVERIFY(rig.connect());
