@@ -46,11 +46,15 @@ class TestSender : public QObject {
     const auto a = tavriHostAdapter::create("/nonexistent/ttyACM9", "S", 0xED34, false);
     QVERIFY(!a->connect(window.port));
     a->sendSerial("+LED 1 2 3", st::setLED);
+    // An action of several commands (the mode and the SPI queries) is told
+    // once.
+    QVERIFY(!a->switchOperationMode("SPI"));
     QCOMPARE(window.queue.size(), 0);
-    // Connect and the send each tell the user, with the system's own reason.
+    // Connect, the send and the action each tell the user, with the
+    // system's own reason.
     const QString told = "Unable to open serial port, please check connection\n\n"
                          "/nonexistent/ttyACM9: No such file or directory";
-    QCOMPARE(boxes.shown, (QStringList{told, told}));
+    QCOMPARE(boxes.shown, (QStringList{told, told, told}));
     QVERIFY(log.contains("[TAVRI] tavri.sendSerial: ERROR = Unable to open serial port, please check connection "
                          "(/nonexistent/ttyACM9: No such file or directory)"));
   }
