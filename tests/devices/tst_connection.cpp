@@ -922,20 +922,35 @@ class TestConnection : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
-  // A final command that cannot go out (the sender has stopped): the user
-  // is told, and the adapter stays connected rather than looking reset.
+  // A final command that cannot go out (the sender has stopped, or it waits
+  // behind a query the adapter leaves unanswered, every ordinary place of
+  // the queue taken): the user is told that it was not sent, never that
+  // there was no room for it, and the adapter stays connected rather than
+  // looking reset.
+  void finalCommandThatCannotGoOut_data() {
+    QTest::addColumn<int>("waiting");
+    QTest::newRow("the sender stopped") << 0;
+    QTest::newRow("every place taken") << int(serialQueue::maxSize);
+  }
   void finalCommandThatCannotGoOut() {
+    QFETCH(int, waiting);
     ConnectRig rig;
     QVERIFY(rig.connect());
     MainWindow& w = rig.window;
     rig.onSleep = {};
-    w.commandThread()->stop();
+    if (waiting == 0) {
+      w.commandThread()->stop();
+    } else {
+      rig.emulator.silenceCommand("IO0 VALUE ?");
+      QVERIFY(rig.showPage(1));
+      for (int i = 0; i < waiting; ++i) QTest::mouseClick(w.btnUpdateValueIO(0), Qt::LeftButton);
+    }
     w.btnReset()->click();
     QCOMPARE(rig.boxes.shown, QStringList{"The adapter could not be sent +RESET. It is still connected."});
     QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
     QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
     QVERIFY(w.tavri());
-    QCOMPARE(w.commandQueue().size(), 0);
+    QCOMPARE(w.commandQueue().size(), waiting);
     QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{4});
   }
 
