@@ -134,6 +134,16 @@ struct BridgeWindow : ConnectRig {
     click(window.btnUARTStartStop());
     return waitFor([&] { return emulator.bridgeOpen(); }) && quiet() && bridgeCaption() == kRunning;
   }
+  // IO0 in DIN (read with Update) and IO1 in the mode at `io1Row` of its
+  // list (2 DOUT, 3 AOUT); UART mode and the bridge started, and the IO
+  // page shown again.
+  bool pinsSetThenBridging(int io1Row) {
+    if (!connectByButton() || !showPage(1)) return false;
+    if (!pickRow(window.cboModeIO(0), 1) || !pickRow(window.cboModeIO(1), io1Row)) return false;
+    QWidget* io1 = io1Row == 3 ? static_cast<QWidget*>(window.sldOutValueIO(1)) : window.btnSetHighIO(1);
+    return waitFor([&] { return window.btnUpdateValueIO(0)->isVisible() && io1->isVisible(); }) && quiet() &&
+           uartModeByButton(emulator) && startBridgeByButton() && showPage(1);
+  }
   // An adapter in UART mode, connected, with the bridge started.
   bool bridgeRunning() {
     emulator.setMode("UART");
@@ -291,15 +301,7 @@ class TestBridgeWindow : public QObject {
     QFETCH(QString, button);
     BridgeWindow rig;
     MainWindow& w = rig.window;
-    QVERIFY(rig.connectByButton());
-    QVERIFY(rig.showPage(1));
-    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN, read with Update
-    QVERIFY(pickRow(w.cboModeIO(1), 3));  // AOUT, set with the slider
-    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible() && w.sldOutValueIO(1)->isVisible());
-    QVERIFY(rig.quiet());
-    QVERIFY(rig.uartModeByButton(rig.emulator));
-    QVERIFY(rig.startBridgeByButton());
-    QVERIFY(rig.showPage(1));
+    QVERIFY(rig.pinsSetThenBridging(3));  // IO1 in AOUT, set with the slider
     QSlider* slider = w.sldOutValueIO(1);
     int shown = 0;
     if (fill == "slider") {
@@ -347,6 +349,32 @@ class TestBridgeWindow : public QObject {
     } else {
       QCOMPARE(rig.emulator.commands().mid(before).count("IO0 VALUE ?"), serialQueue::maxSize);
     }
+  }
+
+  // While the bridge runs, Update pressed until every place of the queue
+  // is taken: Set High or Set Low on a DOUT pin then cannot be sent. The
+  // user is told, and the pin's field keeps what the adapter last reported
+  // rather than a value it was never sent.
+  void pinSettingRefusedForRoomLeavesTheValueShown_data() {
+    QTest::addColumn<bool>("high");
+    QTest::newRow("Set High") << true;
+    QTest::newRow("Set Low") << false;
+  }
+  void pinSettingRefusedForRoomLeavesTheValueShown() {
+    QFETCH(bool, high);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.pinsSetThenBridging(2));  // IO1 in DOUT
+    // What the adapter last reported, which the press would change.
+    const QString shown = w.txtValueIO(1)->text();
+    QVERIFY2(shown != (high ? "1" : "0"), qPrintable(shown));
+    for (int i = 0; i < serialQueue::maxSize; ++i) rig.click(w.btnUpdateValueIO(0));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    rig.click(high ? w.btnSetHighIO(1) : w.btnSetLowIO(1));
+    QCOMPARE(rig.boxes.shown, QStringList{QString("Too many commands are waiting for the adapter: the command \"IO1 "
+                                                  "VALUE %1\" was not sent. Please try again in a moment.")
+                                              .arg(high ? "HIGH" : "LOW")});
+    QCOMPARE(w.txtValueIO(1)->text(), shown);
   }
 
   // Each Device page button pressed while the bridge runs does, once the
