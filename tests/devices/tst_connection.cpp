@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -818,6 +819,59 @@ class TestConnection : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan stopped before it was complete. Please scan again."});
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to scanI2CEntireBus"));
     QVERIFY(!w.i2CScanResultsWindow);
+  }
+
+  // A whole-bus scan waits its own wait between its lines, far longer than
+  // a reply's: whether its first line came while the window was busy past
+  // the scan's time-out (and is read as that falls due), or text that is no
+  // reply came between two of its lines. It runs to its end and shows the
+  // devices found; nothing is given up or told.
+  void scanKeepsItsWaitBetweenItsLines_data() {
+    QTest::addColumn<bool>("firstLineWhileBusy");
+    QTest::newRow("its first line come while the window was busy") << true;
+    QTest::newRow("text that is no reply between its lines") << false;
+  }
+  void scanKeepsItsWaitBetweenItsLines() {
+    QFETCH(bool, firstLineWhileBusy);
+    ConnectRig rig;
+    rig.emulator.setMode("I2C");
+    QVERIFY(rig.connect() && rig.showPage(3));
+    MainWindow& w = rig.window;
+    // The progress window the first line opens is closed at once, as the
+    // user may; the results the scan's end shows are read.
+    QStringList results;
+    I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& shown) {
+      for (int row = 0; shown.scanComplete && row < shown.lstDevices()->RowCount(); ++row)
+        results << shown.lstDevices()->CellTextAt(row, 0);
+    };
+    const auto restoreHook = qScopeGuard([] { I2CScanResultsWindow::modalHook = nullptr; });
+    rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    rig.emulator.pauseScanAfter(1);
+    w.txtI2CTargetDeviceAddress()->setText(QString());
+    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
+    if (firstLineWhileBusy) {
+      bool busy = false;
+      QTimer::singleShot(0, [&] {
+        // Busy from the write until past the time-out, the first line come
+        // meanwhile.
+        busy = waitAsleep([&] {
+          return rig.emulator.replyHeld() && w.COMPort().receivedTotal() >= rig.emulator.bytesWritten();
+        });
+        QThread::msleep(tavriHostAdapter::writeTimeoutMs + 200);
+      });
+      PATIENT_VERIFY(busy);
+    }
+    PATIENT_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
+    if (!firstLineWhileBusy) {
+      rig.emulator.send("hello\r\n");
+      // Longer than a reply waits to begin after text set aside.
+      QTest::qWait(tavriHostAdapter::writeTimeoutMs + 500);
+    }
+    rig.emulator.releaseHeldReply();
+    PATIENT_COMPARE(results.size(), 2);
+    QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), (QStringList{"0xA0", "0xA2"}));
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
   // Disconnect closes the port: no scan line can come any more, so a scan
