@@ -175,6 +175,35 @@ class TestSender : public QObject {
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
+  // The GUI thread is busy past the bridge start's time-out while its
+  // answer comes in, the target's text right behind it: the time-out reads
+  // the answer first, which opens the bridge, and what follows it is the
+  // target's.
+  void bridgeStartAnswerWaitingUnframedWhileTheGuiSleptIsKept() {
+    EmulatorRig rig;
+    QVERIFY(rig.connect());
+    const QByteArray target = "target line\r\n";
+    rig.emulator.streamWhenBridgeBegins(target, int(target.size()), 50, 2000);
+    const quint64 mark = rig.window.port.receivedTotal();
+    rig.adapter->bridge().startPressed();
+    QThread::msleep(tavriHostAdapter::writeTimeoutMs + 100);
+    QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() >= qint64(5 + target.size()); }));
+    const SerialCommandPtr head = rig.window.queue.peek();
+    QVERIFY(head && head->cmdEnum == st::uartStart);
+    rig.adapter->writeTimeout(head, mark);
+    QCOMPARE(UartBridge::name(rig.adapter->bridge().state()), "open");
+    QCOMPARE(rig.window.queue.size(), 0);
+    const auto traffic = [&] {
+      QString shown;
+      for (const QString& call : rig.window.calls)
+        if (call.startsWith("updateUARTPanel(RXDATA,1,")) shown += call.mid(25).chopped(1);
+      return shown;
+    };
+    PATIENT_VERIFY(traffic().size() >= target.size());
+    QVERIFY2(traffic().startsWith(QString::fromUtf8(target)), qPrintable(traffic()));
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+  }
+
   void exitEndsTheThreadAndItRestarts() {
     EmulatorRig rig;
     rig.emulator.silenceCommand("IO0 VALUE ?");
