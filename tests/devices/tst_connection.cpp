@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -108,6 +109,12 @@ int unreadBytes(const QString& port) {
 class TestConnection : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  void cleanup() {
+    // A quit closed the window that quit, which marks the application as
+    // exiting: the next test starts a window of its own.
+    App::isExit = false;
+  }
+
   void connectReadsVersionsAndMode() {
     ConnectRig rig;
     QVERIFY(rig.connect());
@@ -223,37 +230,50 @@ class TestConnection : public QObject {
   // adapter confirms.
   // The same once Stop UART Bridge has been pressed and the adapter has not
   // yet answered: the bridge runs until it does. The stop on its way does
-  // for the action; no second one goes out.
+  // for the action; no second one goes out. And once Start and then Stop
+  // have been pressed before the adapter has answered the start: the stop
+  // follows that answer.
   void bridgeStopsFirst_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("settingsBack");
     QTest::addColumn<QString>("finalCommand");
-    QTest::addColumn<bool>("stopPressed");
-    for (const bool stopPressed : {false, true}) {
-      const char* after = stopPressed ? ", after Stop" : "";
-      QTest::addRow("Disconnect%s", after) << "btnConnDisconn" << "DISCONNECT" << true << "" << stopPressed;
-      QTest::addRow("Reset%s", after) << "btnReset" << "+RESET" << true << "+RESET" << stopPressed;
-      QTest::addRow("Bootloader%s", after) << "btnBtldr" << "+BTLDR" << true << "+BTLDR" << stopPressed;
-      QTest::addRow("Switch%s", after) << "btnSwitchDap" << "BTLDR" << false << "" << stopPressed;
-      QTest::addRow("I2C mode%s", after) << "btnActivateI2C" << "I2C" << true << "" << stopPressed;
+    QTest::addColumn<QString>("pressedBefore");
+    for (const QString before : {"", "Stop"}) {
+      const QByteArray after = before.isEmpty() ? QByteArray() : ", after " + before.toUtf8();
+      QTest::addRow("Disconnect%s", after.constData()) << "btnConnDisconn" << "DISCONNECT" << true << "" << before;
+      QTest::addRow("Reset%s", after.constData()) << "btnReset" << "+RESET" << true << "+RESET" << before;
+      QTest::addRow("Bootloader%s", after.constData()) << "btnBtldr" << "+BTLDR" << true << "+BTLDR" << before;
+      QTest::addRow("Switch%s", after.constData()) << "btnSwitchDap" << "BTLDR" << false << "" << before;
+      QTest::addRow("I2C mode%s", after.constData()) << "btnActivateI2C" << "I2C" << true << "" << before;
+      QTest::addRow("Exit%s", after.constData()) << "btnExit" << "EXIT" << false << "" << before;
     }
+    QTest::newRow("Exit, after Start then Stop") << "btnExit" << "EXIT" << false << "" << "Start Stop";
   }
   void bridgeStopsFirst() {
     QFETCH(QString, button);
     QFETCH(QString, finalCommand);
-    QFETCH(bool, stopPressed);
+    QFETCH(QString, pressedBefore);
     QFETCH(bool, settingsBack);
     ConnectRig rig;
-    QVERIFY(rig.bridgeByButton());
     MainWindow& w = rig.window;
+    // Start pressed first: the bridge is not running yet, and the adapter
+    // holds back its answer to the start instead of the stop's.
+    const bool startPressed = pressedBefore.startsWith("Start");
+    if (startPressed) {
+      rig.emulator.setMode("UART");
+      QVERIFY(rig.connect() && rig.showPage(4));
+    } else {
+      QVERIFY(rig.bridgeByButton());
+    }
     const AdapterPtr adapter = w.tavri();
     w.deviceCountBeforeReset = 7;
-    rig.emulator.holdReply("+++UART0");
-    if (stopPressed) {
+    rig.emulator.holdReply(startPressed ? "UART0 BEGIN" : "+++UART0");
+    for (const QString& press : pressedBefore.split(' ', Qt::SkipEmptyParts)) {
       const int before = int(rig.emulator.commands().size());
       QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
-      QVERIFY(rig.emulator.waitForCommands(before + 1));
+      // Stop after Start sends nothing yet.
+      if (press == "Start" || !startPressed) QVERIFY(rig.emulator.waitForCommands(before + 1));
     }
     QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
     // The prelude, before the adapter has answered.
@@ -267,6 +287,14 @@ class TestConnection : public QObject {
     QCOMPARE(rig.sleeps, QList<int>{});
     // The adapter's answer closes the bridge and runs the pending word.
     PATIENT_VERIFY(rig.emulator.replyHeld());
+    if (button == "btnExit") {
+      // The stop has reached the adapter, and been answered, before the
+      // application ends.
+      QVERIFY(quits([&] { rig.emulator.releaseHeldReply(); }));
+      QVERIFY(!rig.emulator.bridgeOpen());
+      QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+      return;
+    }
     rig.emulator.releaseHeldReply();
     PATIENT_VERIFY(!rig.emulator.bridgeOpen());
     PATIENT_COMPARE(adapter->ActivateModeAfterUARTBridgeStop(), QStringLiteral("NONE"));
@@ -344,10 +372,7 @@ class TestConnection : public QObject {
     QVERIFY(rig.emulator.bridgeOpen());
     QCOMPARE(adapter->ActivateModeAfterUARTBridgeStop(), word);
     if (button == "btnExit") {
-      const bool quit = quits([&] { QTest::mouseClick(pressed, Qt::LeftButton); });
-      // Quitting closed the window, which ends the sender threads for good.
-      App::isExit = false;
-      QVERIFY(quit);
+      QVERIFY(quits([&] { QTest::mouseClick(pressed, Qt::LeftButton); }));
       QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
       return;
     }
@@ -591,20 +616,25 @@ class TestConnection : public QObject {
   // line ending was taken as it stood. What comes of it afterwards (its
   // last characters and line ending, or its line ending alone), with the
   // next command's reply or alone before it, is no part of that reply:
-  // every later reply reads as it would without the pause.
+  // every later reply reads as it would without the pause. Nor is a late
+  // "-OK" that comes right behind the rest, in the same delivery.
   void restOfACutReplyIsNoPartOfTheNext_data() {
     QTest::addColumn<int>("pauseAfter");  // bytes of "-FWVER 1.2.345" CR LF before the pause
     QTest::addColumn<bool>("nextAfterTheRest");
     QTest::addColumn<QString>("firmware");
-    QTest::newRow("last characters, the next reply with them") << 12 << false << " 1.2.3";
-    QTest::newRow("last characters, the next reply after them") << 12 << true << " 1.2.3";
-    QTest::newRow("line ending, the next reply with it") << 14 << false << " 1.2.345";
-    QTest::newRow("line ending, the next reply after it") << 14 << true << " 1.2.345";
+    QTest::addColumn<QByteArray>("behindTheRest");
+    QTest::newRow("last characters, the next reply with them") << 12 << false << " 1.2.3" << QByteArray();
+    QTest::newRow("last characters, the next reply after them") << 12 << true << " 1.2.3" << QByteArray();
+    QTest::newRow("line ending, the next reply with it") << 14 << false << " 1.2.345" << QByteArray();
+    QTest::newRow("line ending, the next reply after it") << 14 << true << " 1.2.345" << QByteArray();
+    QTest::newRow("last characters and a late -OK, the next reply after them")
+        << 12 << true << " 1.2.3" << QByteArray("-OK\r\n");
   }
   void restOfACutReplyIsNoPartOfTheNext() {
     QFETCH(int, pauseAfter);
     QFETCH(bool, nextAfterTheRest);
     QFETCH(QString, firmware);
+    QFETCH(QByteArray, behindTheRest);
     ConnectRig rig;
     MainWindow& w = rig.window;
     AdapterEmulator::Rule paused{AdapterEmulator::Rule::Reply, "-FWVER 1.2.345"};
@@ -617,7 +647,12 @@ class TestConnection : public QObject {
     PATIENT_VERIFY(w.tavri() && w.tavri()->getFWVersion() == firmware);
     rig.emulator.releaseHeldReply();
     if (nextAfterTheRest) {
-      PATIENT_VERIFY(rig.emulator.commands().contains("+HWVER") && rig.emulator.replyHeld());
+      // The rest waits unread meanwhile: the event loop does not run.
+      QVERIFY(waitAsleep([&] { return rig.emulator.commands().contains("+HWVER") && rig.emulator.replyHeld(); }));
+      if (!behindTheRest.isEmpty()) {
+        QVERIFY(waitAsleep([&] { return w.COMPort().receivedTotal() >= rig.emulator.bytesWritten(); }));
+        rig.emulator.send(behindTheRest);
+      }
       // The rest has come and been dealt with.
       PATIENT_VERIFY(w.COMPort().receivedTotal() >= rig.emulator.bytesWritten() && w.COMPort().bytesAvailable() == 0 &&
                      !w.pollTimer()->isActive());
@@ -808,6 +843,59 @@ class TestConnection : public QObject {
     QVERIFY(!w.i2CScanResultsWindow);
   }
 
+  // A whole-bus scan waits its own wait between its lines, far longer than
+  // a reply's: whether its first line came while the window was busy past
+  // the scan's time-out (and is read as that falls due), or text that is no
+  // reply came between two of its lines. It runs to its end and shows the
+  // devices found; nothing is given up or told.
+  void scanKeepsItsWaitBetweenItsLines_data() {
+    QTest::addColumn<bool>("firstLineWhileBusy");
+    QTest::newRow("its first line come while the window was busy") << true;
+    QTest::newRow("text that is no reply between its lines") << false;
+  }
+  void scanKeepsItsWaitBetweenItsLines() {
+    QFETCH(bool, firstLineWhileBusy);
+    ConnectRig rig;
+    rig.emulator.setMode("I2C");
+    QVERIFY(rig.connect() && rig.showPage(3));
+    MainWindow& w = rig.window;
+    // The progress window the first line opens is closed at once, as the
+    // user may; the results the scan's end shows are read.
+    QStringList results;
+    I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& shown) {
+      for (int row = 0; shown.scanComplete && row < shown.lstDevices()->RowCount(); ++row)
+        results << shown.lstDevices()->CellTextAt(row, 0);
+    };
+    const auto restoreHook = qScopeGuard([] { I2CScanResultsWindow::modalHook = nullptr; });
+    rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    rig.emulator.pauseScanAfter(1);
+    w.txtI2CTargetDeviceAddress()->setText(QString());
+    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
+    if (firstLineWhileBusy) {
+      bool busy = false;
+      QTimer::singleShot(0, [&] {
+        // Busy from the write until past the time-out, the first line come
+        // meanwhile.
+        busy = waitAsleep([&] {
+          return rig.emulator.replyHeld() && w.COMPort().receivedTotal() >= rig.emulator.bytesWritten();
+        });
+        QThread::msleep(tavriHostAdapter::writeTimeoutMs + 200);
+      });
+      PATIENT_VERIFY(busy);
+    }
+    PATIENT_COMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
+    if (!firstLineWhileBusy) {
+      rig.emulator.send("hello\r\n");
+      // Longer than a reply waits to begin after text set aside.
+      QTest::qWait(tavriHostAdapter::writeTimeoutMs + 500);
+    }
+    rig.emulator.releaseHeldReply();
+    PATIENT_COMPARE(results.size(), 2);
+    QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), (QStringList{"0xA0", "0xA2"}));
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
   // Disconnect closes the port: no scan line can come any more, so a scan
   // waiting for its next line, or one that goes out to the closed port,
   // does not hold the disconnect for the scan's wait (far beyond the
@@ -913,11 +1001,20 @@ class TestConnection : public QObject {
   // Reset or Bootloader pressed while a command awaits its reply and more
   // wait behind it: the GUI thread sleeps while the final command goes out
   // and reads no reply meanwhile, so the final command goes next, the
-  // awaited command given up and those not yet written dropped.
-  void finalCommandWhileCommandsWait_data() { finalCommandDuringAScan_data(); }
+  // awaited command given up and those not yet written dropped, every
+  // ordinary place of the queue taken or not.
+  void finalCommandWhileCommandsWait_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("finalCommand");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("Reset") << "btnReset" << "+RESET" << 3;
+    QTest::newRow("Bootloader") << "btnBtldr" << "+BTLDR" << 3;
+    QTest::newRow("Reset, every place taken") << "btnReset" << "+RESET" << int(serialQueue::maxSize);
+  }
   void finalCommandWhileCommandsWait() {
     QFETCH(QString, button);
     QFETCH(QString, finalCommand);
+    QFETCH(int, presses);
     ConnectRig rig;
     QVERIFY(rig.connect() && rig.showPage(1));
     MainWindow& w = rig.window;
@@ -926,8 +1023,9 @@ class TestConnection : public QObject {
     QVERIFY(rig.idle());
     rig.emulator.setRule("IO0 VALUE ?", AdapterEmulator::Rule(AdapterEmulator::Rule::Reply, QString(), 300));
     const qsizetype before = rig.emulator.commands().size();
-    for (int press = 0; press < 3; ++press) QTest::mouseClick(w.btnUpdateValueIO(0), Qt::LeftButton);
+    for (int press = 0; press < presses; ++press) QTest::mouseClick(w.btnUpdateValueIO(0), Qt::LeftButton);
     QVERIFY(rig.emulator.waitForCommands(int(before) + 1));
+    QCOMPARE(w.commandQueue().size(), presses);
     w.tabMain()->setValue(0);
     QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
     QCOMPARE(rig.finalCommandSeen, finalCommand);

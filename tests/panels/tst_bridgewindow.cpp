@@ -134,6 +134,16 @@ struct BridgeWindow : ConnectRig {
     click(window.btnUARTStartStop());
     return waitFor([&] { return emulator.bridgeOpen(); }) && quiet() && bridgeCaption() == kRunning;
   }
+  // IO0 in DIN (read with Update) and IO1 in the mode at `io1Row` of its
+  // list (2 DOUT, 3 AOUT); UART mode and the bridge started, and the IO
+  // page shown again.
+  bool pinsSetThenBridging(int io1Row) {
+    if (!connectByButton() || !showPage(1)) return false;
+    if (!pickRow(window.cboModeIO(0), 1) || !pickRow(window.cboModeIO(1), io1Row)) return false;
+    QWidget* io1 = io1Row == 3 ? static_cast<QWidget*>(window.sldOutValueIO(1)) : window.btnSetHighIO(1);
+    return waitFor([&] { return window.btnUpdateValueIO(0)->isVisible() && io1->isVisible(); }) && quiet() &&
+           uartModeByButton(emulator) && startBridgeByButton() && showPage(1);
+  }
   // An adapter in UART mode, connected, with the bridge started.
   bool bridgeRunning() {
     emulator.setMode("UART");
@@ -291,15 +301,7 @@ class TestBridgeWindow : public QObject {
     QFETCH(QString, button);
     BridgeWindow rig;
     MainWindow& w = rig.window;
-    QVERIFY(rig.connectByButton());
-    QVERIFY(rig.showPage(1));
-    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN, read with Update
-    QVERIFY(pickRow(w.cboModeIO(1), 3));  // AOUT, set with the slider
-    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible() && w.sldOutValueIO(1)->isVisible());
-    QVERIFY(rig.quiet());
-    QVERIFY(rig.uartModeByButton(rig.emulator));
-    QVERIFY(rig.startBridgeByButton());
-    QVERIFY(rig.showPage(1));
+    QVERIFY(rig.pinsSetThenBridging(3));  // IO1 in AOUT, set with the slider
     QSlider* slider = w.sldOutValueIO(1);
     int shown = 0;
     if (fill == "slider") {
@@ -347,6 +349,32 @@ class TestBridgeWindow : public QObject {
     } else {
       QCOMPARE(rig.emulator.commands().mid(before).count("IO0 VALUE ?"), serialQueue::maxSize);
     }
+  }
+
+  // While the bridge runs, Update pressed until every place of the queue
+  // is taken: Set High or Set Low on a DOUT pin then cannot be sent. The
+  // user is told, and the pin's field keeps what the adapter last reported
+  // rather than a value it was never sent.
+  void pinSettingRefusedForRoomLeavesTheValueShown_data() {
+    QTest::addColumn<bool>("high");
+    QTest::newRow("Set High") << true;
+    QTest::newRow("Set Low") << false;
+  }
+  void pinSettingRefusedForRoomLeavesTheValueShown() {
+    QFETCH(bool, high);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.pinsSetThenBridging(2));  // IO1 in DOUT
+    // What the adapter last reported, which the press would change.
+    const QString shown = w.txtValueIO(1)->text();
+    QVERIFY2(shown != (high ? "1" : "0"), qPrintable(shown));
+    for (int i = 0; i < serialQueue::maxSize; ++i) rig.click(w.btnUpdateValueIO(0));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    rig.click(high ? w.btnSetHighIO(1) : w.btnSetLowIO(1));
+    QCOMPARE(rig.boxes.shown, QStringList{QString("Too many commands are waiting for the adapter: the command \"IO1 "
+                                                  "VALUE %1\" was not sent. Please try again in a moment.")
+                                              .arg(high ? "HIGH" : "LOW")});
+    QCOMPARE(w.txtValueIO(1)->text(), shown);
   }
 
   // Each Device page button pressed while the bridge runs does, once the
@@ -675,17 +703,21 @@ class TestBridgeWindow : public QObject {
 
   // The Connect that ends without an adapter: unplugged while it answers
   // the version query, or silent. The user is told once, in words that say
-  // what happened, and the window reads "Connect".
+  // what happened, and the window reads "Connect". Ended by the user's own
+  // Disconnect before the adapter answers, it tells nothing.
   void connectThatEndsWithoutAnAdapter_data() {
     QTest::addColumn<bool>("unplugged");
     QTest::addColumn<bool>("unpluggedWhileRead");
-    QTest::newRow("unplugged during the version query") << true << false;
-    QTest::newRow("no answer to the version query") << false << false;
-    QTest::newRow("no answer, unplugged while that is read") << false << true;
+    QTest::addColumn<bool>("disconnectPressed");
+    QTest::newRow("unplugged during the version query") << true << false << false;
+    QTest::newRow("no answer to the version query") << false << false << false;
+    QTest::newRow("no answer, unplugged while that is read") << false << true << false;
+    QTest::newRow("Disconnect pressed during the version query") << false << false << true;
   }
   void connectThatEndsWithoutAnAdapter() {
     QFETCH(bool, unplugged);
     QFETCH(bool, unpluggedWhileRead);
+    QFETCH(bool, disconnectPressed);
     BridgeWindow rig;
     MainWindow& w = rig.window;
     // Each box is read for longer than a reply is waited for.
@@ -705,12 +737,20 @@ class TestBridgeWindow : public QObject {
       rig.unplug(rig.port);
       rig.emulator.unplug();
     }
+    if (disconnectPressed) {
+      // An LED level set meanwhile waits behind the query, so the window is
+      // still connected when the query is given up; the user's own
+      // Disconnect, which that follows, tells nothing.
+      QTest::keyClick(w.sldrRed(), Qt::Key_Right);
+      rig.click(w.btnConnDisconn());
+    }
     PATIENT_VERIFY(rig.disconnected());
     // Longer than a reply is waited for: anything still to follow has come.
     QTest::qWait(2000);
-    const QString told = unplugged ? kUnplugged
-                                   : "The adapter did not answer, please check connection\n\n" + rig.port +
-                                         ": no answer from the adapter";
+    const QString told = unplugged           ? kUnplugged
+                         : disconnectPressed ? QString()
+                                             : "The adapter did not answer, please check connection\n\n" +
+                                                   rig.port + ": no answer from the adapter";
     QCOMPARE(rig.boxes.shown.join(" | "), told);
     QVERIFY(rig.disconnected());
   }
@@ -823,6 +863,41 @@ class TestBridgeWindow : public QObject {
     QVERIFY(rig.quiet());
     QCOMPARE(rig.bridgeCaption(), kStopped);
     QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // Stop, then Start again, and the adapter never answers the stop: once it
+  // is given up the bridge reads as running after a failed stop, and each
+  // way out of it (Stop UART Bridge, Disconnect, Exit) sends a stop of its
+  // own, which the adapter carries out this time.
+  void unansweredStopAfterStartAgain_data() {
+    leavingButtonRows();
+    QTest::newRow("Stop UART Bridge") << "btnUARTStartStop";
+  }
+  void unansweredStopAfterStartAgain() {
+    QFETCH(QString, button);
+    BridgeWindow rig;
+    AdapterEmulator::Rule silentOnce{AdapterEmulator::Rule::Silent};
+    silentOnce.times = 1;
+    rig.emulator.setRule("+++UART0", silentOnce);
+    QVERIFY(rig.bridgeRunning());
+    MainWindow& w = rig.window;
+    rig.click(w.btnUARTStartStop());
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(w.tavri()->writeTimeoutsGivenUp() == 1 && rig.quietNow(rig.emulator));
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+    QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
+    QVERIFY(rig.emulator.bridgeOpen());
+    QPushButton* pressed = w.layoutHost().control<QPushButton>(button);
+    if (pressed == w.btnExit()) {
+      QVERIFY(quits([&] { rig.click(pressed); }));
+    } else {
+      rig.click(pressed);
+      PATIENT_VERIFY(pressed == w.btnConnDisconn() ? rig.disconnected() : rig.bridgeCaption() == kStopped);
+    }
+    PATIENT_VERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 2);
+    QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
   }
 };
 

@@ -465,6 +465,12 @@ class TestCommands : public QObject {
     QTest::newRow("bus write refused") << qint64(0xA0) << "0x01" << true << true << "I2C0 WRITE BUF0"
                                        << sent("0x01", "0xA0", 1, "I2C0 END R") << QStringList{"0xA0: "}
                                        << QStringList{"updateI2CPanel(TXDBytes,0)"};
+    // Told once, by the write: not again for the command given up.
+    QTest::newRow("bus write unanswered") << qint64(0xA0) << "0x01" << true << false << "I2C0 WRITE BUF0, unanswered"
+                                          << QStringList{"BUF0 CLEAR", "BUF0 WRITE 0 0x01", "I2C0 START 0xA0",
+                                                         "I2C0 WRITE BUF0 1"}
+                                          << QStringList{}
+                                          << QStringList{"updateI2CPanel(TXDBytes,0)"};
   }
   void bufferedWrite() {
     QFETCH(qint64, address);
@@ -477,7 +483,8 @@ class TestCommands : public QObject {
     QFETCH(QStringList, calls);
     Rig rig("0");
     rig.window.address7bit = sevenBit;
-    if (!failing.isEmpty()) rig.emulator.failCommand(failing);
+    if (failing.endsWith(", unanswered")) rig.emulator.silenceCommand(failing.section(',', 0, 0));
+    else if (!failing.isEmpty()) rig.emulator.failCommand(failing);
     QVERIFY(writeBytesI2CSequence::start(*rig.adapter, address, payload, repeatedStart));
     PATIENT_VERIFY(!rig.adapter->activeSequence);
     QCOMPARE(rig.emulator.commands(), sent);

@@ -268,15 +268,20 @@ class TestDispatcher : public QObject {
   }
 
   // The lines ahead of a delivery that cannot be the reply of the sent head
-  // (and are set aside): the head, its tag, the delivery, and the lines of
-  // it that are someone else's.
+  // (and are set aside): the head, its tag, the delivery, what of it came
+  // before the head was written, and the bytes of it that are someone
+  // else's.
   void linesThatCannotBeTheHeadsReply_data() {
     QTest::addColumn<QString>("head");
     QTest::addColumn<int>("tag");
     QTest::addColumn<QByteArray>("delivery");
+    QTest::addColumn<int>("writtenAt");
     QTest::addColumn<QByteArray>("setAside");
     const auto row = [](const char* name, const char* head, int tag, const QByteArray& setAside,
-                        const QByteArray& reply) { QTest::newRow(name) << head << tag << setAside + reply << setAside; };
+                        const QByteArray& reply, const QByteArray& beforeTheWrite = {}) {
+      QTest::newRow(name) << head << tag << beforeTheWrite + setAside + reply << int(beforeTheWrite.size())
+                          << beforeTheWrite + setAside;
+    };
     const char* whr = "SPI0 WHR 0 1 01";
     row("-NG answers every command", whr, st::writeReadSPI, "", "-NG\r\n");
     row("-OK ahead of a transfer's data", whr, st::writeReadSPI, "-OK\r\n", "-SPI0 RXD 01\r\n");
@@ -306,16 +311,23 @@ class TestDispatcher : public QObject {
     row("a line of no known form behind the head's own", "IO2 VALUE ?", st::getIOPinValue0 + 2, "",
         "-IO2 VALUE 5\r\n-XYZ\r\n");
     row("a one-address scan answered -OK", "I2C0 SCAN 160", st::scanI2CTargetAddress, "", "-OK\r\n");
+    // Text that came before the write and a reply of another's form after
+    // it, in one delivery.
+    row("a value from before the write, then a late -OK", "IO1 VALUE ?", st::getIOPinValue0 + 1, "-OK\r\n",
+        "-IO1 VALUE 1\r\n", "-IO1 VALUE 77\r\n");
+    row("a late scan line, then a late -OK", "IO1 VALUE ?", st::getIOPinValue0 + 1,
+        "-I2C0 SCAN 0xA0 OK\r\n-OK\r\n", "-IO1 VALUE 1\r\n");
   }
   void linesThatCannotBeTheHeadsReply() {
     QFETCH(QString, head);
     QFETCH(int, tag);
     QFETCH(QByteArray, delivery);
+    QFETCH(int, writtenAt);
     QFETCH(QByteArray, setAside);
     FakeAdapterWindow window;
     const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
     window.queue.add(makeCommand(head, tag));
-    window.queue.takeForSending();
+    window.queue.takeForSending(quint64(writtenAt));
     QCOMPARE(delivery.left(adapter->unclaimedLead(delivery, 0, window)), setAside);
   }
 

@@ -46,11 +46,15 @@ class TestSender : public QObject {
     const auto a = tavriHostAdapter::create("/nonexistent/ttyACM9", "S", 0xED34, false);
     QVERIFY(!a->connect(window.port));
     a->sendSerial("+LED 1 2 3", st::setLED);
+    // An action of several commands (the mode and the SPI queries) is told
+    // once.
+    QVERIFY(!a->switchOperationMode("SPI"));
     QCOMPARE(window.queue.size(), 0);
-    // Connect and the send each tell the user, with the system's own reason.
+    // Connect, the send and the action each tell the user, with the
+    // system's own reason.
     const QString told = "Unable to open serial port, please check connection\n\n"
                          "/nonexistent/ttyACM9: No such file or directory";
-    QCOMPARE(boxes.shown, (QStringList{told, told}));
+    QCOMPARE(boxes.shown, (QStringList{told, told, told}));
     QVERIFY(log.contains("[TAVRI] tavri.sendSerial: ERROR = Unable to open serial port, please check connection "
                          "(/nonexistent/ttyACM9: No such file or directory)"));
   }
@@ -171,6 +175,35 @@ class TestSender : public QObject {
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
+  // The GUI thread is busy past the bridge start's time-out while its
+  // answer comes in, the target's text right behind it: the time-out reads
+  // the answer first, which opens the bridge, and what follows it is the
+  // target's.
+  void bridgeStartAnswerWaitingUnframedWhileTheGuiSleptIsKept() {
+    EmulatorRig rig;
+    QVERIFY(rig.connect());
+    const QByteArray target = "target line\r\n";
+    rig.emulator.streamWhenBridgeBegins(target, int(target.size()), 50, 2000);
+    const quint64 mark = rig.window.port.receivedTotal();
+    rig.adapter->bridge().startPressed();
+    QThread::msleep(tavriHostAdapter::writeTimeoutMs + 100);
+    QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() >= qint64(5 + target.size()); }));
+    const SerialCommandPtr head = rig.window.queue.peek();
+    QVERIFY(head && head->cmdEnum == st::uartStart);
+    rig.adapter->writeTimeout(head, mark);
+    QCOMPARE(UartBridge::name(rig.adapter->bridge().state()), "open");
+    QCOMPARE(rig.window.queue.size(), 0);
+    const auto traffic = [&] {
+      QString shown;
+      for (const QString& call : rig.window.calls)
+        if (call.startsWith("updateUARTPanel(RXDATA,1,")) shown += call.mid(25).chopped(1);
+      return shown;
+    };
+    PATIENT_VERIFY(traffic().size() >= target.size());
+    QVERIFY2(traffic().startsWith(QString::fromUtf8(target)), qPrintable(traffic()));
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+  }
+
   void exitEndsTheThreadAndItRestarts() {
     EmulatorRig rig;
     rig.emulator.silenceCommand("IO0 VALUE ?");
@@ -200,6 +233,36 @@ class TestSender : public QObject {
     const quint64 wakeups = rig.window.queue.senderWakeups() - before;
     QVERIFY2(wakeups <= quint64(2 * periods + 4),
              qPrintable(QStringLiteral("%1 wake-ups in %2 ms").arg(wakeups).arg(clock.elapsed())));
+  }
+
+  // A query sent right after the bridge's start waits in the queue behind
+  // it; the start's answer takes it off the queue while the sender wakes
+  // for what follows. However the two meet, the query waits for the bridge
+  // to close: over many starts and stops, the target gets the user's text
+  // and nothing else, and every query reaches the adapter once the bridge
+  // has closed.
+  void queryBehindTheBridgeStartNeverReachesTheTarget() {
+    EmulatorRig rig;
+    // Nothing of the target's follows the stop's answer here: it is read at
+    // the first pause.
+    rig.window.framing.heldTailWaitMs = 0;
+    QVERIFY(rig.connect());
+    UartBridge& bridge = rig.adapter->bridge();
+    constexpr int cycles = 100;
+    QByteArray typed;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+      bridge.startPressed();
+      rig.adapter->getIOpinValue(0);
+      const QByteArray text = QByteArray::number(cycle) + ';';
+      QVERIFY(rig.adapter->sendSerial(QString::fromUtf8(text), st::uartSendRaw));
+      typed += text;
+      QVERIFY(waitFor([&] { return bridge.state() == UartBridge::State::open; }));
+      bridge.stopPressed();
+      QVERIFY(waitFor([&] { return bridge.state() == UartBridge::State::closed && rig.window.queue.size() == 0; }));
+      QCOMPARE(rig.emulator.bridgeReceived(), typed);
+    }
+    QCOMPARE(rig.emulator.commands().count("IO0 VALUE ?"), cycles);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
   }
 
   void unplugIsReported() {

@@ -84,6 +84,8 @@ class TestSerialQueue : public QObject {
     QTest::newRow("an action without room for all of it") << 49 << QStringList{} << transfer << false << 49;
     QTest::newRow("a full queue: a setting replacing one waiting")
         << 63 << QStringList{"IO1 VALUE 5 #18"} << QStringList{"IO1 VALUE 6 #18"} << true << 64;
+    QTest::newRow("a full queue but one: an action setting the same twice")
+        << 63 << QStringList{} << QStringList{"IO1 VALUE 5 #18", "IO1 VALUE 6 #18"} << true << 64;
   }
   void room() {
     QFETCH(int, ordinary);
@@ -98,7 +100,8 @@ class TestSerialQueue : public QObject {
   }
 
   // A setting that waits unsent is taken out by a newer one of the same
-  // setting, which goes to the tail; everything else keeps its place.
+  // setting, which goes to the tail; everything else keeps its place. A
+  // sequence's settings, waiting or newer, replace and are replaced by none.
   void mootSettings_data() {
     QTest::addColumn<QStringList>("waiting");
     QTest::addColumn<QString>("added");
@@ -118,6 +121,8 @@ class TestSerialQueue : public QObject {
                                       << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"};
     QTest::newRow("one of a sequence") << QStringList{"IO1 VALUE 5 #18 seq"} << "IO1 VALUE 6 #18"
                                        << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"};
+    QTest::newRow("a newer one of a sequence") << QStringList{"IO1 VALUE 5 #18"} << "IO1 VALUE 6 #18 seq"
+                                               << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"};
     QTest::newRow("a query") << QStringList{"IO1 VALUE ? #23"} << "IO1 VALUE ? #23"
                              << QStringList{"IO1 VALUE ?", "IO1 VALUE ?"};
   }
@@ -133,6 +138,17 @@ class TestSerialQueue : public QObject {
     const QString replaced = waiting.first().split(" #").first();
     QCOMPARE(log.contains("[TAVRI] serialQueue.add: " + replaced + " replaced by " + added.split(" #").first()),
              !queue.contains(replaced));
+  }
+
+  // The settings a newer one of the same makes moot: the LED colour, and
+  // each IO pin's mode, value (the PWM duty too) and PWM frequency; no
+  // query, transfer or other setting, whatever its tag.
+  void replaceableSettings() {
+    QList<int> replaceable{st::setLED};
+    for (int pin = 0; pin <= 4; ++pin)
+      replaceable << st::setIOPinMode0 + pin << st::setIOPinValue0 + pin << st::setIOPinPWMFreq0 + pin;
+    for (int tag = st::first; tag <= st::last; ++tag)
+      QVERIFY2(isReplaceableSetting(tag) == replaceable.contains(tag), qPrintable(QString("tag %1").arg(tag)));
   }
 
   void emptyQueue() {

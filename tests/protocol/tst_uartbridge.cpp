@@ -204,6 +204,8 @@ class TestUartBridge : public QObject {
         << QByteArray("UART0 BEGIN\n") << QByteArray("hi") << "" << false;
     row("stoppingThenOpen: -NG") << "start ok stop start" << "stoppingThenOpen" << "ng" << "stopFailed" << stop
                                  << "bridge" << QByteArray() << QByteArray() << "" << false;
+    row("stoppingThenOpen: given up") << "start ok stop start" << "stoppingThenOpen" << "timeout" << "stopFailed"
+                                      << stop << "answer" << QByteArray() << QByteArray() << "" << false;
     row("stoppingThenOpen: Stop") << "start ok stop start" << "stoppingThenOpen" << "stop" << "stopping" << start
                                   << "answer" << QByteArray() << QByteArray() << "" << false;
     row("stoppingThenOpen: Exit") << "start ok stop start" << "stoppingThenOpen" << "exit ok" << "closed" << start
@@ -335,6 +337,8 @@ class TestUartBridge : public QObject {
                                               << -1;
     QTest::newRow("no stop sent") << "start ok led" << QByteArray("-OK\r\n") << quint64(100) << true << -1;
     QTest::newRow("late -OK") << "start ok stop timeout" << QByteArray("x-OK\r\n") << quint64(100) << true << 1;
+    QTest::newRow("late -OK received before the stop went out")
+        << "start ok stop timeout" << QByteArray("-OK\r\n") << quint64(10) << true << -1;
     QTest::newRow("late -NG tells nothing") << "start ok stop timeout" << QByteArray("-NG\r\n") << quint64(100)
                                             << true << -1;
   }
