@@ -77,6 +77,8 @@ class TestSerialQueue : public QObject {
     QTest::newRow("a full queue: the stop is queued") << 64 << QStringList{} << stop << true << 65;
     QTest::newRow("a full queue: an ordinary one refused") << 64 << QStringList{} << QStringList{"+MODE 0 ? #3"}
                                                            << false << 64;
+    QTest::newRow("a full queue whose head awaits its reply: an ordinary one refused")
+        << 63 << QStringList{"+MODE 0 ? #3 sent"} << QStringList{"+MODE 0 ? #3"} << false << 64;
     QTest::newRow("kept places taken: an ordinary one queued") << 0 << fourKept << QStringList{"+MODE 0 ? #3"}
                                                                << true << 5;
     QTest::newRow("kept places taken: a kept one refused") << 64 << fourKept << stop << false << 68;
@@ -199,6 +201,58 @@ class TestSerialQueue : public QObject {
     QVERIFY(!q.waitForResponse());
     QCOMPARE(q.size(), 1);
     QCOMPARE(q.takeForSending()->cmd, QStringLiteral("+++UART0"));
+  }
+
+  // What takes a command out before its reply takes only the right one:
+  // withdrawing, a command the sender has not taken (a sent one will be
+  // answered); giving up, the sent head alone. Each row: the queue, the
+  // step and the command it names, what it took out and what is left.
+  void takenOutOnlyWhenRight_data() {
+    QTest::addColumn<QStringList>("waiting");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QStringList>("left");
+    const QStringList sentHead{"a #22 sent", "b #23", "c #24"};
+    const QStringList unsent{"a #22", "b #23"};
+    QTest::newRow("withdraw: one waiting") << sentHead << "withdraw" << "b" << QStringList{"b"}
+                                           << QStringList{"a", "c"};
+    QTest::newRow("withdraw: the sent head stays") << sentHead << "withdraw" << "a" << QStringList{}
+                                                   << QStringList{"a", "b", "c"};
+    QTest::newRow("withdraw: one not queued") << sentHead << "withdraw" << "x" << QStringList{}
+                                              << QStringList{"a", "b", "c"};
+    QTest::newRow("withdraw all: the sent head stays") << sentHead << "withdrawIf" << "" << QStringList{"b", "c"}
+                                                       << QStringList{"a"};
+    QTest::newRow("withdraw all: none sent") << unsent << "withdrawIf" << "" << QStringList{"a", "b"}
+                                             << QStringList{};
+    QTest::newRow("give up: the sent head") << sentHead << "giveUp" << "a" << QStringList{"a"}
+                                            << QStringList{"b", "c"};
+    QTest::newRow("give up: one behind the sent head") << sentHead << "giveUp" << "b" << QStringList{}
+                                                       << QStringList{"a", "b", "c"};
+    QTest::newRow("give up: a head not sent") << unsent << "giveUp" << "a" << QStringList{}
+                                              << QStringList{"a", "b"};
+  }
+  void takenOutOnlyWhenRight() {
+    QFETCH(QStringList, waiting);
+    QFETCH(QString, step);
+    QFETCH(QString, named);
+    serialQueue q;
+    QList<SerialCommandPtr> commands;
+    for (const QString& spec : waiting) {
+      commands << command(spec);
+      QVERIFY(q.add(commands.last()));
+      if (spec.endsWith(" sent")) QCOMPARE(q.takeForSending(), commands.last());
+    }
+    SerialCommandPtr target = makeCommand(named, st::getIOPinValue0);
+    for (const SerialCommandPtr& c : commands)
+      if (c->cmd == named) target = c;
+    QStringList taken;
+    if (step == "withdraw" && q.withdraw(target)) taken << target->cmd;
+    if (step == "giveUp" && q.giveUp(target)) taken << target->cmd;
+    if (step == "withdrawIf")
+      for (const SerialCommandPtr& c : q.withdrawIf([](const serialCommand&) { return true; })) taken << c->cmd;
+    QTEST(taken, "taken");
+    QTEST(texts(q), "left");
   }
 
   void giveUpOnlyForItsOwnCommand() {
