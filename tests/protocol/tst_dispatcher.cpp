@@ -50,6 +50,56 @@ class RecordingSequence : public commandSequence {
   bool completedWhileActive = false;
 };
 
+// What answers each state tag beside "-NG", written out afresh: "-OK" for a
+// command carried out that tells nothing more, its own words for a query
+// (its value), a transfer (its data) or a scan (its lines), or either for a
+// write-then-read and a one-address scan.
+struct AnswerForm {
+  int tag;
+  bool ok;
+  QString words;
+};
+QList<AnswerForm> answerForms() {
+  QList<AnswerForm> forms;
+  const auto ok = [&](std::initializer_list<int> tags) {
+    for (int tag : tags) forms.append({tag, true, {}});
+  };
+  const auto words = [&](int tag, const QString& w, bool orOk = false) { forms.append({tag, orOk, w}); };
+  words(st::getFWVersion, "FWVER");
+  words(st::getHWVersion, "HWVER");
+  words(st::getCMDVersion, "CMDVER");
+  words(st::getOperationMode, "MODE 0");
+  ok({st::setOperationMode, st::setLED, st::disconnectCommand});
+  for (int pin = 0; pin <= 4; ++pin) {
+    ok({st::setIOPinMode0 + pin, st::setIOPinValue0 + pin, st::setIOPinPWMFreq0 + pin});
+    words(st::getIOPinMode0 + pin, QString("IO%1 MODE").arg(pin));
+    words(st::getIOPinValue0 + pin, QString("IO%1 VALUE").arg(pin));
+  }
+  words(st::getI2CFrequency, "I2C0 CLK");
+  words(st::getI2CPullUps, "I2C0 PULL");
+  words(st::scanI2CTargetAddress, "I2C0 SCAN", true);
+  words(st::scanI2CEntireBus, "I2C0 SCAN");
+  words(st::requestBytesI2C, "I2C0 RXD");
+  words(st::writeHexReadI2C, "I2C0 RXD", true);
+  ok({st::setI2CFrequency, st::setI2CPullUps, st::none, st::startI2C, st::writeI2C, st::endI2C});
+  words(st::getSPIBitOrder, "SPI0 ORDER");
+  words(st::getSPIFrequency, "SPI0 CLK");
+  words(st::getSPITXBits, "SPI0 TXBITS");
+  words(st::getSPIMode, "SPI0 MODE");
+  words(st::writeReadSPI, "SPI0 RXD");
+  words(st::readBuffer, "BUF0");
+  ok({st::clearBuffer, st::writeBuffer, st::setSPIBitOrder, st::setSPITXBits, st::setSPIMode, st::setSPIFrequency,
+      st::transferSPIBuffer, st::setChipSelectLow, st::setChipSelectHigh, st::beginSPI, st::endSPI,
+      st::setChipSelectWHRCS});
+  words(st::getUARTBaudRate, "UART0 BAUD");
+  words(st::getUARTDataBits, "UART0 DATABITS");
+  words(st::getUARTParity, "UART0 PARITY");
+  words(st::getUARTStopBits, "UART0 STOPBITS");
+  ok({st::setUARTBaudRate, st::setUARTDataBits, st::setUARTParity, st::setUARTStopBits, st::uartStart, st::uartStop,
+      st::uartSendRaw});
+  return forms;
+}
+
 }  // namespace
 
 class TestDispatcher : public QObject {
@@ -329,6 +379,55 @@ class TestDispatcher : public QObject {
     window.queue.add(makeCommand(head, tag));
     window.queue.takeForSending(quint64(writtenAt));
     QCOMPARE(delivery.left(adapter->unclaimedLead(delivery, 0, window)), setAside);
+  }
+
+  // Each command is answered by "-NG" and its own forms alone (answerForms):
+  // a line of any other form ahead of its reply is set aside, one of its
+  // own is its reply. A row per state tag.
+  void everyTagIsAnsweredByItsOwnFormsAlone_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("words");
+    QList<int> tags;
+    for (const AnswerForm& f : answerForms()) {
+      QTest::addRow("tag %d: %s", f.tag, qPrintable(f.words.isEmpty() ? "-OK" : f.words + (f.ok ? " or -OK" : "")))
+          << f.tag << f.ok << f.words;
+      tags << f.tag;
+    }
+    std::sort(tags.begin(), tags.end());
+    QList<int> every;
+    for (int tag = st::first; tag <= st::last; ++tag) every << tag;
+    QCOMPARE(tags, every);
+  }
+  void everyTagIsAnsweredByItsOwnFormsAlone() {
+    QFETCH(int, tag);
+    QFETCH(bool, ok);
+    QFETCH(QString, words);
+    const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
+    // What of `delivery` is set aside ahead of the sent head's reply.
+    const auto setAside = [&](const QByteArray& delivery) {
+      FakeAdapterWindow window;
+      window.queue.add(makeCommand("head", tag));
+      // Sent as the adapter's own command, whatever the tag (the bridge's
+      // text too).
+      window.queue.takeForSending(0, [](const serialCommand&) { return CommandPassage::answered; });
+      return delivery.left(adapter->unclaimedLead(delivery, 0, window));
+    };
+    QList<QByteArray> own{"-NG\r\n"};
+    if (ok) own << "-OK\r\n";
+    if (!words.isEmpty()) own << "-" + words.toLatin1() + " 1\r\n";
+    for (const QByteArray& reply : own) QVERIFY2(setAside(reply).isEmpty(), reply.trimmed().constData());
+    QList<QByteArray> others;
+    if (!ok) others << "-OK\r\n";
+    for (const AnswerForm& f : answerForms())
+      if (!f.words.isEmpty() && f.words != words && !others.contains("-" + f.words.toLatin1() + " 1\r\n"))
+        others << "-" + f.words.toLatin1() + " 1\r\n";
+    // Alone, and ahead of one of the head's own (which a line of the
+    // head's form ahead of it would be set aside for besides).
+    for (const QByteArray& other : others) {
+      QVERIFY2(setAside(other) == other, other.trimmed().constData());
+      QVERIFY2(setAside(other + own.last()) == other, (other + own.last()).simplified().constData());
+    }
   }
 
   // The reply to the command before comes after that command was given up,
