@@ -1,6 +1,8 @@
 // The adapter command set end to end: each call's command texts as the
 // emulated adapter receives them over the pseudo-terminal, and what the
 // replies leave on the (fake) window.
+#include <QDir>
+
 #include "testmain.h"
 
 #include "EmulatorRig.h"
@@ -49,6 +51,34 @@ using Call = std::function<void(Rig&)>;
 }  // namespace
 
 Q_DECLARE_METATYPE(Call)
+
+namespace {
+
+// The actions, a command sequence's start among them or not.
+void actionRows(bool withSequence) {
+  QTest::addColumn<QString>("version");
+  QTest::addColumn<Call>("call");
+  QTest::addColumn<int>("commands");
+  QTest::addColumn<QString>("what");
+  const auto row = [](const char* name, const char* v, Call c, int n, const char* what) {
+    QTest::newRow(name) << QString(v) << c << n << QString(what);
+  };
+  row("register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", false); }, 4,
+      "the register read");
+  row("16-bit register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", true); },
+      5, "the register read");
+  row("buffer write", "0", [](Rig& r) { r.adapter->writeBytesI2C("0xA0", "0x01 0x02", false); }, 5,
+      "the I2C write");
+  if (withSequence)
+    row("buffered write sequence", "0",
+        [](Rig& r) { writeBytesI2CSequence::start(*r.adapter, 0xA0, "01", false); }, 1, "the I2C write");
+  row("switch to SPI mode", "5", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 6,
+      "the switch to SPI mode");
+  row("switch to SPI mode, chip select by pin", "4", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 7,
+      "the switch to SPI mode");
+}
+
+}  // namespace
 
 class TestCommands : public QObject {
   Q_OBJECT
@@ -622,27 +652,7 @@ class TestCommands : public QObject {
   // or for all but one: they go in together, or none of them does and the
   // user is told once what was not sent. A sequence's first command alone
   // needs room.
-  void actionsGoInWholeOrNotAtAll_data() {
-    QTest::addColumn<QString>("version");
-    QTest::addColumn<Call>("call");
-    QTest::addColumn<int>("commands");
-    QTest::addColumn<QString>("what");
-    const auto row = [](const char* name, const char* v, Call c, int n, const char* what) {
-      QTest::newRow(name) << QString(v) << c << n << QString(what);
-    };
-    row("register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", false); }, 4,
-        "the register read");
-    row("16-bit register read", "0", [](Rig& r) { r.adapter->readRegisterI2C("0xA0", "0x00", "0x10", "2", true); },
-        5, "the register read");
-    row("buffer write", "0", [](Rig& r) { r.adapter->writeBytesI2C("0xA0", "0x01 0x02", false); }, 5,
-        "the I2C write");
-    row("buffered write sequence", "0", [](Rig& r) { writeBytesI2CSequence::start(*r.adapter, 0xA0, "01", false); },
-        1, "the I2C write");
-    row("switch to SPI mode", "5", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 6,
-        "the switch to SPI mode");
-    row("switch to SPI mode, chip select by pin", "4", [](Rig& r) { r.adapter->switchOperationMode("SPI"); }, 7,
-        "the switch to SPI mode");
-  }
+  void actionsGoInWholeOrNotAtAll_data() { actionRows(true); }
   void actionsGoInWholeOrNotAtAll() {
     QFETCH(QString, version);
     QFETCH(Call, call);
@@ -661,6 +671,26 @@ class TestCommands : public QObject {
       // A sequence refused whole waits for nothing.
       if (commands == 1) QCOMPARE(bool(rig.adapter->activeSequence), room);
     }
+  }
+
+  // The same actions when the port will not open: the first command finds
+  // it so and the user is told once; the rest of the action is not tried.
+  // (A sequence queues its commands itself; the sender finds the port
+  // closed.)
+  void actionThroughAPortThatWillNotOpen_data() { actionRows(false); }
+  void actionThroughAPortThatWillNotOpen() {
+    QFETCH(QString, version);
+    QFETCH(Call, call);
+    Rig rig(version);
+    QVERIFY(rig.connected);
+    rig.window.commandThread.stop();
+    rig.window.COMPort().close();
+    rig.window.COMPort().setPortName(QDir::temp().filePath("lumarex-no-such-port"));
+    call(rig);
+    QCOMPARE(rig.window.queue.size(), 0);
+    QCOMPARE(rig.boxes.shown.size(), 1);
+    QVERIFY2(rig.boxes.shown[0].startsWith("Unable to open serial port, please check connection"),
+             qPrintable(rig.boxes.shown[0]));
   }
 
   void blankPayloadWritesNothing() {
