@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -375,6 +376,102 @@ class TestBridgeWindow : public QObject {
                                                   "VALUE %1\" was not sent. Please try again in a moment.")
                                               .arg(high ? "HIGH" : "LOW")});
     QCOMPARE(w.txtValueIO(1)->text(), shown);
+  }
+
+  // A slider moved through 80 values with the keyboard, as fast as the
+  // window takes the keys: an AOUT value, a PWM duty, a PWM frequency and
+  // the LED's red level. With the bridge running every setting of the pins
+  // waits until it stops; without it the adapter takes 200 ms over each
+  // answer. Either way nothing is refused, and once the bridge has stopped
+  // the adapter ends at the value the page shows (the target, for the LED
+  // levels the bridge passes on).
+  void slidersAtAUsersFastestPace_data() {
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<bool>("bridging");
+    for (const bool bridging : {false, true})
+      for (const char* slider : {"IO1 AOUT value", "IO0 PWM duty", "IO0 PWM frequency", "LED red"})
+        QTest::addRow("%s, %s", slider, bridging ? "bridge running" : "no bridge") << slider << bridging;
+  }
+  void slidersAtAUsersFastestPace() {
+    QFETCH(QString, slider);
+    QFETCH(bool, bridging);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    // The slider, the field that shows its value (none for the LED) and
+    // the command that sets it, up to the value.
+    struct Moved {
+      QSlider* slider;
+      QLineEdit* field;
+      QString command;
+    };
+    const QMap<QString, Moved> sliders{
+        {"IO1 AOUT value", {w.sldOutValueIO(1), w.txtValueIO(1), "IO1 VALUE "}},
+        {"IO0 PWM duty", {w.sldPWMDutyIO(0), w.txtPWMDutyIO(0), "IO0 VALUE "}},
+        {"IO0 PWM frequency", {w.sldPWMFreqIO(0), w.txtPWMFreqIO(0), "IO0 PWMFREQ "}},
+        {"LED red", {w.sldrRed(), nullptr, "+LED "}},
+    };
+    const Moved moved = sliders.value(slider);
+    QVERIFY(rig.connectByButton() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 3));  // PWM; its partner IO2 is not
+    QVERIFY(pickRow(w.cboModeIO(1), 3));  // AOUT
+    PATIENT_VERIFY(w.sldPWMFreqIO(0)->isVisible() && w.sldOutValueIO(1)->isVisible());
+    QVERIFY(rig.quiet());
+    if (bridging) {
+      QVERIFY(rig.uartModeByButton(rig.emulator) && rig.startBridgeByButton());
+    } else {
+      AdapterEmulator::Rule slow;
+      slow.delayMs = 200;
+      rig.emulator.setRule("", slow);
+    }
+    QVERIFY(rig.showPage(moved.field ? 1 : 0));
+    rig.click(moved.slider);
+    const int shown = moved.slider->value() + 80 * moved.slider->singleStep();
+    for (int i = 0; i < 80; ++i) QTest::keyClick(moved.slider, Qt::Key_Right);
+    QCOMPARE(moved.slider->value(), shown);
+    if (bridging) {
+      QVERIFY(rig.showPage(4));
+      rig.click(w.btnUARTStartStop());
+      PATIENT_COMPARE(rig.bridgeCaption(), kStopped);
+    }
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    if (moved.field) QCOMPARE(moved.field->text(), QString::number(shown));
+    const QString levels = QString("%1 %2 %3").arg(shown).arg(w.sldrGreen()->value()).arg(w.sldrBlue()->value());
+    const QString wanted = moved.command + (moved.field ? QString::number(shown) : levels);
+    // The bridge passes the LED levels on to the target as they come.
+    const QStringList reached = moved.field || !bridging
+                                    ? rig.emulator.commands()
+                                    : QString::fromUtf8(rig.emulator.bridgeReceived()).split('\n');
+    const QStringList same = reached.filter(moved.command);
+    QVERIFY2(!same.isEmpty() && same.last() == wanted, qPrintable(same.mid(same.size() - 3).join(" | ")));
+  }
+
+  // While the bridge runs, Update pressed until every place of the queue is
+  // taken; then IO0's PWM frequency is moved one step while its partner IO2
+  // shows PWM too. The refused frequency is told once, and IO2, which
+  // follows only a frequency that was sent, keeps its own.
+  void pwmFrequencyRefusedForRoomMovesNoPartner() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connectByButton() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 3));  // PWM
+    QVERIFY(pickRow(w.cboModeIO(2), 3));  // PWM
+    QVERIFY(pickRow(w.cboModeIO(1), 1));  // DIN
+    PATIENT_VERIFY(w.sldPWMFreqIO(0)->isVisible() && w.sldPWMFreqIO(2)->isVisible() &&
+                   w.btnUpdateValueIO(1)->isVisible());
+    QVERIFY(rig.quiet() && rig.uartModeByButton(rig.emulator) && rig.startBridgeByButton() && rig.showPage(1));
+    const int partner = w.sldPWMFreqIO(2)->value();
+    const QString partnerShown = w.txtPWMFreqIO(2)->text();
+    for (int i = 0; i < serialQueue::maxSize; ++i) rig.click(w.btnUpdateValueIO(1));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QSlider* slider = w.sldPWMFreqIO(0);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(rig.boxes.shown, QStringList{QString("Too many commands are waiting for the adapter: the command \"IO0 "
+                                                  "PWMFREQ %1\" was not sent. Please try again in a moment.")
+                                              .arg(slider->value())});
+    QCOMPARE(w.sldPWMFreqIO(2)->value(), partner);
+    QCOMPARE(w.txtPWMFreqIO(2)->text(), partnerShown);
   }
 
   // Each Device page button pressed while the bridge runs does, once the

@@ -119,6 +119,8 @@ class TestUartBridge : public QObject {
     // closed
     row("closed: Start") << "" << "closed" << "start" << "opening" << stop << "reply" << QByteArray("UART0 BEGIN\n")
                          << QByteArray() << "" << false;
+    row("closed: Start, the start not sent") << "" << "closed" << "portfails start" << "closed" << start << "reply"
+                                             << QByteArray() << QByteArray() << "" << false;
     row("closed: Exit acts now") << "" << "closed" << "exit" << "closed" << start << "reply" << QByteArray()
                                  << QByteArray() << "" << true;
     row("closed: a query is answered") << "" << "closed" << "query" << "closed" << start << "reply"
