@@ -8,8 +8,8 @@ namespace {
 
 // A command written "text #tag", with " sent" (the sender has taken it),
 // " seq" (one of a sequence) or " kept" (it takes a kept place) after it.
-SerialCommandPtr command(const QString& spec) {
-  const QStringList words = spec.split(" #");
+SerialCommandPtr command(const QString& entry) {
+  const QStringList words = entry.split(" #");
   const QStringList tail = words.value(1).split(' ');
   return makeCommand(words[0], tail[0].toInt(), tail.contains("seq"),
                      tail.contains("kept") ? QueueRoom::kept : QueueRoom::ordinary);
@@ -18,14 +18,14 @@ SerialCommandPtr command(const QString& spec) {
 // A queue holding `waiting` (oldest first): the one marked sent, if any,
 // taken by the sender; `filler` ordinary queries before them.
 void fill(serialQueue& q, const QStringList& waiting, int filler = 0) {
-  for (const QString& spec : waiting)
-    if (spec.endsWith(" sent")) {
-      QVERIFY(q.add(command(spec)));
+  for (const QString& entry : waiting)
+    if (entry.endsWith(" sent")) {
+      QVERIFY(q.add(command(entry)));
       QVERIFY(q.takeForSending());
     }
   for (int i = 0; i < filler; ++i) QVERIFY(q.add(makeCommand(QString("IO0 VALUE ? %1").arg(i), st::getIOPinValue0)));
-  for (const QString& spec : waiting)
-    if (!spec.endsWith(" sent")) QVERIFY(q.add(command(spec)));
+  for (const QString& entry : waiting)
+    if (!entry.endsWith(" sent")) QVERIFY(q.add(command(entry)));
 }
 
 QStringList texts(serialQueue& q) {
@@ -96,7 +96,7 @@ class TestSerialQueue : public QObject {
     serialQueue q;
     fill(q, kept, ordinary);
     QList<SerialCommandPtr> commands;
-    for (const QString& spec : added) commands << command(spec);
+    for (const QString& entry : added) commands << command(entry);
     QTEST(q.add(commands), "queued");
     QTEST(q.size(), "size");
   }
@@ -238,10 +238,10 @@ class TestSerialQueue : public QObject {
     QFETCH(QString, named);
     serialQueue q;
     QList<SerialCommandPtr> commands;
-    for (const QString& spec : waiting) {
-      commands << command(spec);
+    for (const QString& entry : waiting) {
+      commands << command(entry);
       QVERIFY(q.add(commands.last()));
-      if (spec.endsWith(" sent")) QCOMPARE(q.takeForSending(), commands.last());
+      if (entry.endsWith(" sent")) QCOMPARE(q.takeForSending(), commands.last());
     }
     SerialCommandPtr target = makeCommand(named, st::getIOPinValue0);
     for (const SerialCommandPtr& c : commands)
