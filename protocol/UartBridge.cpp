@@ -9,7 +9,6 @@
 namespace st = tavriSerialCommManagerState;
 
 namespace {
-const QString none = QStringLiteral("NONE");
 
 void log(const QString& text) { App::DebugLog(QStringLiteral("uartBridge: ") + text); }
 
@@ -47,7 +46,7 @@ QString UartBridge::caption(bool shownRunning) {
 
 bool UartBridge::settingsLocked() const {
   return (state_ == State::stopping || state_ == State::openingThenStop) &&
-         (sameWord(word_, "EXIT") || sameWord(word_, "BTLDR"));
+         (sameWord(pending_.word, "EXIT") || sameWord(pending_.word, "BTLDR"));
 }
 
 void UartBridge::enter(State state) {
@@ -94,8 +93,8 @@ void UartBridge::startPressed() {
       // An action waits for this stop (Exit, Disconnect, a mode, a
       // firmware update): it takes the adapter elsewhere once the stop is
       // answered, so the bridge does not open again meanwhile.
-      if (!sameWord(word_, "NONE")) {
-        log(QStringLiteral("Start changes nothing, ") + word_ + QStringLiteral(" waits for the stop"));
+      if (!sameWord(pending_.word, "NONE")) {
+        log(QStringLiteral("Start changes nothing, ") + pending_.word + QStringLiteral(" waits for the stop"));
         return;
       }
       // Started again after a plain Stop: it runs again once the answer is in.
@@ -121,27 +120,24 @@ bool UartBridge::stopThen(const QString& word, std::function<void()> action) {
     case State::stopFailed:
       // The stop of this very Exit or Disconnect failed last: asked again,
       // leaving waits on no other.
-      if ((sameWord(word, "EXIT") || sameWord(word, "DISCONNECT")) && word.compare(word_, Qt::CaseInsensitive) == 0) {
+      if ((sameWord(word, "EXIT") || sameWord(word, "DISCONNECT")) && word.compare(pending_.word, Qt::CaseInsensitive) == 0) {
         log(QStringLiteral("the last stop failed, ") + word + QStringLiteral(" goes ahead"));
         return false;
       }
       [[fallthrough]];
     case State::open:
-      word_ = word;
-      action_ = std::move(action);
+      pending_ = {word, std::move(action)};
       stopOrFail();
       return true;
     case State::opening:
     case State::openingThenStop:
-      word_ = word;
-      action_ = std::move(action);
+      pending_ = {word, std::move(action)};
       state_ = State::openingThenStop;
       host_.bridgeChanged();  // the word too may change the page
       return true;
     case State::stopping:
     case State::stoppingThenOpen:
-      word_ = word;
-      action_ = std::move(action);
+      pending_ = {word, std::move(action)};
       state_ = State::stopping;
       host_.bridgeChanged();
       return true;
@@ -228,9 +224,8 @@ void UartBridge::sessionEnded() {
   if (policy_ == Policy::bridging || policy_ == Policy::settling) dropWaiting(true, "the connection ended");
   lateAnswerAfter_.reset();
   outcome_ = Outcome::none;
-  if (!sameWord(word_, "NONE")) log(QStringLiteral("the connection ended, ") + word_ + " dropped");
-  word_ = none;
-  action_ = nullptr;
+  if (!sameWord(pending_.word, "NONE")) log(QStringLiteral("the connection ended, ") + pending_.word + " dropped");
+  pending_ = {};
   // The connection's queue is being emptied: what waited there goes with it.
   policy_ = Policy::answering;
   const bool changed = state_ != State::closed;
@@ -254,8 +249,8 @@ void UartBridge::closedThen() {
   // Started again meanwhile: what the user typed for the target waits for
   // the bridge to open again (queueBegin lets it wait).
   if (reopen && queueBegin()) return enter(State::opening);
-  const bool leaving = sameWord(word_, "DISCONNECT") || sameWord(word_, "EXIT") || sameWord(word_, "+RESET") ||
-                       sameWord(word_, "+BTLDR");
+  const bool leaving = sameWord(pending_.word, "DISCONNECT") || sameWord(pending_.word, "EXIT") || sameWord(pending_.word, "+RESET") ||
+                       sameWord(pending_.word, "+BTLDR");
   // The target's text has no one to go to now; and what the window asked
   // of an adapter that is about to go no longer applies.
   dropWaiting(leaving, leaving ? "the adapter leaves" : "the bridge has closed");
@@ -265,13 +260,12 @@ void UartBridge::closedThen() {
 }
 
 void UartBridge::runPendingWord() {
-  const QString word = std::exchange(word_, none);
-  const std::function<void()> action = std::exchange(action_, nullptr);
-  if (sameWord(word, "NONE")) return;
+  const Pending pending = std::exchange(pending_, {});
+  if (sameWord(pending.word, "NONE")) return;
   // Cleared before it runs: a disconnect or a dialog that lets events run
   // must not find it still pending.
   host_.bridgeChanged();
-  host_.performAfterStop(word, action);
+  host_.performAfterStop(pending.word, pending.action);
 }
 
 UartBridge::Passage UartBridge::passage(const serialCommand& command) const {

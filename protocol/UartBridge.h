@@ -119,7 +119,7 @@ class UartBridge {
   State state() const { return state_; }
   static const char* name(State state);
   // The action that runs once the bridge has stopped; "NONE" when none.
-  QString pendingWord() const { return word_; }
+  QString pendingWord() const { return pending_.word; }
   // The adapter passes everything to the target, as far as is known.
   bool adapterBridging() const;
   // The bridge runs or is on its way, or its stop has not been answered:
@@ -215,8 +215,13 @@ class UartBridge {
   Host& host_;
   State state_ = State::closed;
   std::atomic<Policy> policy_{Policy::answering};
-  QString word_ = QStringLiteral("NONE");
-  std::function<void()> action_;
+  // The action that waits for the stop's answer: its word and the code its
+  // caller gave, stored and cleared together.
+  struct Pending {
+    QString word = QStringLiteral("NONE");
+    std::function<void()> action;
+  };
+  Pending pending_;
   Outcome outcome_ = Outcome::none;
   Clock::time_point stopQueuedAt_{};
   // Where the last stop given up was written, and until when its answer
