@@ -6,12 +6,18 @@
 
 bool serialQueue::add(const SerialCommandPtr& command) { return add(QList<SerialCommandPtr>{command}); }
 
+namespace {
+// Whether `newer` makes `older` moot: the same setting, neither of a
+// sequence, `older` not yet taken by the sender.
+bool makesMoot(const serialCommand& newer, const serialCommand& older) {
+  return !newer.sequence && isReplaceableSetting(newer.cmdEnum) && !older.sent && !older.sequence &&
+         older.cmdEnum == newer.cmdEnum;
+}
+}  // namespace
+
 std::deque<SerialCommandPtr>::iterator serialQueue::mootBy(const serialCommand& command) {
-  if (command.sequence || !isReplaceableSetting(command.cmdEnum)) return commandArray_.end();
-  // One already taken by the sender, or one of a sequence, stays.
-  return std::find_if(commandArray_.begin(), commandArray_.end(), [&](const SerialCommandPtr& c) {
-    return !c->sent && !c->sequence && c->cmdEnum == command.cmdEnum;
-  });
+  return std::find_if(commandArray_.begin(), commandArray_.end(),
+                      [&](const SerialCommandPtr& c) { return makesMoot(command, *c); });
 }
 
 bool serialQueue::add(const QList<SerialCommandPtr>& commands) {
@@ -30,9 +36,8 @@ bool serialQueue::add(const QList<SerialCommandPtr>& commands) {
       const serialCommand& c = *commands[i];
       const bool replaces =
           mootBy(c) != commandArray_.end() ||
-          (!c.sequence && isReplaceableSetting(c.cmdEnum) &&
-           std::any_of(commands.begin(), commands.begin() + i,
-                       [&](const SerialCommandPtr& e) { return !e->sequence && e->cmdEnum == c.cmdEnum; }));
+          std::any_of(commands.begin(), commands.begin() + i,
+                      [&](const SerialCommandPtr& e) { return makesMoot(c, *e); });
       if (!replaces) count(c);
     }
     if (ordinary <= maxSize && kept <= keptPlaces) {

@@ -120,7 +120,8 @@ bool UartBridge::stopThen(const QString& word, std::function<void()> action) {
     case State::stopFailed:
       // The stop of this very Exit or Disconnect failed last: asked again,
       // leaving waits on no other.
-      if ((sameWord(word, "EXIT") || sameWord(word, "DISCONNECT")) && word.compare(pending_.word, Qt::CaseInsensitive) == 0) {
+      if ((sameWord(word, "EXIT") || sameWord(word, "DISCONNECT")) &&
+          word.compare(pending_.word, Qt::CaseInsensitive) == 0) {
         log(QStringLiteral("the last stop failed, ") + word + QStringLiteral(" goes ahead"));
         return false;
       }
@@ -224,7 +225,8 @@ void UartBridge::sessionEnded() {
   if (policy_ == Policy::bridging || policy_ == Policy::settling) dropWaiting(true, "the connection ended");
   lateAnswerAfter_.reset();
   outcome_ = Outcome::none;
-  if (!sameWord(pending_.word, "NONE")) log(QStringLiteral("the connection ended, ") + pending_.word + " dropped");
+  if (!sameWord(pending_.word, "NONE"))
+    log(QStringLiteral("the connection ended, ") + pending_.word + " dropped");
   pending_ = {};
   // The connection's queue is being emptied: what waited there goes with it.
   policy_ = Policy::answering;
@@ -249,8 +251,9 @@ void UartBridge::closedThen() {
   // Started again meanwhile: what the user typed for the target waits for
   // the bridge to open again (queueBegin lets it wait).
   if (reopen && queueBegin()) return enter(State::opening);
-  const bool leaving = sameWord(pending_.word, "DISCONNECT") || sameWord(pending_.word, "EXIT") || sameWord(pending_.word, "+RESET") ||
-                       sameWord(pending_.word, "+BTLDR");
+  const QString& word = pending_.word;
+  const bool leaving = sameWord(word, "DISCONNECT") || sameWord(word, "EXIT") || sameWord(word, "+RESET") ||
+                       sameWord(word, "+BTLDR");
   // The target's text has no one to go to now; and what the window asked
   // of an adapter that is about to go no longer applies.
   dropWaiting(leaving, leaving ? "the adapter leaves" : "the bridge has closed");
