@@ -46,13 +46,12 @@ void writeReadReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, 
   }
   const QStringList words = c.cmd.split(QLatin1Char(' '));
   if (words.size() < 7) return;
-  const bool done = equals(text, OK);
-  // Anything but the write's "-OK" or the read data leaves no trace in the log.
-  if (!done && !replytext::startsWith(text, rxdHead)) return logUnexpectedReply(c, text);
   a.sentBytesI2C = QStringList{words[5], words[6]};
   w.updateI2CPanel(QStringLiteral("TXDWHRBytes"), 1);
   logLine("Logging WriteHexReadI2C");
-  if (done) return;
+  if (equals(text, OK)) return;
+  // Anything else is the read data, after its head ("-I2C0 RXD " usually),
+  // whatever the layout the adapter gives it.
   a.sentBytesI2C = QStringList{words[4], replytext::from(text, rxdHead.size() + 1)};
   w.updateI2CPanel(QStringLiteral("RXDWHRBytes"), 1);
   logLine("Logging WriteHexReadI2C");

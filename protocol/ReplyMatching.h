@@ -17,9 +17,12 @@ bool completesHead(const serialCommand& head, const QString& text);
 
 // Length of the lines that `bytes` starts with, each with its line ending,
 // that cannot be the reply of `head`: text that begins no reply (every reply
-// begins with "-"), or a reply of a form that answers other commands only
-// ("-OK" to a query or a transfer, another query's value, another
-// transfer's data, a scan's lines). Which forms answer each state tag is the
-// table of ReplyTable.cpp (kReplyFamilies); "-NG" answers every command,
-// and a line of no known form is left to the head.
+// begins with "-"), a reply of a form that names other commands only and
+// that `head` does not take ("-OK" to a read, a query's value to a setting
+// that takes "-OK" alone, a scan's lines to any command but a scan), or a
+// line followed by another that answers `head` (one line answers each
+// command but the scans). Which forms each state tag takes is the table of
+// ReplyTable.cpp (kReplyFamilies): many take any reply, as their handlers
+// act on any; "-NG" answers every command, and a line of no known form is
+// left to the head.
 qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head);

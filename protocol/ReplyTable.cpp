@@ -27,20 +27,31 @@ constexpr ReplyFamily i2cTransfer = i2cTransferReplyHandler;
 constexpr ReplyFamily spi = spiReplyHandler;
 constexpr ReplyFamily uart = uartReplyHandler;
 
-// The replies that can answer a command, beside "-NG", which answers every
-// command: "-OK" for a command that is carried out and tells nothing more;
-// or a reply that names the command, "-" and `names` and a blank: a query's
-// value repeats its keywords ("-SPI0 CLK 1000000" to "SPI0 CLK ?"), a
-// transfer's data comes under its port's head ("-SPI0 RXD ", "-BUF0 ",
-// "-I2C0 RXD "), and both scans answer in lines of "-I2C0 SCAN ".
+// The replies a command takes for its own, beside "-NG", which answers
+// every command: those its handler acts on.
+// - `any`: every reply (a line that begins with "-"), but the lines of a
+//   scan, which only a scan takes. `anyUsually(NAMES)` is the same for a
+//   command whose reply usually names it, "-" and NAMES and a blank: a
+//   query's value repeats its keywords ("-SPI0 CLK 1000000" to
+//   "SPI0 CLK ?"), a transfer's data comes under its port's head
+//   ("-SPI0 RXD ", "-BUF0 ", "-I2C0 RXD "). That form tells such a reply
+//   apart when it comes late to a command that does not take it.
+// - `ok`: "-OK" alone, where anything else tells nothing.
+// - `value(KEYWORDS)`, `data(HEAD)`: its own form alone, a value the
+//   handler compares or a read's data; the whole-bus scan's lines.
+// - `verdict`: any reply that says "OK" or "NG", the one-address scan's.
 struct Answers {
   bool ok = false;
   const char* names = nullptr;
+  bool any = false;
+  bool verdict = false;
 };
+constexpr Answers any{false, nullptr, true};
+constexpr Answers anyUsually(const char* names) { return {false, names, true}; }
 constexpr Answers ok{true, nullptr};
 constexpr Answers value(const char* keywords) { return {false, keywords}; }
 constexpr Answers data(const char* head) { return {false, head}; }
-constexpr Answers okOrData(const char* head) { return {true, head}; }
+constexpr Answers verdict{false, nullptr, false, true};
 
 struct TagReplies {
   int tag;
@@ -50,80 +61,86 @@ struct TagReplies {
 
 // Every state tag in order, the IO pins' five-member runs pin by pin.
 constexpr TagReplies kReplyFamilies[] = {
-    {st::getFWVersion, device, value("FWVER")},
-    {st::getHWVersion, device, value("HWVER")},
-    {st::getCMDVersion, device, value("CMDVER")},
-    {st::getOperationMode, device, value("MODE 0")},
-    {st::setOperationMode, device, ok},
-    {st::setLED, device, ok},
+    {st::getFWVersion, device, anyUsually("FWVER")},
+    {st::getHWVersion, device, anyUsually("HWVER")},
+    {st::getCMDVersion, device, anyUsually("CMDVER")},
+    {st::getOperationMode, device, anyUsually("MODE 0")},
+    // The mode query follows whatever answers the setting.
+    {st::setOperationMode, device, any},
+    {st::setLED, device, any},
     {st::setIOPinMode0, device, ok},
     {st::setIOPinMode0 + 1, device, ok},
     {st::setIOPinMode0 + 2, device, ok},
     {st::setIOPinMode0 + 3, device, ok},
     {st::setIOPinMode4, device, ok},
-    {st::getIOPinMode0, device, value("IO0 MODE")},
-    {st::getIOPinMode0 + 1, device, value("IO1 MODE")},
-    {st::getIOPinMode0 + 2, device, value("IO2 MODE")},
-    {st::getIOPinMode0 + 3, device, value("IO3 MODE")},
-    {st::getIOPinMode4, device, value("IO4 MODE")},
-    {st::disconnectCommand, device, ok},
-    {st::setIOPinValue0, device, ok},
-    {st::setIOPinValue0 + 1, device, ok},
-    {st::setIOPinValue0 + 2, device, ok},
-    {st::setIOPinValue0 + 3, device, ok},
-    {st::setIOPinValue4, device, ok},
-    {st::getIOPinValue0, device, value("IO0 VALUE")},
-    {st::getIOPinValue0 + 1, device, value("IO1 VALUE")},
-    {st::getIOPinValue0 + 2, device, value("IO2 VALUE")},
-    {st::getIOPinValue0 + 3, device, value("IO3 VALUE")},
-    {st::getIOPinValue4, device, value("IO4 VALUE")},
-    {st::setIOPinPWMFreq0, device, ok},
-    {st::setIOPinPWMFreq0 + 1, device, ok},
-    {st::setIOPinPWMFreq0 + 2, device, ok},
-    {st::setIOPinPWMFreq0 + 3, device, ok},
-    {st::setIOPinPWMFreq4, device, ok},
-    {st::getI2CFrequency, i2cSettings, value("I2C0 CLK")},
-    {st::setI2CFrequency, i2cSettings, ok},
+    {st::getIOPinMode0, device, anyUsually("IO0 MODE")},
+    {st::getIOPinMode0 + 1, device, anyUsually("IO1 MODE")},
+    {st::getIOPinMode0 + 2, device, anyUsually("IO2 MODE")},
+    {st::getIOPinMode0 + 3, device, anyUsually("IO3 MODE")},
+    {st::getIOPinMode4, device, anyUsually("IO4 MODE")},
+    {st::disconnectCommand, device, any},
+    {st::setIOPinValue0, device, any},
+    {st::setIOPinValue0 + 1, device, any},
+    {st::setIOPinValue0 + 2, device, any},
+    {st::setIOPinValue0 + 3, device, any},
+    {st::setIOPinValue4, device, any},
+    {st::getIOPinValue0, device, anyUsually("IO0 VALUE")},
+    {st::getIOPinValue0 + 1, device, anyUsually("IO1 VALUE")},
+    {st::getIOPinValue0 + 2, device, anyUsually("IO2 VALUE")},
+    {st::getIOPinValue0 + 3, device, anyUsually("IO3 VALUE")},
+    {st::getIOPinValue4, device, anyUsually("IO4 VALUE")},
+    {st::setIOPinPWMFreq0, device, any},
+    {st::setIOPinPWMFreq0 + 1, device, any},
+    {st::setIOPinPWMFreq0 + 2, device, any},
+    {st::setIOPinPWMFreq0 + 3, device, any},
+    {st::setIOPinPWMFreq4, device, any},
+    {st::getI2CFrequency, i2cSettings, anyUsually("I2C0 CLK")},
+    // Done on any reply but "-NG": the clock query follows.
+    {st::setI2CFrequency, i2cSettings, any},
     {st::getI2CPullUps, i2cSettings, value("I2C0 PULL")},
     {st::setI2CPullUps, i2cSettings, ok},
-    {st::scanI2CTargetAddress, i2cSettings, okOrData("I2C0 SCAN")},
+    {st::scanI2CTargetAddress, i2cSettings, verdict},
     {st::scanI2CEntireBus, i2cSettings, data("I2C0 SCAN")},
+    // No command: nothing reads its reply.
     {st::none, completesOnly, ok},
     {st::requestBytesI2C, i2cTransfer, data("I2C0 RXD")},
-    {st::startI2C, i2cTransfer, ok},
+    {st::startI2C, i2cTransfer, any},
     {st::writeI2C, i2cTransfer, ok},
-    {st::endI2C, i2cTransfer, ok},
+    {st::endI2C, i2cTransfer, any},
     // Nothing to read (a write alone) is answered "-OK".
-    {st::writeHexReadI2C, i2cTransfer, okOrData("I2C0 RXD")},
-    {st::clearBuffer, spi, ok},
-    {st::writeBuffer, spi, ok},
+    {st::writeHexReadI2C, i2cTransfer, anyUsually("I2C0 RXD")},
+    {st::clearBuffer, spi, any},
+    {st::writeBuffer, spi, any},
     {st::setSPIBitOrder, spi, ok},
     {st::getSPIBitOrder, spi, value("SPI0 ORDER")},
-    {st::setSPITXBits, spi, ok},
-    {st::setSPIMode, spi, ok},
-    {st::getSPIFrequency, spi, value("SPI0 CLK")},
-    {st::setSPIFrequency, spi, ok},
-    {st::getSPITXBits, spi, value("SPI0 TXBITS")},
-    {st::getSPIMode, spi, value("SPI0 MODE")},
-    {st::transferSPIBuffer, spi, ok},
-    {st::writeReadSPI, spi, data("SPI0 RXD")},
-    {st::setChipSelectLow, spi, ok},
-    {st::setChipSelectHigh, spi, ok},
-    {st::beginSPI, spi, ok},
-    {st::endSPI, spi, ok},
-    {st::readBuffer, spi, data("BUF0")},
+    {st::setSPITXBits, spi, any},
+    {st::setSPIMode, spi, any},
+    {st::getSPIFrequency, spi, anyUsually("SPI0 CLK")},
+    {st::setSPIFrequency, spi, any},
+    {st::getSPITXBits, spi, anyUsually("SPI0 TXBITS")},
+    {st::getSPIMode, spi, anyUsually("SPI0 MODE")},
+    {st::transferSPIBuffer, spi, any},
+    // "-OK" is a transfer with nothing read back.
+    {st::writeReadSPI, spi, anyUsually("SPI0 RXD")},
+    {st::setChipSelectLow, spi, any},
+    {st::setChipSelectHigh, spi, any},
+    {st::beginSPI, spi, any},
+    {st::endSPI, spi, any},
+    {st::readBuffer, spi, anyUsually("BUF0")},
     {st::setUARTBaudRate, uart, ok},
-    {st::getUARTBaudRate, uart, value("UART0 BAUD")},
+    {st::getUARTBaudRate, uart, anyUsually("UART0 BAUD")},
     {st::setUARTDataBits, uart, ok},
-    {st::getUARTDataBits, uart, value("UART0 DATABITS")},
+    {st::getUARTDataBits, uart, anyUsually("UART0 DATABITS")},
     {st::setUARTParity, uart, ok},
-    {st::getUARTParity, uart, value("UART0 PARITY")},
+    {st::getUARTParity, uart, anyUsually("UART0 PARITY")},
     {st::setUARTStopBits, uart, ok},
-    {st::getUARTStopBits, uart, value("UART0 STOPBITS")},
+    {st::getUARTStopBits, uart, anyUsually("UART0 STOPBITS")},
     {st::uartStart, uart, ok},
+    // The bridge reads the answer to its stop itself (UartBridge::answerIn).
     {st::uartStop, uart, ok},
+    // Awaits no reply.
     {st::uartSendRaw, uart, ok},
-    {st::setChipSelectWHRCS, spi, ok},
+    {st::setChipSelectWHRCS, spi, any},
 };
 
 constexpr bool everyTagInOrder() {
@@ -168,33 +185,47 @@ bool completesHead(const serialCommand& head, const QString& text) {
 
 namespace {
 
-bool answersWith(const Answers& answers, const QString& line) {
+const Answers& answersOf(int tag) { return kReplyFamilies[tag - st::first].answers; }
+
+// Whether `line` has a form that names the commands `answers` belongs to:
+// "-OK" for a setting that takes nothing else, or its value's or data's
+// head. Only such a form tells a reply apart as another command's.
+bool namedFormOf(const Answers& answers, const QString& line) {
   if (answers.ok && replytext::equals(line, QStringLiteral("-OK"))) return true;
   return answers.names &&
          replytext::startsWith(line, QLatin1Char('-') + QLatin1String(answers.names) + QLatin1Char(' '));
 }
 
-// Whether `line` has a form that answers `head`: "-NG", or one of its own.
+bool isScanLine(const QString& line) { return namedFormOf(answersOf(st::scanI2CEntireBus), line); }
+
+bool takes(const Answers& answers, const QString& line) {
+  if (namedFormOf(answers, line)) return true;
+  if (!line.startsWith(QLatin1Char('-'))) return false;
+  if (answers.any) return !isScanLine(line);
+  return answers.verdict && (replytext::contains(line, QStringLiteral("OK")) ||
+                             replytext::contains(line, QStringLiteral("NG")));
+}
+
+// Whether `line` has a form that answers `head`: "-NG", or one it takes.
 bool answersHead(const QString& line, const serialCommand& head) {
   if (replytext::equals(line, QStringLiteral("-NG"))) return true;
   const int tag = head.cmdEnum;
-  return tag >= st::first && tag <= st::last && answersWith(kReplyFamilies[tag - st::first].answers, line);
+  return tag >= st::first && tag <= st::last && takes(answersOf(tag), line);
 }
 
 // Whether `line` cannot be the reply of `head`: text that is no reply of the
 // adapter at all (every reply begins with "-"; a target that talks through
 // an adapter still bridging, say, or the rest of a reply given up), or a
-// reply of a form that answers other commands only: what is left of an
-// exchange that went before (a reply that came after its command was given
-// up, the lines of a scan given up). Taken for the head's reply, it would
-// shift every reply after it by one. A line that begins with "-" but has no
-// form of any command is left to the head, whose handler tells it as
-// unexpected.
+// reply of a form that names other commands only and that the head does
+// not take: what is left of an exchange that went before (a reply that
+// came after its command was given up, the lines of a scan given up).
+// Taken for the head's reply, it would shift every reply after it by one.
+// A line that begins with "-" but has no such form is left to the head.
 bool replyOfAnotherCommand(const QString& line, const serialCommand& head) {
   if (!line.startsWith(QLatin1Char('-'))) return true;
   if (answersHead(line, head)) return false;
   for (const TagReplies& other : kReplyFamilies)
-    if (answersWith(other.answers, line)) return true;
+    if (namedFormOf(other.answers, line)) return true;
   return false;
 }
 
@@ -222,12 +253,12 @@ QList<Line> linesOf(const QByteArray& bytes) {
 
 qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head) {
   const QList<Line> lines = linesOf(bytes);
-  // Every command but the whole-bus scan is answered in one line, and the
-  // adapter answers in order: a line that could answer the head but is
-  // followed by one that answers it too is what is left of an earlier
-  // exchange (the reply of a command given up, come late, with the head's
-  // own behind it).
-  const bool oneLine = head.cmdEnum != st::scanI2CEntireBus;
+  // Every command but the scans is answered in one line, and the adapter
+  // answers in order: a line that could answer the head but is followed by
+  // one that answers it too is what is left of an earlier exchange (the
+  // reply of a command given up, come late, with the head's own behind it).
+  // A scan's answer may take several lines.
+  const bool oneLine = head.cmdEnum != st::scanI2CEntireBus && head.cmdEnum != st::scanI2CTargetAddress;
   qsizetype end = 0;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const auto answeredLater = [&] {

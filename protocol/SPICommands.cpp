@@ -43,18 +43,16 @@ void appendSPILogRecord(AdapterWindow& w, const QString& received) {
   w.setSPITransactionLogFirstVisibleLine(n > 5 ? n - 5 : 0);
 }
 
-// A transfer's reply: its data, after `head`. Anything else, "-OK" too,
-// would log a record of a transfer whose data never came.
-void transferReply(const QString& text, AdapterWindow& w, const serialCommand& c, const QString& head,
-                   const char* failure) {
+// A transfer's reply: anything but "-NG" is what came back, from
+// `dataAt` on, whatever the layout the adapter gives it ("-SPI0 RXD ..."
+// and "-BUF0 ..." usually); "-OK" is a transfer with nothing read back.
+void transferReply(const QString& text, AdapterWindow& w, int dataAt, const char* failure) {
   if (equals(text, NG)) return logLine(failure);
-  if (!replytext::startsWith(text, head)) return logUnexpectedReply(c, text);
-  appendSPILogRecord(w, replytext::from(text, int(head.size()) + 1));
+  appendSPILogRecord(w, replytext::from(text, dataAt));
 }
 
-void writeBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand& c) {
+void writeBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand&) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to writeBuffer");
-  if (!equals(text, OK)) return logUnexpectedReply(c, text);
   logLine("receivedSerial: Success writeBuffer");
 }
 
@@ -109,12 +107,12 @@ void modeReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const s
   w.updateSPIPanel(QStringLiteral("MODE"), *mode);
 }
 
-void writeReadReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
-  transferReply(text, w, c, QStringLiteral("-SPI0 RXD "), "receiveSerial: Failed to write and read SPI");
+void writeReadReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand&) {
+  transferReply(text, w, 11, "receiveSerial: Failed to write and read SPI");
 }
 
-void readBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
-  transferReply(text, w, c, QStringLiteral("-BUF0 "), "receiveSerial: Failed to readBuffer");
+void readBufferReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand&) {
+  transferReply(text, w, 7, "receiveSerial: Failed to readBuffer");
 }
 
 void chipSelectReply(tavriHostAdapter&, const QString& text, AdapterWindow&, const serialCommand&) {

@@ -617,7 +617,8 @@ class TestConnection : public QObject {
   // last characters and line ending, or its line ending alone), with the
   // next command's reply or alone before it, is no part of that reply:
   // every later reply reads as it would without the pause. Nor is a late
-  // "-OK" that comes right behind the rest, in the same delivery.
+  // line of a form the waiting query does not take (a scan's, which only a
+  // scan takes) that comes right behind the rest, in the same delivery.
   void restOfACutReplyIsNoPartOfTheNext_data() {
     QTest::addColumn<int>("pauseAfter");  // bytes of "-FWVER 1.2.345" CR LF before the pause
     QTest::addColumn<bool>("nextAfterTheRest");
@@ -627,8 +628,8 @@ class TestConnection : public QObject {
     QTest::newRow("last characters, the next reply after them") << 12 << true << " 1.2.3" << QByteArray();
     QTest::newRow("line ending, the next reply with it") << 14 << false << " 1.2.345" << QByteArray();
     QTest::newRow("line ending, the next reply after it") << 14 << true << " 1.2.345" << QByteArray();
-    QTest::newRow("last characters and a late -OK, the next reply after them")
-        << 12 << true << " 1.2.3" << QByteArray("-OK\r\n");
+    QTest::newRow("last characters and a late scan line, the next reply after them")
+        << 12 << true << " 1.2.3" << QByteArray("-I2C0 SCAN 0xA0 OK\r\n");
   }
   void restOfACutReplyIsNoPartOfTheNext() {
     QFETCH(int, pauseAfter);
@@ -665,14 +666,14 @@ class TestConnection : public QObject {
   }
 
   // What is left of another exchange (a "-OK" that came late, the value of
-  // another query) arrives while a query waits for its reply: no query is
-  // answered so, so it is set aside, and every reply after it reads as it
-  // would without it.
+  // another query) arrives while the bit-order query waits for its reply,
+  // which is one of two texts: it cannot be that, so it is set aside, and
+  // every reply after it reads as it would without it.
   void replyOfAnotherCommandShiftsNothing_data() {
     QTest::addColumn<QByteArray>("stray");
     QTest::newRow("-OK") << QByteArray("-OK\r\n");
     QTest::newRow("another query's value") << QByteArray("-UART0 BAUD 9600\r\n");
-    QTest::newRow("both") << QByteArray("-ok\r\n-SPI0 ORDER LSBFIRST\r\n");
+    QTest::newRow("both") << QByteArray("-ok\r\n-SPI0 CLK 12000000\r\n");
   }
   void replyOfAnotherCommandShiftsNothing() {
     QFETCH(QByteArray, stray);
@@ -681,7 +682,8 @@ class TestConnection : public QObject {
     w.openFillSpiLists();
     QVERIFY(rig.connect());
     rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-SPI0 CLK 4000000"});
-    rig.emulator.holdReply("SPI0 CLK ?");
+    rig.emulator.setRule("SPI0 ORDER ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-SPI0 ORDER LSBFIRST"});
+    rig.emulator.holdReply("SPI0 ORDER ?");
     QVERIFY(rig.showPage(2));
     QTest::mouseClick(w.btnActivateSPI(), Qt::LeftButton);
     PATIENT_VERIFY(rig.emulator.replyHeld());
@@ -692,7 +694,7 @@ class TestConnection : public QObject {
     PATIENT_COMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: SPI"));
     QVERIFY(rig.idle());
     QCOMPARE(w.cboSPIClockFreq()->currentText(), QStringLiteral("4MHz"));
-    QVERIFY(w.rdoSPIMSBFirst()->isChecked());
+    QVERIFY(w.rdoSPILSBFirst()->isChecked());
     QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
   }

@@ -662,6 +662,22 @@ class TestI2CReplies : public QObject {
     QCOMPARE(f.adapter->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
   }
 
+  // A one-address scan the adapter answers in two lines, the target's "NG"
+  // and the scan's end, in one piece: the target was not found.
+  void oneAddressScanAnsweredInTwoLines() {
+    LiveFixture f(QStringLiteral("5"));
+    QVERIFY(f.showI2CPage());
+    f.rig.emulator.setRule("I2C0 SCAN 160", testsupport::AdapterEmulator::Rule{
+                                                testsupport::AdapterEmulator::Rule::Reply,
+                                                "-I2C0 SCAN 0xA0 NG\r\n-I2C0 SCAN OK"});
+    QCOMPARE(targetGroups(f.w), (QList<bool>{true, true, true}));
+    QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+    PATIENT_VERIFY(f.rig.emulator.commands().contains("I2C0 SCAN 160"));
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
+    QCOMPARE(f.rig.boxes.shown, QStringList{"Target Device not found"});
+    QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
+  }
+
   // Each scan line pauses halfway (a busy host, a slow adapter): the lines
   // are still whole, the scan ends with its results and nobody is told it
   // stopped.

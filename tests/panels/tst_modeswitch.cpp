@@ -1,3 +1,6 @@
+#include <QAccessible>
+
+#include "ConnectRig.h"
 #include "PanelRig.h"
 #include "testmain.h"
 
@@ -147,6 +150,29 @@ class TestModeSwitch : public QObject {
     QCOMPARE(f.window.lblIOCtrlStatus(other)->text(), kFree);
     QVERIFY(f.window.gpbIOCtrl(other)->isEnabled());
     QCOMPARE(f.takeQueued(), QStringList{});  // marks only; sends nothing itself
+  }
+
+  // The adapter answers a mode setting with the mode it is now in rather
+  // than "-OK": the mode query follows all the same, and the footer reads
+  // the mode the adapter reports.
+  void modeSettingAnsweredWithTheMode() {
+    testsupport::ConnectRig rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setMode("I2C");
+    QVERIFY(rig.connect() && rig.showPage(3));
+    QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(w.lblModeFooter());
+    QVERIFY(footer);
+    QCOMPARE(footer->text(QAccessible::Name), QStringLiteral("Mode: I2C"));
+    using Rule = testsupport::AdapterEmulator::Rule;
+    rig.emulator.setRule("+MODE 0 IO", Rule(Rule::Reply, "-MODE 0 IO"));
+    rig.emulator.setMode("IO");  // what the setting leaves, which the query reports
+    QTest::mouseClick(w.btnActivateI2C(), Qt::LeftButton);
+    PATIENT_COMPARE(footer->text(QAccessible::Name), QStringLiteral("Mode: IO"));
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.emulator.commands().mid(rig.emulator.commands().indexOf("+MODE 0 IO")).first(2),
+             (QStringList{"+MODE 0 IO", "+MODE 0 ?"}));
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.boxes.shown, QStringList{});
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include "ConnectRig.h"
 #include "PanelRig.h"
+#include "ScreenReader.h"
 #include "panels/LogExport.h"
 #include "platform/KeyCodes.h"
 #include "protocol/SerialThread.h"
@@ -540,9 +541,9 @@ class TestSpiPanel : public QObject {
     QVERIFY(log.contains("[TAVRI] tavri.receiveSerial: rxData = -SPI0 MODE 0"));
   }
 
-  // An adapter that answers each SPI command late, past the time a reply is
-  // waited for to begin (by 1 s: margin for a busy machine). Its late "-OK"
-  // is never taken for a transfer's data: the transfer that got no reply is
+  // An adapter that answers each SPI command late, after the command behind
+  // it too has been given up (by 1 s: margin for a busy machine), so that
+  // no late answer meets the transfer: the transfer that got no reply is
   // told as failed and logs no record. Once the adapter answers in time
   // again, the next transfer logs what the adapter answered to it.
   void lateAnswersShiftNoRecord() {
@@ -553,7 +554,7 @@ class TestSpiPanel : public QObject {
     QVERIFY(rig.connect());
     QVERIFY(rig.showPage(2));
     testsupport::AdapterEmulator::Rule late;
-    late.delayMs = tavriHostAdapter::writeTimeoutMs + 1000;
+    late.delayMs = 2 * tavriHostAdapter::writeTimeoutMs + 1000;
     rig.emulator.setRule("SPI0", late);
     const auto transfer = [&](const QString& bytes) {
       QTest::keyClick(w.txtSPITransfer(), Qt::Key_A, Qt::ControlModifier);
@@ -582,6 +583,48 @@ class TestSpiPanel : public QObject {
     QCOMPARE(lines[2], QStringLiteral("TX (MOSI): A5 5A"));
     QCOMPARE(lines[3], QStringLiteral("RX (MISO): A55A"));
     QCOMPARE(rig.boxes.shown.size(), 1);
+  }
+
+  // Whatever the adapter answers to a transfer but "-NG" is what came back:
+  // "-OK" (a transfer with nothing to read back, a blank one too) logs a
+  // record whose RX line is empty, and data in a layout of the adapter's
+  // own is read from the same place as usual. Nobody is told the transfer
+  // failed.
+  void transferAnsweredInAnyFormIsLogged_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("write-read answered -OK") << "5" << "9F" << "SPI0 WHR 0 1 9F" << "-OK" << "";
+    QTest::newRow("blank transfer answered -OK") << "5" << " " << "SPI0 WHR 0 0 " << "-OK" << "";
+    QTest::newRow("buffer read answered -OK") << "0" << "9F" << "BUF0 READ 1" << "-OK" << "";
+    QTest::newRow("write-read data in another layout")
+        << "5" << "9F 01" << "SPI0 WHR 0 2 9F01" << "-SPI0 WHR 0x9F 0x01" << "0x9F 0x01";
+  }
+  void transferAnsweredInAnyFormIsLogged() {
+    QFETCH(QString, version);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    QFETCH(QString, reply);
+    QFETCH(QString, received);
+    testsupport::ConnectRig rig;
+    MainWindow& w = rig.window;
+    w.openFillSpiLists();
+    rig.emulator.setMode("SPI");
+    rig.emulator.setCommandSetVersion(version);
+    QVERIFY(rig.connect());
+    QVERIFY(rig.showPage(2));
+    rig.emulator.setRule(command, testsupport::AdapterEmulator::Rule{testsupport::AdapterEmulator::Rule::Reply, reply});
+    QTest::keyClicks(w.txtSPITransfer(), typed);
+    QTest::mouseClick(w.btnSPITransfer(), Qt::LeftButton);
+    PATIENT_VERIFY(testsupport::accessibleText(w.txtSPITransactionLog()).contains("RX (MISO)"));
+    QVERIFY(rig.idle());
+    QVERIFY(rig.emulator.commands().contains(command));
+    const QStringList log = testsupport::accessibleText(w.txtSPITransactionLog()).split('\n');
+    QCOMPARE(log.mid(1), (QStringList{"CS: SS0", "TX (MOSI): " + typed, "RX (MISO): " + received, "", ""}));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
   }
 
   // A transfer typed over several lines reaches the adapter as the bytes

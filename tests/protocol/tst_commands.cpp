@@ -249,6 +249,8 @@ class TestCommands : public QObject {
     const Call bits = [](Rig& r) { r.adapter->getUARTDataBits(); };
     const Call parity = [](Rig& r) { r.adapter->getUARTParity(); };
     const Call start = [](Rig& r) { r.adapter->sendSerial("UART0 BEGIN", st::uartStart); };
+    const Call modeSet = [](Rig& r) { r.adapter->setOperationMode("IO"); };
+    const Call i2cClockSet = [](Rig& r) { r.adapter->setI2CFrequencyKHz(100); };
 
     row("mode", mode, "-MODE 0 I2C", {"updateTabsBasedOnMode(I2C)", "lblModeFooter=Mode: I2C"}, false);
     row("mode -NG", mode, "-NG", {"updateTabsBasedOnMode()", "lblModeFooter=Mode: "}, false);
@@ -262,36 +264,43 @@ class TestCommands : public QObject {
     row("I2C clock", i2cClock, "-I2C0 CLK 3400000", {"updateI2CPanel(CLK,3400)"}, false);
     row("I2C clock, no number", i2cClock, "-I2C0 CLK fast", none, true);
     row("I2C clock truncated", i2cClock, "-I2C0 CL", none, true);
-    // No query is answered "-OK": what is left of another exchange is set
-    // aside, and the query is given up as unanswered.
-    row("I2C clock answered -OK", i2cClock, "-OK", none, false);
+    // A query takes any reply; one that carries no value shows nothing.
+    row("I2C clock answered -OK", i2cClock, "-OK", none, true);
     row("pull-ups garbage", pull, "-I2C0 PULL MAYBE", none, true);
     row("read, blanks doubled and trailing", read, "-I2C0 RXD 0x01  0x02 ", {"updateI2CPanel(RXDBytes,1)"}, false);
     row("read, no bytes", read, "-I2C0 RXD ", {"updateI2CPanel(RXDBytes,0)"}, false);
     row("read truncated", read, "-I2C0 RX", none, true);
     row("read -NG", read, "-NG", none, false);
-    row("write-then-read garbage", whr, "-I2C0 XYZ 1", none, true);
+    row("write-then-read, another layout", whr, "-I2C0 XYZ 1",
+        {"updateI2CPanel(TXDWHRBytes,1)", "updateI2CPanel(RXDWHRBytes,1)"}, false);
     row("SPI clock", spiClock, "-SPI0 CLK 24000999", {"cboSPIClockFreq=0"}, false);
     row("SPI clock outside the list", spiClock, "-SPI0 CLK 100000", none, false);
     row("SPI clock, no number", spiClock, "-SPI0 CLK ", none, true);
     row("SPI bits garbage", spiBits, "-SPI0 TXBITS eight", none, true);
-    row("SPI mode answered -OK", spiMode, "-OK", none, false);
+    row("SPI mode answered -OK", spiMode, "-OK", none, true);
     row("bit order, lower case", order, "-spi0 order lsbfirst", {"updateSPIPanel(BITORDER,1)"}, false);
     row("bit order garbage", order, "-SPI0 ORDER SIDEWAYS", none, true);
     row("bit order -NG", order, "-NG", {"updateSPIPanel(BITORDER,0)"}, false);
-    // Nor is a transfer, whose data is its reply: no record with nothing
-    // received is logged, and the transfer is given up as unanswered.
-    row("transfer answered -OK", transfer, "-OK", none, false);
-    row("transfer garbage", transfer, "-SPI0 GARBAGE", none, true);
-    row("buffer read truncated", bufferRead, "-BUF0", none, true);
+    // A transfer's reply is its data from a fixed place, whatever its
+    // layout: "-OK" is a transfer whose data is empty.
+    const L record{"appendSPITransactionLog", "spiLogTop=0"};
+    row("transfer answered -OK", transfer, "-OK", record, false);
+    row("transfer, another layout", transfer, "-SPI0 WHR 0x01", record, false);
+    row("buffer read truncated", bufferRead, "-BUF0", record, false);
     row("baud", baud, "-UART0 BAUD 9600", {"updateUARTPanel(BAUD,9600,)"}, false);
     // A rate the panel cannot show reads 0, which it reports as an error.
     row("baud, no number", baud, "-UART0 BAUD ?", {"updateUARTPanel(BAUD,0,)"}, true);
     row("baud beyond any int", baud, "-UART0 BAUD 4295006592", {"updateUARTPanel(BAUD,0,)"}, true);
-    row("baud answered -OK", baud, "-OK", none, false);
+    row("baud answered -OK", baud, "-OK", {"updateUARTPanel(BAUD,0,)"}, true);
     row("data bits truncated", bits, "-UART0 DATA", {"updateUARTPanel(DATABITS,0,)"}, true);
     row("parity garbage", parity, "junk", none, false);
     row("bridge start garbage", start, "-OKAY", none, true);
+    // A setting whose query follows any reply but "-NG": the query goes out
+    // and its reply shows what the adapter uses.
+    row("mode set answered with the mode", modeSet, "-MODE 0 IO",
+        {"updateTabsBasedOnMode(IO)", "lblModeFooter=Mode: IO"}, false);
+    row("I2C clock set answered with the clock", i2cClockSet, "-I2C0 CLK 100000", {"updateI2CPanel(CLK,100)"},
+        false);
   }
   void replies() {
     QFETCH(Call, call);

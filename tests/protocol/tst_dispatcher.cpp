@@ -28,6 +28,9 @@ QString commandFor(int tag) {
     case st::getIOPinValue0: return "IO0 VALUE ?";
     case st::getIOPinValue0 + 2: return "IO2 VALUE ?";
     case st::getI2CFrequency: return "I2C0 CLK ?";
+    case st::writeHexReadI2C: return "I2C0 WHR 0xA0 0 2 1 10";
+    case st::writeReadSPI: return "SPI0 WHR 0 1 9F";
+    case st::readBuffer: return "BUF0 READ 1";
     default: return "head";
   }
 }
@@ -50,53 +53,69 @@ class RecordingSequence : public commandSequence {
   bool completedWhileActive = false;
 };
 
-// What answers each state tag beside "-NG", written out afresh: "-OK" for a
-// command carried out that tells nothing more, its own words for a query
-// (its value), a transfer (its data) or a scan (its lines), or either for a
-// write-then-read and a one-address scan.
+// What answers each state tag beside "-NG", written out afresh from what
+// each command's handler acts on: every reply (a line beginning with "-"),
+// scan lines aside, where the handler acts on any; "-OK" alone where any
+// other reply does nothing, or is told as unexpected; a reply of its own
+// words alone (a value the handler compares, a transfer's data, a scan's
+// lines); or, for the one-address scan, any reply that says "OK" or "NG".
+// `words` is the command's own form (a value's keywords, data's head); for
+// one that takes any reply, it only tells its reply apart when it comes
+// late to another command.
+enum class Takes { any, ok, ownWords, verdict };
 struct AnswerForm {
   int tag;
-  bool ok;
+  Takes takes;
   QString words;
 };
 QList<AnswerForm> answerForms() {
   QList<AnswerForm> forms;
   const auto ok = [&](std::initializer_list<int> tags) {
-    for (int tag : tags) forms.append({tag, true, {}});
+    for (int tag : tags) forms.append({tag, Takes::ok, {}});
   };
-  const auto words = [&](int tag, const QString& w, bool orOk = false) { forms.append({tag, orOk, w}); };
-  words(st::getFWVersion, "FWVER");
-  words(st::getHWVersion, "HWVER");
-  words(st::getCMDVersion, "CMDVER");
-  words(st::getOperationMode, "MODE 0");
-  ok({st::setOperationMode, st::setLED, st::disconnectCommand});
+  const auto any = [&](std::initializer_list<int> tags) {
+    for (int tag : tags) forms.append({tag, Takes::any, {}});
+  };
+  const auto anyUsually = [&](int tag, const QString& w) { forms.append({tag, Takes::any, w}); };
+  const auto words = [&](int tag, const QString& w) { forms.append({tag, Takes::ownWords, w}); };
+  anyUsually(st::getFWVersion, "FWVER");
+  anyUsually(st::getHWVersion, "HWVER");
+  anyUsually(st::getCMDVersion, "CMDVER");
+  anyUsually(st::getOperationMode, "MODE 0");
+  any({st::setOperationMode, st::setLED, st::disconnectCommand});
   for (int pin = 0; pin <= 4; ++pin) {
-    ok({st::setIOPinMode0 + pin, st::setIOPinValue0 + pin, st::setIOPinPWMFreq0 + pin});
-    words(st::getIOPinMode0 + pin, QString("IO%1 MODE").arg(pin));
-    words(st::getIOPinValue0 + pin, QString("IO%1 VALUE").arg(pin));
+    ok({st::setIOPinMode0 + pin});
+    any({st::setIOPinValue0 + pin, st::setIOPinPWMFreq0 + pin});
+    anyUsually(st::getIOPinMode0 + pin, QString("IO%1 MODE").arg(pin));
+    anyUsually(st::getIOPinValue0 + pin, QString("IO%1 VALUE").arg(pin));
   }
-  words(st::getI2CFrequency, "I2C0 CLK");
+  anyUsually(st::getI2CFrequency, "I2C0 CLK");
+  any({st::setI2CFrequency});
   words(st::getI2CPullUps, "I2C0 PULL");
-  words(st::scanI2CTargetAddress, "I2C0 SCAN", true);
+  ok({st::setI2CPullUps});
+  forms.append({st::scanI2CTargetAddress, Takes::verdict, {}});
   words(st::scanI2CEntireBus, "I2C0 SCAN");
   words(st::requestBytesI2C, "I2C0 RXD");
-  words(st::writeHexReadI2C, "I2C0 RXD", true);
-  ok({st::setI2CFrequency, st::setI2CPullUps, st::none, st::startI2C, st::writeI2C, st::endI2C});
+  any({st::startI2C, st::endI2C});
+  ok({st::writeI2C});
+  anyUsually(st::writeHexReadI2C, "I2C0 RXD");
+  any({st::clearBuffer, st::writeBuffer, st::setSPITXBits, st::setSPIMode, st::setSPIFrequency, st::transferSPIBuffer,
+       st::setChipSelectLow, st::setChipSelectHigh, st::beginSPI, st::endSPI, st::setChipSelectWHRCS});
+  ok({st::setSPIBitOrder});
   words(st::getSPIBitOrder, "SPI0 ORDER");
-  words(st::getSPIFrequency, "SPI0 CLK");
-  words(st::getSPITXBits, "SPI0 TXBITS");
-  words(st::getSPIMode, "SPI0 MODE");
-  words(st::writeReadSPI, "SPI0 RXD");
-  words(st::readBuffer, "BUF0");
-  ok({st::clearBuffer, st::writeBuffer, st::setSPIBitOrder, st::setSPITXBits, st::setSPIMode, st::setSPIFrequency,
-      st::transferSPIBuffer, st::setChipSelectLow, st::setChipSelectHigh, st::beginSPI, st::endSPI,
-      st::setChipSelectWHRCS});
-  words(st::getUARTBaudRate, "UART0 BAUD");
-  words(st::getUARTDataBits, "UART0 DATABITS");
-  words(st::getUARTParity, "UART0 PARITY");
-  words(st::getUARTStopBits, "UART0 STOPBITS");
-  ok({st::setUARTBaudRate, st::setUARTDataBits, st::setUARTParity, st::setUARTStopBits, st::uartStart, st::uartStop,
-      st::uartSendRaw});
+  anyUsually(st::getSPIFrequency, "SPI0 CLK");
+  anyUsually(st::getSPITXBits, "SPI0 TXBITS");
+  anyUsually(st::getSPIMode, "SPI0 MODE");
+  anyUsually(st::writeReadSPI, "SPI0 RXD");
+  anyUsually(st::readBuffer, "BUF0");
+  ok({st::setUARTBaudRate, st::setUARTDataBits, st::setUARTParity, st::setUARTStopBits, st::uartStart});
+  anyUsually(st::getUARTBaudRate, "UART0 BAUD");
+  anyUsually(st::getUARTDataBits, "UART0 DATABITS");
+  anyUsually(st::getUARTParity, "UART0 PARITY");
+  anyUsually(st::getUARTStopBits, "UART0 STOPBITS");
+  // No command (nothing reads its reply), the bridge's stop (the bridge
+  // reads its answer itself) and the bridge's text (no reply is awaited).
+  ok({st::none, st::uartStop, st::uartSendRaw});
   return forms;
 }
 
@@ -159,6 +178,26 @@ class TestDispatcher : public QObject {
     QTest::newRow("scan -NG") << int(st::scanI2CEntireBus) << "-NG" << QStringList{"disableI2CTargetGroups"}
                               << QStringList{"receiveSerial: Failed to scanI2CEntireBus"} << false;
     QTest::newRow("no command") << int(st::none) << "-OK" << none << none << false;
+    // A transfer's reply other than "-NG" is its data, from a fixed place
+    // whatever its layout; "-OK" is a transfer whose data is empty. The
+    // record's RX line follows its calls.
+    const QStringList record{"appendSPITransactionLog", "spiLogTop=0"};
+    QTest::newRow("SPI transfer answered -OK") << int(st::writeReadSPI) << "-OK" << record + QStringList{"RX (MISO): "}
+                                               << none << false;
+    QTest::newRow("SPI transfer, its data in another layout")
+        << int(st::writeReadSPI) << "-SPI0 WHR 0x9F 0x01" << record + QStringList{"RX (MISO): 0x9F 0x01"} << none
+        << false;
+    QTest::newRow("buffer read answered -OK") << int(st::readBuffer) << "-OK" << record + QStringList{"RX (MISO): "}
+                                              << none << false;
+    QTest::newRow("buffer read, its data in another layout")
+        << int(st::readBuffer) << "-READ 0x9F" << record + QStringList{"RX (MISO): 0x9F"} << none << false;
+    QTest::newRow("I2C write-then-read, its data in another layout")
+        << int(st::writeHexReadI2C) << "-I2C0 WHR 0x12 0x34"
+        << QStringList{"updateI2CPanel(TXDWHRBytes,1)", "updateI2CPanel(RXDWHRBytes,1)"} << none << false;
+    QTest::newRow("target missing, told in two lines")
+        << int(st::scanI2CTargetAddress) << "-I2C0 SCAN 0xA0 NG\r\n-I2C0 SCAN OK"
+        << QStringList{"disableI2CTargetGroups", "updateI2CPanel(SCAN,0)"}
+        << QStringList{"receiveSerial: scanI2CTargetAddress NG"} << false;
   }
   void replyToHead() {
     QFETCH(int, tag);
@@ -176,7 +215,9 @@ class TestDispatcher : public QObject {
     window.queue.add(behind);
     QCOMPARE(window.queue.takeForSending(), head);
     adapter->receiveSerial(reply, window);
-    QCOMPARE(window.calls, calls);
+    QStringList seen = window.calls;
+    if (!window.spiLog.isEmpty()) seen << window.spiLog.section('\n', 3, 3);
+    QCOMPARE(seen, calls);
     QVERIFY(log.contains("[TAVRI] tavri.receiveSerial: rxData = " + reply));
     QStringList failed = failures(log);
     failed.removeAll("tavri.sendSerial: ERROR = usb is Nil");
@@ -358,9 +399,16 @@ class TestDispatcher : public QObject {
     row("a late -NG with the head's own behind it", "SPI0 MODE ?", st::getSPIMode, "-NG\r\n", "-SPI0 MODE 1\r\n");
     row("a scan's own lines, all of them", "I2C0 SCAN", st::scanI2CEntireBus, "",
         "-I2C0 SCAN 0xA0 OK\r\n-I2C0 SCAN 0xA2 OK\r\n-I2C0 SCAN OK\r\n");
-    row("a line of no known form behind the head's own", "IO2 VALUE ?", st::getIOPinValue0 + 2, "",
-        "-IO2 VALUE 5\r\n-XYZ\r\n");
+    row("a line of no known form behind the head's own", "SPI0 ORDER ?", st::getSPIBitOrder, "",
+        "-SPI0 ORDER LSBFIRST\r\n-XYZ\r\n");
     row("a one-address scan answered -OK", "I2C0 SCAN 160", st::scanI2CTargetAddress, "", "-OK\r\n");
+    // What the command's handler acts on is its reply, whatever else has
+    // that form; a scan's lines only ever answer a scan.
+    row("a one-address scan answered in two lines", "I2C0 SCAN 160", st::scanI2CTargetAddress, "",
+        "-I2C0 SCAN 0xA0 NG\r\n-I2C0 SCAN OK\r\n");
+    row("a mode setting answered with the mode", "+MODE 0 IO", st::setOperationMode, "", "-MODE 0 IO\r\n");
+    row("a transfer answered -OK", whr, st::writeReadSPI, "", "-OK\r\n");
+    row("a late scan line ahead of a transfer's -OK", whr, st::writeReadSPI, "-I2C0 SCAN 0xA0 OK\r\n", "-OK\r\n");
     // Text that came before the write and a reply of another's form after
     // it, in one delivery.
     row("a value from before the write, then a late -OK", "IO1 VALUE ?", st::getIOPinValue0 + 1, "-OK\r\n",
@@ -381,17 +429,19 @@ class TestDispatcher : public QObject {
     QCOMPARE(delivery.left(adapter->unclaimedLead(delivery, 0, window)), setAside);
   }
 
-  // Each command is answered by "-NG" and its own forms alone (answerForms):
-  // a line of any other form ahead of its reply is set aside, one of its
-  // own is its reply. A row per state tag.
-  void everyTagIsAnsweredByItsOwnFormsAlone_data() {
+  // Each command takes "-NG" and the forms its handler acts on
+  // (answerForms) for its reply; a line of a form that answers other
+  // commands only is set aside, alone and ahead of the head's own reply. A
+  // row per state tag.
+  void everyTagTakesTheFormsItActsOn_data() {
     QTest::addColumn<int>("tag");
-    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("takes");
     QTest::addColumn<QString>("words");
+    const char* kinds[] = {"any reply", "-OK", "its own words", "a reply saying OK or NG"};
     QList<int> tags;
     for (const AnswerForm& f : answerForms()) {
-      QTest::addRow("tag %d: %s", f.tag, qPrintable(f.words.isEmpty() ? "-OK" : f.words + (f.ok ? " or -OK" : "")))
-          << f.tag << f.ok << f.words;
+      QTest::addRow("tag %d: %s %s", f.tag, kinds[int(f.takes)], qPrintable(f.words))
+          << f.tag << int(f.takes) << f.words;
       tags << f.tag;
     }
     std::sort(tags.begin(), tags.end());
@@ -399,9 +449,9 @@ class TestDispatcher : public QObject {
     for (int tag = st::first; tag <= st::last; ++tag) every << tag;
     QCOMPARE(tags, every);
   }
-  void everyTagIsAnsweredByItsOwnFormsAlone() {
+  void everyTagTakesTheFormsItActsOn() {
     QFETCH(int, tag);
-    QFETCH(bool, ok);
+    QFETCH(int, takes);
     QFETCH(QString, words);
     const auto adapter = tavriHostAdapter::create("ttyACM0", "S", 0xED34, false);
     // What of `delivery` is set aside ahead of the sent head's reply.
@@ -413,17 +463,40 @@ class TestDispatcher : public QObject {
       window.queue.takeForSending(0, [](const serialCommand&) { return CommandPassage::answered; });
       return delivery.left(adapter->unclaimedLead(delivery, 0, window));
     };
-    QList<QByteArray> own{"-NG\r\n"};
-    if (ok) own << "-OK\r\n";
-    if (!words.isEmpty()) own << "-" + words.toLatin1() + " 1\r\n";
-    for (const QByteArray& reply : own) QVERIFY2(setAside(reply).isEmpty(), reply.trimmed().constData());
-    QList<QByteArray> others;
-    if (!ok) others << "-OK\r\n";
+    const QByteArray scanLine = "-I2C0 SCAN 0xA0 OK\r\n";
+    QList<QByteArray> named;  // a line of each form that names a command
     for (const AnswerForm& f : answerForms())
-      if (!f.words.isEmpty() && f.words != words && !others.contains("-" + f.words.toLatin1() + " 1\r\n"))
-        others << "-" + f.words.toLatin1() + " 1\r\n";
-    // Alone, and ahead of one of the head's own (which a line of the
-    // head's form ahead of it would be set aside for besides).
+      if (!f.words.isEmpty() && !named.contains("-" + f.words.toLatin1() + " 1\r\n"))
+        named << "-" + f.words.toLatin1() + " 1\r\n";
+    const QByteArray ownWords = "-" + words.toLatin1() + " 1\r\n";
+    // A reply of no command's form is left to the head, whatever it takes.
+    QList<QByteArray> own{"-ZZZ 1\r\n", "-NG\r\n"};
+    QList<QByteArray> others{"hello\r\n"};
+    switch (Takes(takes)) {
+      case Takes::any:
+        own << "-OK\r\n";
+        for (const QByteArray& line : named) (line.startsWith("-I2C0 SCAN ") ? others : own) << line;
+        others << scanLine;
+        break;
+      case Takes::ok:
+        own << "-OK\r\n";
+        others << named << scanLine;
+        break;
+      case Takes::ownWords:
+        own << ownWords;
+        others << "-OK\r\n";
+        for (const QByteArray& line : named)
+          if (line != ownWords) others << line;
+        if (ownWords != "-I2C0 SCAN 1\r\n") others << scanLine;
+        break;
+      case Takes::verdict:
+        own << "-OK\r\n" << scanLine << "-I2C0 SCAN 0xA0 NG\r\n";
+        others << named;
+        break;
+    }
+    for (const QByteArray& reply : own) QVERIFY2(setAside(reply).isEmpty(), reply.trimmed().constData());
+    // Alone, and ahead of one of the head's own (which a line the head
+    // takes ahead of it would be set aside for besides).
     for (const QByteArray& other : others) {
       QVERIFY2(setAside(other) == other, other.trimmed().constData());
       QVERIFY2(setAside(other + own.last()) == other, (other + own.last()).simplified().constData());
@@ -431,9 +504,9 @@ class TestDispatcher : public QObject {
   }
 
   // The reply to the command before comes after that command was given up,
-  // while the next command waits: it cannot be that command's reply (a
-  // setting is answered "-OK", a transfer by its data, a query by its
-  // value), so it is set aside, and the head's own reply, right behind it,
+  // while a command that takes none of its form waits (a setting whose
+  // handler acts on "-OK" alone, a query or a read that acts on its own
+  // words): it is set aside, and the head's own reply, right behind it,
   // does what it does. A row per family of the head: the command given up,
   // the head, and the window call its reply makes.
   void lateReplyOfTheCommandBeforeIsSetAside_data() {
@@ -452,8 +525,8 @@ class TestDispatcher : public QObject {
         "updateI2CPanel(PULL,0)");
     row("I2C transfers", "I2C0 START 0xA0", st::startI2C, "I2C0 REQ 0xA0 2", st::requestBytesI2C,
         "updateI2CPanel(RXDBytes,1)");
-    row("SPI and buffer", "SPI0 BEGIN", st::beginSPI, "SPI0 WHR 0 2 0102", st::writeReadSPI,
-        "appendSPITransactionLog");
+    row("SPI and buffer", "SPI0 WHR 0 2 0102", st::writeReadSPI, "SPI0 ORDER LSB", st::setSPIBitOrder,
+        "updateSPIPanel(BITORDER,1)");
     row("UART", "UART0 BAUD ?", st::getUARTBaudRate, "UART0 DATABITS 7", st::setUARTDataBits,
         "updateUARTPanel(DATABITS,7,)");
   }
@@ -464,6 +537,7 @@ class TestDispatcher : public QObject {
     QFETCH(int, headTag);
     QFETCH(QString, call);
     LogCapture log;
+    RecordingMessageBoxes boxes;  // a transfer given up is told as failed
     EmulatorRig rig;
     QVERIFY(rig.connect());
     rig.emulator.holdReply(before);
@@ -483,8 +557,8 @@ class TestDispatcher : public QObject {
     QVERIFY2(setAside[0].startsWith("[TAVRI] tavri.receiveSerial: not the reply to " + head + ": -"),
              qPrintable(setAside[0]));
     for (const QString& e : log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
-    // A record holds the data the adapter answered to its transfer.
-    if (!rig.window.spiLog.isEmpty()) QVERIFY2(rig.window.spiLog.contains("RX (MISO): 0102\n"), qPrintable(rig.window.spiLog));
+    // Nothing of a transfer given up is logged, its late data neither.
+    QCOMPARE(rig.window.spiLog, QString());
   }
 
   // A "-NG" to any command whose reply handler tells of a failure reaches
