@@ -120,14 +120,30 @@ void scanBusReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, co
 
 }  // namespace
 
-void i2cScanStoppedHalfway(tavriHostAdapter&, AdapterWindow& w) {
+namespace {
+
+// A whole-bus scan that ended without its end: no target is picked, and the
+// user is told why.
+void scanEndedUnfinished(AdapterWindow& w, const QString& why) {
   // As at an unplug: the progress window goes, so the message is not left
   // behind a modal window that nothing will close, and the next scan opens
   // a window of its own.
   w.forgetI2CScanProgressWindow();
   w.disableI2CTargetGroups();
   logLine("receiveSerial: Failed to scanI2CEntireBus");
-  seams::MsgBox(QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
+  seams::MsgBox(why);
+}
+
+}  // namespace
+
+void i2cScanStoppedHalfway(tavriHostAdapter&, AdapterWindow& w) {
+  scanEndedUnfinished(w, QStringLiteral("The I2C bus scan stopped before it was complete. Please scan again."));
+}
+
+void i2cScanNeverAnswered(AdapterWindow& w, const serialCommand& c) {
+  // Its lines, should they come after all, are an earlier exchange's.
+  if (c.cmdEnum != st::scanI2CEntireBus) return;
+  scanEndedUnfinished(w, QStringLiteral("The I2C bus scan got no answer from the adapter. Please scan again."));
 }
 
 void tavriHostAdapter::beginScanList(const serialCommand& scan) {

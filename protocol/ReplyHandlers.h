@@ -33,8 +33,10 @@ void replyStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window, const
 void i2cScanStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window);
 
 // A command given up without its reply, not on purpose: a transfer is told
-// as failed, as its "-NG" would be, and nothing is logged of it.
+// as failed, as its "-NG" would be, and nothing is logged of it; the user
+// who asked for a whole-bus scan is told it got no answer.
 void replyNeverCame(AdapterWindow& window, const serialCommand& command);
 // The families' part of it; other commands are left alone.
+void i2cScanNeverAnswered(AdapterWindow& window, const serialCommand& command);
 void i2cTransferNeverAnswered(AdapterWindow& window, const serialCommand& command);
 void spiTransferNeverAnswered(AdapterWindow& window, const serialCommand& command);

@@ -169,6 +169,7 @@ void replyNeverCame(AdapterWindow& window, const serialCommand& command) {
   const int tag = command.cmdEnum;
   if (tag < st::first || tag > st::last) return;
   const ReplyFamily family = kReplyFamilies[tag - st::first].family;
+  if (family == i2cSettings) i2cScanNeverAnswered(window, command);
   if (family == i2cTransfer) i2cTransferNeverAnswered(window, command);
   if (family == spi) spiTransferNeverAnswered(window, command);
 }

@@ -942,7 +942,7 @@ class TestConnection : public QObject {
   // An adapter that does not answer a scan at all holds no later command
   // back for the long wait between scan lines (far beyond the test's
   // patience here): the scan is given up as any command without a reply,
-  // and the mode switch the user asks for next goes out.
+  // the user is told, and the mode switch the user asks for next goes out.
   void unansweredScanHoldsNothingBack() {
     ConnectRig rig;
     rig.emulator.setMode("I2C");
@@ -959,7 +959,7 @@ class TestConnection : public QObject {
     QTest::mouseClick(w.btnActivateI2C(), Qt::LeftButton);
     PATIENT_VERIFY(rig.emulator.commands().contains("+MODE 0 IO"));
     QCOMPARE(rig.emulator.commands().filter("I2C0 SCAN"), QStringList{"I2C0 SCAN"});
-    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(rig.boxes.shown, QStringList{"The I2C bus scan got no answer from the adapter. Please scan again."});
   }
 
   // Reset and Bootloader pressed while a slow scan runs (its progress

@@ -662,6 +662,35 @@ class TestI2CReplies : public QObject {
     QCOMPARE(f.adapter->scanDeviceList.value_or(QStringList()), QStringList{"0xA0"});
   }
 
+  // The adapter begins its answer to a whole-bus scan only after the scan
+  // was given up (a slow bus, a first device high in the range): the user
+  // who pressed Scan is told the scan got no answer, the target groups are
+  // left as a failed scan leaves them, and the scan's lines, when they come,
+  // are an earlier exchange's: no scan window shows, and the query sent
+  // next gets its own reply.
+  void scanWhoseFirstLineComesLateIsTold() {
+    testsupport::LogCapture log;
+    LiveFixture f(QStringLiteral("5"));
+    f.rig.emulator.setI2CDevices({"0xA0", "0xA2"});
+    f.rig.emulator.pauseScanAfter(0);
+    ScanWindowUser user;
+    f.w.txtI2CClockFreqKHz()->setText(QStringLiteral("123"));
+    QCOMPARE(targetGroups(f.w), (QList<bool>{true, true, true}));
+    QVERIFY(f.scanWithTheMouse());
+    f.adapter->getI2CFrequencyKHz();  // goes out once the scan is given up
+    PATIENT_COMPARE(f.rig.boxes.shown,
+                    QStringList{"The I2C bus scan got no answer from the adapter. Please scan again."});
+    QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
+    PATIENT_VERIFY(log.sentCommands().contains("I2C0 CLK ?"));
+    f.rig.emulator.releaseHeldReply();  // the scan's lines, then the clock
+    PATIENT_COMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
+    QVERIFY(log.entries().filter("not the reply to I2C0 CLK ?: -I2C0 SCAN 0xA0 OK").size() == 1);
+    QCOMPARE(user.shown, QList<QStringList>{});
+    QCOMPARE(f.adapter->scanDeviceList.value_or(QStringList()), QStringList{});
+    QCOMPARE(f.rig.boxes.shown.size(), 1);
+  }
+
   // A one-address scan the adapter answers in two lines, the target's "NG"
   // and the scan's end, in one piece: the target was not found.
   void oneAddressScanAnsweredInTwoLines() {

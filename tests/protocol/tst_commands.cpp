@@ -320,8 +320,9 @@ class TestCommands : public QObject {
   }
 
   // A command that gets no reply at all is given up. A transfer is then
-  // told as failed, as its "-NG" would be, and nothing of it is logged;
-  // other commands are told nothing.
+  // told as failed, as its "-NG" would be, and nothing of it is logged; a
+  // whole-bus scan is told as without an answer and leaves the target
+  // groups as a failed scan does; other commands are told nothing.
   void transferWithoutReplyIsToldAsFailed_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("tag");
@@ -337,6 +338,10 @@ class TestCommands : public QObject {
                                << none;
     QTest::newRow("I2C write-then-read") << "I2C0 WHR 0xA0 0 2 1 10" << int(st::writeHexReadI2C)
                                          << QStringList{"updateI2CPanel(TXDBytes,0)"} << none;
+    QTest::newRow("whole-bus scan") << "I2C0 SCAN" << int(st::scanI2CEntireBus)
+                                    << QStringList{"forgetI2CScanProgressWindow", "disableI2CTargetGroups"}
+                                    << QStringList{"The I2C bus scan got no answer from the adapter. Please scan again."};
+    QTest::newRow("one-address scan") << "I2C0 SCAN 160" << int(st::scanI2CTargetAddress) << none << none;
     QTest::newRow("pin value query") << "IO2 VALUE ?" << int(st::getIOPinValue0 + 2) << none << none;
   }
   void transferWithoutReplyIsToldAsFailed() {
