@@ -692,7 +692,7 @@ class TestI2CReplies : public QObject {
   }
 
   // A one-address scan the adapter answers in two lines, the target's "NG"
-  // and the scan's end, in one piece: the target was not found.
+  // and the scan's end, together: the target was not found.
   void oneAddressScanAnsweredInTwoLines() {
     LiveFixture f(QStringLiteral("5"));
     QVERIFY(f.showI2CPage());
