@@ -87,6 +87,31 @@ inline bool isReplaceableSetting(int state) {
          (state >= st::setIOPinPWMFreq0 && state <= st::setIOPinPWMFreq4);
 }
 
+// A query: it changes nothing on the adapter, so one asked again while the
+// same waits unsent asks nothing new.
+inline bool isQuery(int state) {
+  namespace st = tavriSerialCommManagerState;
+  switch (state) {
+    case st::getFWVersion:
+    case st::getHWVersion:
+    case st::getCMDVersion:
+    case st::getOperationMode:
+    case st::getI2CFrequency:
+    case st::getI2CPullUps:
+    case st::getSPIBitOrder:
+    case st::getSPIFrequency:
+    case st::getSPITXBits:
+    case st::getSPIMode:
+    case st::getUARTBaudRate:
+    case st::getUARTDataBits:
+    case st::getUARTParity:
+    case st::getUARTStopBits: return true;
+    default:
+      return (state >= st::getIOPinMode0 && state <= st::getIOPinMode4) ||
+             (state >= st::getIOPinValue0 && state <= st::getIOPinValue4);
+  }
+}
+
 // Which places of the queue a command may take (serialQueue).
 enum class QueueRoom {
   // The window's commands: refused once the queue's ordinary places are

@@ -1,7 +1,8 @@
 // The window against an adapter that answers slowly, worked faster than it
-// answers: more commands than the queue takes. What the user sees and what
-// reaches the adapter, read back from the window, the message boxes and
-// the emulator.
+// answers: commands made while the queue has room go out in the order
+// made, and more commands than the queue takes are refused or replaced.
+// What the user sees and what reaches the adapter, read back from the
+// window, the message boxes and the emulator.
 #include <QSlider>
 
 #include "ConnectRig.h"
@@ -110,6 +111,36 @@ class TestBusyAdapter : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList(6 - made, "Too many commands are waiting for the adapter: the SPI transfer "
                                                     "was not sent. Please try again in a moment."));
     QCOMPARE(w.txtSPITransactionLog()->toPlainText().count("RX (MISO): "), made);
+  }
+
+  // IO2 and IO3 in DOUT, the adapter answering in 300 ms and busy with
+  // IO0's Update: IO2 Set High, IO3 Set High and IO2 Set Low pressed within
+  // 0.3 s. The queue has room, so each goes out, in the order made: IO2's
+  // pulse reaches the adapter, and the pins end as the page shows.
+  void pinPulseGoesOutInTheOrderMade() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN
+    QVERIFY(pickRow(w.cboModeIO(2), 2));  // DOUT
+    QVERIFY(pickRow(w.cboModeIO(3), 2));  // DOUT
+    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible() && w.btnSetHighIO(2)->isVisible() &&
+                   w.btnSetHighIO(3)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.answerAfter(300);
+    const qsizetype before = rig.emulator.commands().size();
+    rig.click(w.btnUpdateValueIO(0));
+    rig.click(w.btnSetHighIO(2));
+    QTest::qWait(80);
+    rig.click(w.btnSetHighIO(3));
+    QTest::qWait(80);
+    rig.click(w.btnSetLowIO(2));
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.commands().mid(before),
+             (QStringList{"IO0 VALUE ?", "IO2 VALUE HIGH", "IO3 VALUE HIGH", "IO2 VALUE LOW"}));
+    QCOMPARE(w.txtValueIO(2)->text(), QStringLiteral("0"));
+    QCOMPARE(w.txtValueIO(3)->text(), QStringLiteral("1"));
+    QCOMPARE(rig.boxes.shown, QStringList{});
   }
 };
 
