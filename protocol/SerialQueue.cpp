@@ -147,6 +147,7 @@ void serialQueue::removeAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   commandArray_.clear();
   waitForResponse_ = false;
+  transactionOpen_ = false;
   changed();
 }
 
@@ -189,12 +190,16 @@ SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const Passage
   if (commandArray_.empty() || commandArray_.front()->sent) return nullptr;
   CommandPassage how = CommandPassage::held;
   auto at = commandArray_.begin();
-  for (; at != commandArray_.end(); ++at)
+  for (; at != commandArray_.end(); ++at) {
+    // Between the steps of an open transaction the bus is its own.
+    if (transactionOpen_ && !(*at)->sequence) continue;
     if ((how = passage(**at)) != CommandPassage::held) break;
+  }
   if (at == commandArray_.end()) return nullptr;
   const SerialCommandPtr command = *at;
   commandArray_.erase(at);
   command->sent = true;
+  if (command->opensTransaction) transactionOpen_ = true;
   command->writtenAt = receivedMark;
   command->writtenTime = std::chrono::steady_clock::now();
   const bool answered = how == CommandPassage::answered;
@@ -233,6 +238,8 @@ bool serialQueue::withdraw(const SerialCommandPtr& command) {
   const auto at = std::find(commandArray_.begin(), commandArray_.end(), command);
   if (at == commandArray_.end()) return false;
   commandArray_.erase(at);
+  // A sequence whose next step never goes holds the bus no longer.
+  if (command->sequence) transactionOpen_ = false;
   changed();
   return true;
 }
@@ -242,6 +249,7 @@ QList<SerialCommandPtr> serialQueue::withdrawIf(const std::function<bool(const s
   QList<SerialCommandPtr> taken;
   for (auto at = commandArray_.begin(); at != commandArray_.end();) {
     if (!(*at)->sent && which(**at)) {
+      if ((*at)->sequence) transactionOpen_ = false;
       taken.append(*at);
       at = commandArray_.erase(at);
     } else {
@@ -250,6 +258,13 @@ QList<SerialCommandPtr> serialQueue::withdrawIf(const std::function<bool(const s
   }
   if (!taken.isEmpty()) changed();
   return taken;
+}
+
+void serialQueue::endTransaction() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!transactionOpen_) return;
+  transactionOpen_ = false;
+  changed();
 }
 
 bool serialQueue::giveUp(const SerialCommandPtr& command) {

@@ -88,9 +88,12 @@ class serialQueue {
   bool contains(const SerialCommandPtr& command) const;
 
   // Sender step: takes the first command that may be written now, in
-  // order, passing over those `passage` holds (they keep their places), and
-  // marks it sent. A command the adapter answers moves to the head, raises
-  // the wait flag and stays for its reply; one it passes on is taken off.
+  // order, passing over those `passage` holds (they keep their places) and,
+  // while a sequence's bus transaction is open, every command not of a
+  // sequence (they go once it has ended), and marks it sent. A command that
+  // opensTransaction opens that transaction as it is taken. A command the
+  // adapter answers moves to the head, raises the wait flag and stays for
+  // its reply; one it passes on is taken off.
   // Returns null when nothing may go: the queue is empty, its head awaits
   // its reply, or every command is held. *seen gets the queue's change
   // count as looked at (for waitForChange). *awaitsReply tells whether the
@@ -133,6 +136,12 @@ class serialQueue {
   // picks; returns them, oldest first.
   QList<SerialCommandPtr> withdrawIf(const std::function<bool(const serialCommand&)>& which);
 
+  // The running sequence has ended, however it ended: the bus transaction
+  // it opened, if any, is over and the other commands go again. Withdrawing
+  // a sequence's command ends it too (the sequence cannot go on), and so
+  // does removeAll.
+  void endTransaction();
+
   // Write time-out step: gives up on `command` only if it is still the sent
   // head. A stale time-out (the command was answered, flushed or replaced)
   // changes nothing. Returns whether it gave up.
@@ -157,6 +166,8 @@ class serialQueue {
   std::condition_variable changed_;
   std::deque<SerialCommandPtr> commandArray_;
   bool waitForResponse_ = false;
+  // A sequence's bus transaction is open: only sequence commands go.
+  bool transactionOpen_ = false;
   // Counts the changes a waiting sender looks again for.
   quint64 changes_ = 0;
   std::atomic<quint64> wakeups_{0};

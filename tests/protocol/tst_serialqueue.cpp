@@ -365,6 +365,58 @@ class TestSerialQueue : public QObject {
     QVERIFY(!q.waitForResponse());
   }
 
+  // A sequence's bus transaction, once the command that opens it is taken,
+  // keeps every command not of a sequence back, the bridge's stop too,
+  // until it ends: told by endTransaction, by a step of it withdrawn (it
+  // cannot go on), or by emptying the queue. What was queued before the
+  // opening command goes first, in order; what waited goes after, in order.
+  void transactionHoldsTheBusUntilItsEnd_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("ended") << "endTransaction";
+    QTest::newRow("its step withdrawn") << "withdraw";
+    QTest::newRow("its step withdrawn with others") << "withdrawIf";
+    QTest::newRow("queue emptied") << "removeAll";
+  }
+  void transactionHoldsTheBusUntilItsEnd() {
+    QFETCH(QString, end);
+    serialQueue q;
+    const auto answer = [&] { QVERIFY(q.completeHead([](const serialCommand&) { return true; })); };
+    const auto before = command("I2C0 REQ 0xA0 1 #39");
+    const auto start = command("I2C0 START 0xA0 #40 seq");
+    start->opensTransaction = true;
+    QVERIFY(q.add(before) && q.add(start));
+    QCOMPARE(q.takeForSending(), before);
+    answer();
+    QCOMPARE(q.takeForSending(), start);
+    const auto read = command("I2C0 REQ 0xA0 2 #39");
+    const auto stop = command("+++UART0 #70 kept");
+    QVERIFY(q.add(read) && q.add(stop));
+    answer();
+    QVERIFY(!q.takeForSending());
+    const auto write = command("I2C0 WRITE BUF0 3 #41 seq kept");
+    QVERIFY(q.add(write));
+    QCOMPARE(q.takeForSending(), write);
+    answer();
+    const auto last = command("I2C0 END #42 seq kept");
+    QVERIFY(q.add(last));
+    if (end == "endTransaction") {
+      QCOMPARE(q.takeForSending(), last);
+      answer();
+      QVERIFY(!q.takeForSending());
+      q.endTransaction();
+    } else if (end == "withdraw") {
+      QVERIFY(q.withdraw(last));
+    } else if (end == "withdrawIf") {
+      QCOMPARE(q.withdrawIf([](const serialCommand& c) { return c.sequence; }), QList<SerialCommandPtr>{last});
+    } else {
+      q.removeAll();
+      QVERIFY(q.add(read) && q.add(stop));
+    }
+    QCOMPARE(q.takeForSending(), read);
+    answer();
+    QCOMPARE(q.takeForSending(), stop);
+  }
+
   void unsentHeadIsNotCompleted() {
     serialQueue q;
     q.add(makeCommand("a", st::getIOPinValue0));
