@@ -219,6 +219,32 @@ class TestBusyAdapter : public QObject {
     QTEST(rig.i2cLogRows(), "rows");
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
+
+  // The write's next step comes while the window's commands take every
+  // ordinary place of the queue: the adapter's answer to the write's START
+  // trickles in over a second while Read 1 Byte is pressed 64 times. The
+  // step still goes out, in the place kept for it, and nothing is told:
+  // the write is whole on the bus, and every read follows it.
+  void sequenceStepFindsItsKeptPlace() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.i2cTargetFound());
+    AdapterEmulator::Rule trickle;
+    trickle.pieces = 5;
+    trickle.pieceGapMs = 250;
+    rig.emulator.setRule("I2C0 START", trickle);
+    const qsizetype before = rig.emulator.commands().size();
+    rig.writeI2C("0x10 0x20 0x30");
+    PATIENT_VERIFY(rig.emulator.commands().mid(before).contains("I2C0 START 0xA0"));
+    for (int i = 0; i < serialQueue::maxSize; ++i) rig.click(w.btnI2CReadBytes());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(rig.emulator.commands().mid(before),
+             kWriteSteps + QStringList(serialQueue::maxSize, QStringLiteral("I2C0 REQ 0xA0 1")));
+    QCOMPARE(rig.emulator.i2cWrites(), QStringList{"0xA0: 10 20 30"});
+    QCOMPARE(rig.i2cLogRows(),
+             QStringList{kWrite} + QStringList(serialQueue::maxSize, QStringLiteral("0x50|R|1| 0x00")));
+  }
 };
 
 LUMAREX_TEST_MAIN(TestBusyAdapter)
