@@ -24,6 +24,9 @@ void commandSequence::addCommand(const SerialCommandPtr& command) {
 void commandSequence::beginSequence() {}
 
 void commandSequence::endSequence() {
+  // However it ended, a bus transaction it opened is over: the window's
+  // other commands go again.
+  if (AdapterWindow* window = AdapterWindow::mainWindow()) window->commandQueue().endTransaction();
   commands.clear();
   commandFlags.clear();
   commands.shrink_to_fit();

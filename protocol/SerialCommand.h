@@ -87,6 +87,31 @@ inline bool isReplaceableSetting(int state) {
          (state >= st::setIOPinPWMFreq0 && state <= st::setIOPinPWMFreq4);
 }
 
+// A query: it changes nothing on the adapter, so one asked again while the
+// same waits unsent asks nothing new.
+inline bool isQuery(int state) {
+  namespace st = tavriSerialCommManagerState;
+  switch (state) {
+    case st::getFWVersion:
+    case st::getHWVersion:
+    case st::getCMDVersion:
+    case st::getOperationMode:
+    case st::getI2CFrequency:
+    case st::getI2CPullUps:
+    case st::getSPIBitOrder:
+    case st::getSPIFrequency:
+    case st::getSPITXBits:
+    case st::getSPIMode:
+    case st::getUARTBaudRate:
+    case st::getUARTDataBits:
+    case st::getUARTParity:
+    case st::getUARTStopBits: return true;
+    default:
+      return (state >= st::getIOPinMode0 && state <= st::getIOPinMode4) ||
+             (state >= st::getIOPinValue0 && state <= st::getIOPinValue4);
+  }
+}
+
 // Which places of the queue a command may take (serialQueue).
 enum class QueueRoom {
   // The window's commands: refused once the queue's ordinary places are
@@ -114,6 +139,9 @@ class serialCommand : public std::enable_shared_from_this<serialCommand> {
   bool sequence = false;
   // Set by whoever builds the command, before it is queued.
   QueueRoom room = QueueRoom::ordinary;
+  // Written, it opens a bus transaction of its sequence: from then until the
+  // sequence ends, nothing else goes between its steps.
+  bool opensTransaction = false;
   // The port's received-byte count just before the command was written (0:
   // not known): whatever had arrived by then cannot be its reply.
   quint64 writtenAt = 0;

@@ -1,60 +1,126 @@
 #include "protocol/SerialQueue.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/App.h"
 
-bool serialQueue::add(const SerialCommandPtr& command) { return add(QList<SerialCommandPtr>{command}); }
+bool serialQueue::add(const SerialCommandPtr& command, const PassageOf& passage, Refusal* refusal) {
+  return add(QList<SerialCommandPtr>{command}, passage, refusal);
+}
 
 namespace {
+using Queue = std::deque<SerialCommandPtr>;
+
 // Whether `newer` makes `older` moot: the same setting, neither of a
 // sequence, `older` not yet taken by the sender.
 bool makesMoot(const serialCommand& newer, const serialCommand& older) {
   return !newer.sequence && isReplaceableSetting(newer.cmdEnum) && !older.sent && !older.sequence &&
          older.cmdEnum == newer.cmdEnum;
 }
-}  // namespace
 
-std::deque<SerialCommandPtr>::iterator serialQueue::mootBy(const serialCommand& command) {
-  return std::find_if(commandArray_.begin(), commandArray_.end(),
-                      [&](const SerialCommandPtr& c) { return makesMoot(command, *c); });
+bool isHeld(const serialCommand& c, const serialQueue::PassageOf& passage) {
+  return !c.sent && passage(c) == CommandPassage::held;
 }
 
-bool serialQueue::add(const QList<SerialCommandPtr>& commands) {
+// Whether `command` finds a place of its room in `queue`. One the adapter
+// passes on now does not count those the bridge holds.
+bool roomFor(const Queue& queue, const serialCommand& command, const serialQueue::PassageOf& passage) {
+  if (command.room == QueueRoom::kept)
+    return std::count_if(queue.begin(), queue.end(), [](const SerialCommandPtr& c) {
+             return c->room == QueueRoom::kept;
+           }) < serialQueue::keptPlaces;
+  const bool passedOn = passage(command) == CommandPassage::passedOn;
+  return std::count_if(queue.begin(), queue.end(), [&](const SerialCommandPtr& c) {
+           return c->room == QueueRoom::ordinary && !(passedOn && isHeld(*c, passage));
+         }) < serialQueue::maxSize;
+}
+
+// The oldest waiting setting that a newer one of the same setting in
+// `queue`, or `coming`, makes moot: as (it, the newer one).
+std::pair<Queue::iterator, SerialCommandPtr> oldestMoot(Queue& queue, const SerialCommandPtr& coming) {
+  for (auto at = queue.begin(); at != queue.end(); ++at) {
+    const auto newer = std::find_if(std::next(at), queue.end(),
+                                    [&](const SerialCommandPtr& c) { return makesMoot(*c, **at); });
+    if (newer != queue.end()) return {at, *newer};
+    if (makesMoot(*coming, **at)) return {at, coming};
+  }
+  return {queue.end(), nullptr};
+}
+}  // namespace
+
+bool serialQueue::place(Queue& queue, const QList<SerialCommandPtr>& commands, const PassageOf& passage,
+                        Replaced* replaced, QList<SerialCommandPtr>* moot) {
+  for (const SerialCommandPtr& c : commands) {
+    const bool held = passage(*c) == CommandPassage::held;
+    // The same question, held with the one already waiting, gets the same
+    // answer once the bridge has stopped. (Within an action its place
+    // matters: it is asked after what the action changes.)
+    if (held && commands.size() == 1 && isQuery(c->cmdEnum) && !c->sequence &&
+        std::any_of(queue.begin(), queue.end(), [&](const SerialCommandPtr& e) {
+          return !e->sequence && e->cmdEnum == c->cmdEnum && e->cmd == c->cmd && isHeld(*e, passage);
+        })) {
+      moot->append(c);
+      continue;
+    }
+    // A setting held until the bridge has stopped is overtaken by a newer
+    // one before it could ever go out: only the latest of it goes then.
+    bool replacesHeld = false;
+    for (auto at = queue.begin(); at != queue.end();) {
+      if (makesMoot(*c, **at) && isHeld(**at, passage)) {
+        replaced->append({*at, c});
+        at = queue.erase(at);
+        replacesHeld = true;
+      } else {
+        ++at;
+      }
+    }
+    if (!replacesHeld && !roomFor(queue, *c, passage)) {
+      // Rather than a refusal, a setting that a newer one of the same makes
+      // moot gives up its place; the rest keep their order.
+      if (c->room != QueueRoom::ordinary) return false;
+      const auto [older, newer] = oldestMoot(queue, c);
+      if (older == queue.end()) return false;
+      replaced->append({*older, newer});
+      queue.erase(older);
+    }
+    queue.push_back(c);
+  }
+  return true;
+}
+
+bool serialQueue::add(const QList<SerialCommandPtr>& commands, const PassageOf& passage, Refusal* refusal) {
+  if (refusal) *refusal = Refusal::none;
   if (commands.isEmpty() || std::any_of(commands.begin(), commands.end(), [](const auto& c) { return !c; }))
     return false;
-  QList<std::pair<SerialCommandPtr, SerialCommandPtr>> replaced;
+  Replaced replaced;
+  QList<SerialCommandPtr> moot;
   bool queued = false;
+  bool heldFill = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    int ordinary = 0, kept = 0;
-    const auto count = [&](const serialCommand& c) { ++(c.room == QueueRoom::kept ? kept : ordinary); };
-    for (const SerialCommandPtr& c : commandArray_) count(*c);
-    // Room for all of them, a setting that replaces one waiting (or one
-    // earlier in the same action) taking that one's place.
-    for (qsizetype i = 0; i < commands.size(); ++i) {
-      const serialCommand& c = *commands[i];
-      const bool replaces =
-          mootBy(c) != commandArray_.end() ||
-          std::any_of(commands.begin(), commands.begin() + i,
-                      [&](const SerialCommandPtr& e) { return makesMoot(c, *e); });
-      if (!replaces) count(c);
-    }
-    if (ordinary <= maxSize && kept <= keptPlaces) {
-      for (const SerialCommandPtr& c : commands) {
-        if (const auto moot = mootBy(*c); moot != commandArray_.end()) {
-          replaced.append({*moot, c});
-          commandArray_.erase(moot);
-        }
-        commandArray_.push_back(c);
-      }
+    Queue next = commandArray_;
+    if (place(next, commands, passage, &replaced, &moot)) {
+      commandArray_.swap(next);
       changed();
       queued = true;
+    } else {
+      // Would they fit once everything not held had gone? If not, waiting
+      // cannot make room: the bridge holds what takes it.
+      Queue held;
+      std::copy_if(commandArray_.begin(), commandArray_.end(), std::back_inserter(held),
+                   [&](const SerialCommandPtr& c) { return isHeld(*c, passage); });
+      Replaced unused;
+      QList<SerialCommandPtr> unusedMoot;
+      heldFill = !held.empty() && !place(held, commands, passage, &unused, &unusedMoot);
     }
   }
   for (const auto& [old, newer] : replaced)
     App::DebugLog(QStringLiteral("serialQueue.add: ") + old->cmd + QStringLiteral(" replaced by ") + newer->cmd);
+  for (const SerialCommandPtr& c : moot)
+    App::DebugLog(QStringLiteral("serialQueue.add: ") + c->cmd + QStringLiteral(" already waits"));
   if (queued) return true;
+  if (refusal) *refusal = heldFill ? Refusal::heldByBridge : Refusal::full;
   if (commands.size() == 1)
     App::DebugLog(QStringLiteral("serialQueue.add: queue full, command dropped = ") + commands.first()->cmd);
   else
@@ -81,6 +147,7 @@ void serialQueue::removeAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   commandArray_.clear();
   waitForResponse_ = false;
+  transactionOpen_ = false;
   changed();
 }
 
@@ -123,12 +190,16 @@ SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const Passage
   if (commandArray_.empty() || commandArray_.front()->sent) return nullptr;
   CommandPassage how = CommandPassage::held;
   auto at = commandArray_.begin();
-  for (; at != commandArray_.end(); ++at)
+  for (; at != commandArray_.end(); ++at) {
+    // Between the steps of an open transaction the bus is its own.
+    if (transactionOpen_ && !(*at)->sequence) continue;
     if ((how = passage(**at)) != CommandPassage::held) break;
+  }
   if (at == commandArray_.end()) return nullptr;
   const SerialCommandPtr command = *at;
   commandArray_.erase(at);
   command->sent = true;
+  if (command->opensTransaction) transactionOpen_ = true;
   command->writtenAt = receivedMark;
   command->writtenTime = std::chrono::steady_clock::now();
   const bool answered = how == CommandPassage::answered;
@@ -167,6 +238,8 @@ bool serialQueue::withdraw(const SerialCommandPtr& command) {
   const auto at = std::find(commandArray_.begin(), commandArray_.end(), command);
   if (at == commandArray_.end()) return false;
   commandArray_.erase(at);
+  // A sequence whose next step never goes holds the bus no longer.
+  if (command->sequence) transactionOpen_ = false;
   changed();
   return true;
 }
@@ -176,6 +249,7 @@ QList<SerialCommandPtr> serialQueue::withdrawIf(const std::function<bool(const s
   QList<SerialCommandPtr> taken;
   for (auto at = commandArray_.begin(); at != commandArray_.end();) {
     if (!(*at)->sent && which(**at)) {
+      if ((*at)->sequence) transactionOpen_ = false;
       taken.append(*at);
       at = commandArray_.erase(at);
     } else {
@@ -184,6 +258,13 @@ QList<SerialCommandPtr> serialQueue::withdrawIf(const std::function<bool(const s
   }
   if (!taken.isEmpty()) changed();
   return taken;
+}
+
+void serialQueue::endTransaction() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!transactionOpen_) return;
+  transactionOpen_ = false;
+  changed();
 }
 
 bool serialQueue::giveUp(const SerialCommandPtr& command) {

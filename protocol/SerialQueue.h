@@ -26,7 +26,11 @@
 // through (QueueRoom::kept), which nothing else may take. Each kind of
 // those (the bridge's start, its stop, a disconnect's final command, the
 // next command of the one running sequence) waits at most once at a time,
-// so they never find their places taken.
+// so they never find their places taken. A command the adapter passes on
+// now (the bridge's text, the LED while bridging) finds room beside those
+// the bridge holds: they wait until it has stopped, and must not keep out
+// what goes at once. Held ones never take more than the ordinary room, so
+// the queue stays bounded.
 class serialQueue {
  public:
   static constexpr int maxSize = 64;
@@ -36,15 +40,38 @@ class serialQueue {
   serialQueue(const serialQueue&) = delete;
   serialQueue& operator=(const serialQueue&) = delete;
 
-  // Appends at the tail, in the room the command takes; refused, with a
-  // debug line, when that room is full. A setting (isReplaceableSetting)
-  // takes out an older one of the same tag that waits unsent, outside any
-  // sequence, and needs no room of its own: the latest of each setting
-  // goes out in the order the latest ones were made. Returns whether the
-  // command was queued.
-  bool add(const SerialCommandPtr& command);
+  // What the adapter does with a command written now; without one, it
+  // answers every command but the bridge's text.
+  using PassageOf = std::function<CommandPassage(const serialCommand&)>;
+  static CommandPassage plainPassage(const serialCommand& command);
+
+  // Why add refused.
+  enum class Refusal {
+    none,
+    // No room now: it comes as the adapter answers what waits.
+    full,
+    // The room is taken by commands the UART bridge holds: waiting makes
+    // none until the bridge has stopped.
+    heldByBridge,
+  };
+
+  // Appends at the tail, in the room the command takes, so that commands
+  // go out in the order they were made; refused, with a debug line, when
+  // that room is full. `passage` is the sender's rule (it runs under the
+  // lock): what it holds waits until the bridge has stopped. A setting
+  // (isReplaceableSetting) replaces an older one of the same tag, waiting
+  // unsent, neither of a sequence, only where the older one could not go
+  // out before it anyway (it is held now), or where the newer one would
+  // be refused (the room is full: then the oldest waiting setting that a
+  // newer one of the same tag makes moot gives up its place). The newer
+  // one goes to the tail; the adapter ends at the latest of each setting.
+  // A query alone that repeats one held unsent is moot: not queued again,
+  // and not refused. Returns whether the command was queued (or moot);
+  // *refusal tells why not.
+  bool add(const SerialCommandPtr& command, const PassageOf& passage = plainPassage, Refusal* refusal = nullptr);
   // The commands of one action: all of them, in their order, or none.
-  bool add(const QList<SerialCommandPtr>& commands);
+  bool add(const QList<SerialCommandPtr>& commands, const PassageOf& passage = plainPassage,
+           Refusal* refusal = nullptr);
   SerialCommandPtr peek() const;
   SerialCommandPtr remove();
   // Empties the queue (a connection ends): nothing waits for a reply then.
@@ -60,15 +87,13 @@ class serialQueue {
   // awaiting its reply (not answered, dropped, given up or flushed).
   bool contains(const SerialCommandPtr& command) const;
 
-  // What the adapter does with a command written now; without one, it
-  // answers every command but the bridge's text.
-  using PassageOf = std::function<CommandPassage(const serialCommand&)>;
-  static CommandPassage plainPassage(const serialCommand& command);
-
   // Sender step: takes the first command that may be written now, in
-  // order, passing over those `passage` holds (they keep their places), and
-  // marks it sent. A command the adapter answers moves to the head, raises
-  // the wait flag and stays for its reply; one it passes on is taken off.
+  // order, passing over those `passage` holds (they keep their places) and,
+  // while a sequence's bus transaction is open, every command not of a
+  // sequence (they go once it has ended), and marks it sent. A command that
+  // opensTransaction opens that transaction as it is taken. A command the
+  // adapter answers moves to the head, raises the wait flag and stays for
+  // its reply; one it passes on is taken off.
   // Returns null when nothing may go: the queue is empty, its head awaits
   // its reply, or every command is held. *seen gets the queue's change
   // count as looked at (for waitForChange). *awaitsReply tells whether the
@@ -111,6 +136,12 @@ class serialQueue {
   // picks; returns them, oldest first.
   QList<SerialCommandPtr> withdrawIf(const std::function<bool(const serialCommand&)>& which);
 
+  // The running sequence has ended, however it ended: the bus transaction
+  // it opened, if any, is over and the other commands go again. Withdrawing
+  // a sequence's command ends it too (the sequence cannot go on), and so
+  // does removeAll.
+  void endTransaction();
+
   // Write time-out step: gives up on `command` only if it is still the sent
   // head. A stale time-out (the command was answered, flushed or replaced)
   // changes nothing. Returns whether it gave up.
@@ -135,11 +166,17 @@ class serialQueue {
   std::condition_variable changed_;
   std::deque<SerialCommandPtr> commandArray_;
   bool waitForResponse_ = false;
+  // A sequence's bus transaction is open: only sequence commands go.
+  bool transactionOpen_ = false;
   // Counts the changes a waiting sender looks again for.
   quint64 changes_ = 0;
   std::atomic<quint64> wakeups_{0};
   // Under the lock: a change the sender may be waiting for.
   void changed();
-  // Under the lock: the waiting command that `command` makes moot, if any.
-  std::deque<SerialCommandPtr>::iterator mootBy(const serialCommand& command);
+  // Under the lock: `commands` added to `queue` by add's rules; false when
+  // they do not all fit. What was replaced, as (older, newer), and the
+  // queries found moot go to the lists given.
+  using Replaced = QList<std::pair<SerialCommandPtr, SerialCommandPtr>>;
+  static bool place(std::deque<SerialCommandPtr>& queue, const QList<SerialCommandPtr>& commands,
+                    const PassageOf& passage, Replaced* replaced, QList<SerialCommandPtr>* moot);
 };

@@ -42,9 +42,7 @@ void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
   // are used here: those, and the port's write, are safe from this thread.
   // The port outlives the run: the window stops this thread before it lets
   // the port go.
-  const serialQueue::PassageOf passage =
-      adapter ? serialQueue::PassageOf([adapter](const serialCommand& c) { return adapter->bridge().passage(c); })
-              : serialQueue::PassageOf(serialQueue::plainPassage);
+  const serialQueue::PassageOf passage = tavriHostAdapter::passageOf(adapter);
   while (!stop_ && !App::isExit) {
     // Taken before the write: every byte counted by then came before it.
     const quint64 mark = port ? port->receivedTotal() : 0;

@@ -124,11 +124,21 @@ bool tavriHostAdapter::queueTogether(const QString& what, const std::function<vo
 bool tavriHostAdapter::queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what) {
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return false;
-  if (window->commandQueue().add(commands)) return true;
+  serialQueue::Refusal refusal = serialQueue::Refusal::none;
+  if (window->commandQueue().add(commands, passageOf(window->tavri().get()), &refusal)) return true;
   App::DebugLog(QStringLiteral("tavri.sendSerial: not queued, too many commands wait: ") + what);
+  // Waiting makes no room while the bridge holds what takes it.
+  const QString helps = refusal == serialQueue::Refusal::heldByBridge
+                            ? QStringLiteral(" They go out once the UART bridge has stopped.")
+                            : QStringLiteral(" Please try again in a moment.");
   seams::MsgBox(QStringLiteral("Too many commands are waiting for the adapter: ") + what +
-                QStringLiteral(" was not sent. Please try again in a moment."));
+                QStringLiteral(" was not sent.") + helps);
   return false;
+}
+
+serialQueue::PassageOf tavriHostAdapter::passageOf(const tavriHostAdapter* adapter) {
+  if (!adapter) return serialQueue::plainPassage;
+  return [adapter](const serialCommand& c) { return adapter->bridge().passage(c); };
 }
 
 void tavriHostAdapter::setCMDVersion(const QString& v) {

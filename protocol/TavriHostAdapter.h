@@ -82,9 +82,13 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // such action, they go with that one.
   bool queueTogether(const QString& what, const std::function<void()>& build);
   // Queues `commands` whole, or tells the user that `what` was not sent
-  // because too many commands wait (with a debug line): the one place
-  // that does. False when nothing was queued.
+  // because too many commands wait (with a debug line), and what makes
+  // room: the one place that does. False when nothing was queued.
   static bool queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what);
+  // What `adapter` does with a command written now, as its bridge lets it
+  // pass: the one rule the sender and the queue's room go by (the plain
+  // rule without an adapter). Safe from any thread while `adapter` lives.
+  static serialQueue::PassageOf passageOf(const tavriHostAdapter* adapter);
 
   QString getCMDVersion() const { return cmdVersion; }
   QString getFWVersion() const { return fwVersion; }

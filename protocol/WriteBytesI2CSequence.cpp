@@ -38,7 +38,11 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
   sequence->setParams(hexAddress(address), replytext::onOneLine(payload), items.size());
   sequence->addCommand(makeCommand(QStringLiteral("BUF0 CLEAR"), st::clearBuffer));
   sequence->addCommand(makeCommand(QStringLiteral("BUF0 WRITE 0 ") + items.join(QLatin1Char(' ')), st::writeBuffer));
-  sequence->addCommand(makeCommand(QStringLiteral("I2C0 START ") + hexAddress(address), st::startI2C));
+  // From its start to its end the bus is the write's: a command of the
+  // window's between its steps would cut the transaction.
+  const SerialCommandPtr busStart = makeCommand(QStringLiteral("I2C0 START ") + hexAddress(address), st::startI2C);
+  busStart->opensTransaction = true;
+  sequence->addCommand(busStart);
   sequence->addCommand(
       makeCommand(QStringLiteral("I2C0 WRITE BUF0 ") + QString::number(items.size()), st::writeI2C));
   sequence->addCommand(

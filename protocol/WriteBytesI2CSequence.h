@@ -10,7 +10,9 @@ class tavriHostAdapter;
 // adapter's buffer in five commands (clear, load, start, write the buffer,
 // end), and the write is logged once the last reply is in: a "W" row when
 // every step succeeded, else the page's failed-write message. A failed step
-// skips the rest but the end of a started transaction.
+// skips the rest but the end of a started transaction. From its start on
+// the bus until the sequence ends, no other command reaches the adapter
+// between its steps: one made meanwhile waits for the end (serialQueue).
 class writeBytesI2CSequence : public commandSequence {
  public:
   using commandSequence::commandSequence;

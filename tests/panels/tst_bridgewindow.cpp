@@ -136,14 +136,29 @@ struct BridgeWindow : ConnectRig {
     return waitFor([&] { return emulator.bridgeOpen(); }) && quiet() && bridgeCaption() == kRunning;
   }
   // IO0 in DIN (read with Update) and IO1 in the mode at `io1Row` of its
-  // list (2 DOUT, 3 AOUT); UART mode and the bridge started, and the IO
-  // page shown again.
-  bool pinsSetThenBridging(int io1Row) {
+  // list (2 DOUT, 3 AOUT, 4 AIN); with `bridging`, UART mode and the bridge
+  // started, and the IO page shown again.
+  bool pinsSet(int io1Row, bool bridging = true) {
     if (!connectByButton() || !showPage(1)) return false;
     if (!pickRow(window.cboModeIO(0), 1) || !pickRow(window.cboModeIO(1), io1Row)) return false;
-    QWidget* io1 = io1Row == 3 ? static_cast<QWidget*>(window.sldOutValueIO(1)) : window.btnSetHighIO(1);
-    return waitFor([&] { return window.btnUpdateValueIO(0)->isVisible() && io1->isVisible(); }) && quiet() &&
-           uartModeByButton(emulator) && startBridgeByButton() && showPage(1);
+    QWidget* io1 = io1Row == 3   ? static_cast<QWidget*>(window.sldOutValueIO(1))
+                   : io1Row == 4 ? window.btnUpdateValueIO(1)
+                                 : window.btnSetHighIO(1);
+    if (!waitFor([&] { return window.btnUpdateValueIO(0)->isVisible() && io1->isVisible(); }) || !quiet())
+      return false;
+    return !bridging || (uartModeByButton(emulator) && startBridgeByButton() && showPage(1));
+  }
+  bool pinsSetThenBridging(int io1Row) { return pinsSet(io1Row); }
+  // The adapter holds its answer to the first of `pin`'s Update presses
+  // while the button is pressed again until every ordinary place of the
+  // queue is taken. (Nothing is answered meanwhile: the window reads no
+  // reply while the presses run.)
+  bool queueFilledByUpdates(int pin) {
+    emulator.holdReply(QString("IO%1 VALUE ?").arg(pin));
+    click(window.btnUpdateValueIO(pin));
+    if (!waitFor([&] { return emulator.replyHeld(); })) return false;
+    for (int i = 1; i < serialQueue::maxSize; ++i) click(window.btnUpdateValueIO(pin));
+    return window.commandQueue().size() == serialQueue::maxSize && boxes.shown.isEmpty();
   }
   // An adapter in UART mode, connected, with the bridge started.
   bool bridgeRunning() {
@@ -283,12 +298,12 @@ class TestBridgeWindow : public QObject {
 
   // The window's settings and queries wait in the queue while the bridge
   // runs: an AOUT slider moved through 70 values with the keyboard, or a
-  // pin's Update pressed 70 times, more queries than the queue takes (each
-  // one refused is told, and so is text then sent to the target, which is
-  // neither shown as sent nor taken from its field). Stop UART Bridge, or
-  // Disconnect, still reaches the adapter: the bridge stops, the adapter
-  // ends at the value the slider shows, and after a Disconnect the next
-  // Connect finds it answering.
+  // pin's Update pressed 70 times, more than the queue takes. The newest
+  // value replaces the one held, a query asked again is the one held:
+  // nothing is refused, and text then sent reaches the target. Stop UART
+  // Bridge, or Disconnect, still reaches the adapter: the bridge stops, the
+  // adapter ends at the value the slider shows and is asked the pin's
+  // value once, and after a Disconnect the next Connect finds it answering.
   void commandsHeldByTheBridgeNeverHoldBackItsStop_data() {
     QTest::addColumn<QString>("fill");
     QTest::addColumn<QString>("button");
@@ -312,23 +327,13 @@ class TestBridgeWindow : public QObject {
     } else {
       for (int i = 0; i < 70; ++i) rig.click(w.btnUpdateValueIO(0));
     }
-    const QString refused = "Too many commands are waiting for the adapter: the command \"IO0 VALUE ?\" was not "
-                            "sent. Please try again in a moment.";
-    QCOMPARE(rig.boxes.shown, fill == "slider" ? QStringList{} : QStringList(70 - serialQueue::maxSize, refused));
+    QCOMPARE(rig.boxes.shown, QStringList{});
     QVERIFY(rig.showPage(4));
-    const QString traffic = rig.traffic();
     rig.click(w.txtUartTransmit());
     QTest::keyClicks(w.txtUartTransmit(), "hello target");
     rig.click(w.btnUARTSend());
-    if (fill == "Update") {
-      QCOMPARE(rig.boxes.shown.last(), QStringLiteral("Too many commands are waiting for the adapter: the text for "
-                                                      "the UART bridge was not sent. Please try again in a moment."));
-      QCOMPARE(rig.traffic(), traffic);
-      QCOMPARE(w.txtUartTransmit()->text(), QStringLiteral("hello target"));
-    } else {
-      PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello target"));
-      QCOMPARE(w.txtUartTransmit()->text(), QString());
-    }
+    PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello target"));
+    QCOMPARE(w.txtUartTransmit()->text(), QString());
     const qsizetype before = rig.emulator.commands().size();
     QVERIFY(rig.showPage(button == "btnUARTStartStop" ? 4 : 0));
     rig.click(w.layoutHost().control<QPushButton>(button));
@@ -348,14 +353,50 @@ class TestBridgeWindow : public QObject {
       QCOMPARE(w.txtValueIO(1)->text(), QString::number(shown));
       QCOMPARE(rig.emulator.commands().filter("IO1 VALUE ").last(), "IO1 VALUE " + QString::number(shown));
     } else {
-      QCOMPARE(rig.emulator.commands().mid(before).count("IO0 VALUE ?"), serialQueue::maxSize);
+      QCOMPARE(rig.emulator.commands().mid(before).count("IO0 VALUE ?"), 1);
     }
+    QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
-  // While the bridge runs, Update pressed until every place of the queue
-  // is taken: Set High or Set Low on a DOUT pin then cannot be sent. The
-  // user is told, and the pin's field keeps what the adapter last reported
-  // rather than a value it was never sent.
+  // IO1 in AIN and the bridge started; IO1's Update pressed 75 times. The
+  // query waits for the bridge's stop once: asked again, it asks nothing
+  // new. Nothing is refused, and the text for the bridge and a step of the
+  // LED's red level then reach the target at once. Once the bridge has
+  // stopped, the adapter is asked IO1's value once.
+  void queriesHeldByTheBridgeCrowdOutNothing() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.pinsSetThenBridging(4));  // IO1 in AIN
+    for (int i = 0; i < 75; ++i) rig.click(w.btnUpdateValueIO(1));
+    QVERIFY(rig.showPage(4));
+    rig.click(w.txtUartTransmit());
+    QTest::keyClicks(w.txtUartTransmit(), "hello target");
+    rig.click(w.btnUARTSend());
+    QVERIFY(rig.showPage(0));
+    rig.click(w.sldrRed());
+    QTest::keyClick(w.sldrRed(), Qt::Key_Right);
+    const QByteArray led = QString("+LED %1 %2 %3\n")
+                               .arg(w.sldrRed()->value())
+                               .arg(w.sldrGreen()->value())
+                               .arg(w.sldrBlue()->value())
+                               .toUtf8();
+    PATIENT_VERIFY(rig.emulator.bridgeReceived().endsWith(led));
+    QVERIFY2(rig.emulator.bridgeReceived().startsWith("hello target"), rig.emulator.bridgeReceived().constData());
+    QCOMPARE(w.txtUartTransmit()->text(), QString());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    const qsizetype before = rig.emulator.commands().size();
+    QVERIFY(rig.showPage(4));
+    rig.click(w.btnUARTStartStop());
+    PATIENT_COMPARE(rig.bridgeCaption(), kStopped);
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"+++UART0", "IO1 VALUE ?"}));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // Update pressed while the adapter holds its answer, until every place
+  // of the queue is taken: Set High or Set Low on a DOUT pin then cannot be
+  // sent. The user is told, and the pin's field keeps what the adapter last
+  // reported rather than a value it was never sent.
   void pinSettingRefusedForRoomLeavesTheValueShown_data() {
     QTest::addColumn<bool>("high");
     QTest::newRow("Set High") << true;
@@ -365,12 +406,11 @@ class TestBridgeWindow : public QObject {
     QFETCH(bool, high);
     BridgeWindow rig;
     MainWindow& w = rig.window;
-    QVERIFY(rig.pinsSetThenBridging(2));  // IO1 in DOUT
+    QVERIFY(rig.pinsSet(2, false));  // IO1 in DOUT
     // What the adapter last reported, which the press would change.
     const QString shown = w.txtValueIO(1)->text();
     QVERIFY2(shown != (high ? "1" : "0"), qPrintable(shown));
-    for (int i = 0; i < serialQueue::maxSize; ++i) rig.click(w.btnUpdateValueIO(0));
-    QCOMPARE(rig.boxes.shown, QStringList{});
+    QVERIFY(rig.queueFilledByUpdates(0));
     rig.click(high ? w.btnSetHighIO(1) : w.btnSetLowIO(1));
     QCOMPARE(rig.boxes.shown, QStringList{QString("Too many commands are waiting for the adapter: the command \"IO1 "
                                                   "VALUE %1\" was not sent. Please try again in a moment.")
@@ -446,10 +486,10 @@ class TestBridgeWindow : public QObject {
     QVERIFY2(!same.isEmpty() && same.last() == wanted, qPrintable(same.mid(same.size() - 3).join(" | ")));
   }
 
-  // While the bridge runs, Update pressed until every place of the queue is
-  // taken; then IO0's PWM frequency is moved one step while its partner IO2
-  // shows PWM too. The refused frequency is told once, and IO2, which
-  // follows only a frequency that was sent, keeps its own.
+  // Update pressed while the adapter holds its answer, until every place of
+  // the queue is taken; then IO0's PWM frequency is moved one step while its
+  // partner IO2 shows PWM too. The refused frequency is told once, and IO2,
+  // which follows only a frequency that was sent, keeps its own.
   void pwmFrequencyRefusedForRoomMovesNoPartner() {
     BridgeWindow rig;
     MainWindow& w = rig.window;
@@ -459,11 +499,10 @@ class TestBridgeWindow : public QObject {
     QVERIFY(pickRow(w.cboModeIO(1), 1));  // DIN
     PATIENT_VERIFY(w.sldPWMFreqIO(0)->isVisible() && w.sldPWMFreqIO(2)->isVisible() &&
                    w.btnUpdateValueIO(1)->isVisible());
-    QVERIFY(rig.quiet() && rig.uartModeByButton(rig.emulator) && rig.startBridgeByButton() && rig.showPage(1));
+    QVERIFY(rig.quiet());
     const int partner = w.sldPWMFreqIO(2)->value();
     const QString partnerShown = w.txtPWMFreqIO(2)->text();
-    for (int i = 0; i < serialQueue::maxSize; ++i) rig.click(w.btnUpdateValueIO(1));
-    QCOMPARE(rig.boxes.shown, QStringList{});
+    QVERIFY(rig.queueFilledByUpdates(1));
     QSlider* slider = w.sldPWMFreqIO(0);
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);

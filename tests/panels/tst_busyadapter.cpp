@@ -1,10 +1,13 @@
 // The window against an adapter that answers slowly, worked faster than it
-// answers: more commands than the queue takes. What the user sees and what
-// reaches the adapter, read back from the window, the message boxes and
-// the emulator.
+// answers: commands made while the queue has room go out in the order
+// made, a buffered I2C write stays whole on the bus, and more commands
+// than the queue takes are refused or replaced. What the user sees and
+// what reaches the adapter, read back from the window, the message boxes
+// and the emulator.
 #include <QSlider>
 
 #include "ConnectRig.h"
+#include "ScreenReader.h"
 #include "UserInput.h"
 #include "testmain.h"
 
@@ -14,9 +17,11 @@ namespace {
 
 struct BusyWindow : ConnectRig {
   BusyWindow() {
-    // The choice lists as the window's opening fills them.
+    // The choice lists and the I2C log's columns as the window's opening
+    // sets them.
     window.openFillSpiLists();
     window.openSetUartDefaults();
+    window.openSetUpI2cLog();
   }
   void click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
   // Every command answered and read, and nothing waiting to go out.
@@ -33,7 +38,41 @@ struct BusyWindow : ConnectRig {
     slow.delayMs = ms;
     emulator.setRule("", slow);
   }
+  // An adapter of command set 0 (its I2C write goes through its buffer, a
+  // step at a time) in I2C mode, connected, with a target at 0x50 (7-bit)
+  // typed on the I2C page and found by its scan.
+  bool i2cTargetFound() {
+    emulator.setCommandSetVersion("0");
+    emulator.setMode("I2C");
+    emulator.setI2CDevices({"0xA0"});
+    if (!connect() || !showPage(3)) return false;
+    click(window.rdoAddress7bit());
+    click(window.txtI2CTargetDeviceAddress());
+    QTest::keyClicks(window.txtI2CTargetDeviceAddress(), "0x50");
+    QTest::keyClick(window.txtI2CTargetDeviceAddress(), Qt::Key_Return);
+    click(window.btnI2CScan());
+    return waitFor([&] { return window.gpbI2CWrite()->isEnabled(); }) && quiet();
+  }
+  // Types `bytes` over what the write field holds and presses its Write
+  // button.
+  void writeI2C(const QString& bytes) {
+    click(window.txtI2CWriteBytes());
+    QTest::keyClick(window.txtI2CWriteBytes(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window.txtI2CWriteBytes(), bytes);
+    click(window.btnI2CWriteBytes());
+  }
+  // The I2C log's rows without their time cell, "addr|R/W|len|data", as a
+  // screen reader reads them.
+  QStringList i2cLogRows() {
+    QStringList rows = accessibleRows(window.lstI2CTransactionLog());
+    for (QString& row : rows) row = row.section(QLatin1Char('|'), 1);
+    return rows;
+  }
 };
+
+const QString kWrite = QStringLiteral("0x50|W|3|0x10 0x20 0x30");
+const QStringList kWriteSteps{"BUF0 CLEAR", "BUF0 WRITE 0 0x10 0x20 0x30", "I2C0 START 0xA0", "I2C0 WRITE BUF0 3",
+                              "I2C0 END"};
 
 }  // namespace
 
@@ -110,6 +149,101 @@ class TestBusyAdapter : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList(6 - made, "Too many commands are waiting for the adapter: the SPI transfer "
                                                     "was not sent. Please try again in a moment."));
     QCOMPARE(w.txtSPITransactionLog()->toPlainText().count("RX (MISO): "), made);
+  }
+
+  // IO2 and IO3 in DOUT, the adapter answering in 300 ms and busy with
+  // IO0's Update: IO2 Set High, IO3 Set High and IO2 Set Low pressed within
+  // 0.3 s. The queue has room, so each goes out, in the order made: IO2's
+  // pulse reaches the adapter, and the pins end as the page shows.
+  void pinPulseGoesOutInTheOrderMade() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN
+    QVERIFY(pickRow(w.cboModeIO(2), 2));  // DOUT
+    QVERIFY(pickRow(w.cboModeIO(3), 2));  // DOUT
+    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible() && w.btnSetHighIO(2)->isVisible() &&
+                   w.btnSetHighIO(3)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.answerAfter(300);
+    const qsizetype before = rig.emulator.commands().size();
+    rig.click(w.btnUpdateValueIO(0));
+    rig.click(w.btnSetHighIO(2));
+    QTest::qWait(80);
+    rig.click(w.btnSetHighIO(3));
+    QTest::qWait(80);
+    rig.click(w.btnSetLowIO(2));
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.commands().mid(before),
+             (QStringList{"IO0 VALUE ?", "IO2 VALUE HIGH", "IO3 VALUE HIGH", "IO2 VALUE LOW"}));
+    QCOMPARE(w.txtValueIO(2)->text(), QStringLiteral("0"));
+    QCOMPARE(w.txtValueIO(3)->text(), QStringLiteral("1"));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // At command set 0, with the adapter answering in 150 ms, "0x10 0x20
+  // 0x30" is written: five steps, each after the answer to the one before.
+  // Read 1 Byte is pressed as the write's START reaches the adapter (0.3 s
+  // on), or Read Register as its bus write does (0.45 s on). The read waits
+  // for the write's END: the target gets the bytes whole and then the read,
+  // the log holds the write and then the read, and nothing is told.
+  void busTransactionIsWholeOnTheBus_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("during");
+    QTest::addColumn<QStringList>("read");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("Read 1 Byte") << "btnI2CReadBytes" << "I2C0 START 0xA0" << QStringList{"I2C0 REQ 0xA0 1"}
+                                 << QStringList{"0xA0: 10 20 30"} << QStringList{kWrite, "0x50|R|1| 0x00"};
+    QTest::newRow("Read Register") << "btnI2CReadRegister" << "I2C0 WRITE BUF0 3"
+                                   << QStringList{"I2C0 START 0xA0", "I2C0 WRITE 0x00", "I2C0 END R ",
+                                                  "I2C0 REQ 0xA0 1"}
+                                   << QStringList{"0xA0: 10 20 30", "0xA0: 00"}
+                                   << QStringList{kWrite, "0x50|W|1| 0x00", "0x50|R|1| 0x00"};
+  }
+  void busTransactionIsWholeOnTheBus() {
+    QFETCH(QString, button);
+    QFETCH(QString, during);
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.i2cTargetFound());
+    rig.answerAfter(150);
+    const qsizetype before = rig.emulator.commands().size();
+    rig.writeI2C("0x10 0x20 0x30");
+    PATIENT_VERIFY(rig.emulator.commands().mid(before).contains(during));
+    rig.click(w.layoutHost().control<QPushButton>(button));
+    QVERIFY(rig.quiet());
+    QFETCH(QStringList, read);
+    QCOMPARE(rig.emulator.commands().mid(before), kWriteSteps + read);
+    QTEST(rig.emulator.i2cWrites(), "writes");
+    QTEST(rig.i2cLogRows(), "rows");
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // The write's next step comes while the window's commands take every
+  // ordinary place of the queue: the adapter's answer to the write's START
+  // trickles in over a second while Read 1 Byte is pressed 64 times. The
+  // step still goes out, in the place kept for it, and nothing is told:
+  // the write is whole on the bus, and every read follows it.
+  void sequenceStepFindsItsKeptPlace() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.i2cTargetFound());
+    AdapterEmulator::Rule trickle;
+    trickle.pieces = 5;
+    trickle.pieceGapMs = 250;
+    rig.emulator.setRule("I2C0 START", trickle);
+    const qsizetype before = rig.emulator.commands().size();
+    rig.writeI2C("0x10 0x20 0x30");
+    PATIENT_VERIFY(rig.emulator.commands().mid(before).contains("I2C0 START 0xA0"));
+    for (int i = 0; i < serialQueue::maxSize; ++i) rig.click(w.btnI2CReadBytes());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(rig.emulator.commands().mid(before),
+             kWriteSteps + QStringList(serialQueue::maxSize, QStringLiteral("I2C0 REQ 0xA0 1")));
+    QCOMPARE(rig.emulator.i2cWrites(), QStringList{"0xA0: 10 20 30"});
+    QCOMPARE(rig.i2cLogRows(),
+             QStringList{kWrite} + QStringList(serialQueue::maxSize, QStringLiteral("0x50|R|1| 0x00")));
   }
 };
 

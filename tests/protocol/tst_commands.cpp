@@ -687,6 +687,26 @@ class TestCommands : public QObject {
     }
   }
 
+  // While the bridge runs, the window's own commands wait for its stop.
+  // With every ordinary place taken by them, the text for the bridge and
+  // the LED levels still reach the target; another held command is
+  // refused, and the box says what makes room, since waiting does not.
+  void heldCommandsCrowdOutNothingTheBridgePassesOn() {
+    Rig rig;
+    rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
+    PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
+    for (int i = 0; i < serialQueue::maxSize; ++i)
+      QVERIFY(rig.adapter->sendSerial(QString("UART0 BAUD %1").arg(9600 + i), st::setUARTBaudRate));
+    QVERIFY(rig.adapter->sendSerial("hello", st::uartSendRaw));
+    rig.adapter->setLEDRGB(1, 2, 3);
+    PATIENT_COMPARE(rig.emulator.bridgeReceived(), QByteArray("hello+LED 1 2 3\n"));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QVERIFY(!rig.adapter->sendSerial("+MODE 0 ?", st::getOperationMode));
+    QCOMPARE(rig.boxes.shown, QStringList{"Too many commands are waiting for the adapter: the command \"+MODE 0 ?\" "
+                                          "was not sent. They go out once the UART bridge has stopped."});
+    QCOMPARE(rig.window.queue.size(), serialQueue::maxSize);
+  }
+
   // The same actions when the port will not open: the first command finds
   // it so and the user is told once; the rest of the action is not tried.
   // (A sequence queues its commands itself; the sender finds the port

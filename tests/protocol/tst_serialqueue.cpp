@@ -1,3 +1,5 @@
+#include <QRegularExpression>
+
 #include "testmain.h"
 
 #include "protocol/SerialQueue.h"
@@ -34,6 +36,24 @@ QStringList texts(serialQueue& q) {
   return out;
 }
 
+// The adapter bridging: it answers the bridge's stop, passes the user's text
+// and the LED levels on to the target, and everything else is held until
+// the bridge has stopped.
+CommandPassage bridging(const serialCommand& c) {
+  if (c.cmdEnum == st::uartStop) return CommandPassage::answered;
+  if (c.cmdEnum == st::uartSendRaw || c.cmdEnum == st::setLED) return CommandPassage::passedOn;
+  return CommandPassage::held;
+}
+
+QString refusalName(serialQueue::Refusal refusal) {
+  switch (refusal) {
+    case serialQueue::Refusal::none: return "";
+    case serialQueue::Refusal::full: return "full";
+    case serialQueue::Refusal::heldByBridge: return "held by the bridge";
+  }
+  return "?";
+}
+
 }  // namespace
 
 class TestSerialQueue : public QObject {
@@ -63,83 +83,160 @@ class TestSerialQueue : public QObject {
   // Room: the window's ordinary commands find at most maxSize places, what
   // must always get through its kept places besides, which nothing else
   // takes; the commands of one action go in together or not at all, and a
-  // setting that replaces one waiting needs no room of its own.
+  // setting that replaces one waiting needs no room of its own. While the
+  // bridge runs, what it passes on finds room beside what it holds; a
+  // refusal says whether waiting makes room or only the bridge's stop.
   void room_data() {
     QTest::addColumn<int>("ordinary");
     QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<bool>("bridge");
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<bool>("queued");
     QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("refusal");
     const QStringList stop{"+++UART0 #70 kept"};
     const QStringList fourKept{"UART0 BEGIN #69 kept", "+++UART0 #70 kept", "+RESET #16 kept", "+CMDVER #2 seq kept"};
     QStringList transfer;
     for (int i = 0; i < 16; ++i) transfer << QString("BUF0 WRITE %1 #45").arg(i);
-    QTest::newRow("a full queue: the stop is queued") << 64 << QStringList{} << stop << true << 65;
-    QTest::newRow("a full queue: an ordinary one refused") << 64 << QStringList{} << QStringList{"+MODE 0 ? #3"}
-                                                           << false << 64;
+    const QStringList none;
+    const QStringList query{"+MODE 0 ? #3"};
+    QTest::newRow("a full queue: the stop is queued") << 64 << none << false << stop << true << 65 << "";
+    QTest::newRow("a full queue: an ordinary one refused") << 64 << none << false << query << false << 64 << "full";
     QTest::newRow("a full queue whose head awaits its reply: an ordinary one refused")
-        << 63 << QStringList{"+MODE 0 ? #3 sent"} << QStringList{"+MODE 0 ? #3"} << false << 64;
-    QTest::newRow("kept places taken: an ordinary one queued") << 0 << fourKept << QStringList{"+MODE 0 ? #3"}
-                                                               << true << 5;
-    QTest::newRow("kept places taken: a kept one refused") << 64 << fourKept << stop << false << 68;
-    QTest::newRow("an action with room for all of it") << 48 << QStringList{} << transfer << true << 64;
-    QTest::newRow("an action without room for all of it") << 49 << QStringList{} << transfer << false << 49;
+        << 63 << QStringList{"+MODE 0 ? #3 sent"} << false << query << false << 64 << "full";
+    QTest::newRow("kept places taken: an ordinary one queued") << 0 << fourKept << false << query << true << 5 << "";
+    QTest::newRow("kept places taken: a kept one refused") << 64 << fourKept << false << stop << false << 68
+                                                           << "full";
+    QTest::newRow("an action with room for all of it") << 48 << none << false << transfer << true << 64 << "";
+    QTest::newRow("an action without room for all of it") << 49 << none << false << transfer << false << 49
+                                                          << "full";
     QTest::newRow("a full queue: a setting replacing one waiting")
-        << 63 << QStringList{"IO1 VALUE 5 #18"} << QStringList{"IO1 VALUE 6 #18"} << true << 64;
+        << 63 << QStringList{"IO1 VALUE 5 #18"} << false << QStringList{"IO1 VALUE 6 #18"} << true << 64 << "";
     QTest::newRow("a full queue but one: an action setting the same twice")
-        << 63 << QStringList{} << QStringList{"IO1 VALUE 5 #18", "IO1 VALUE 6 #18"} << true << 64;
+        << 63 << none << false << QStringList{"IO1 VALUE 5 #18", "IO1 VALUE 6 #18"} << true << 64 << "";
+    QTest::newRow("bridging, every place held: the bridge's text queued")
+        << 64 << none << true << QStringList{"hello #71"} << true << 65 << "";
+    QTest::newRow("bridging, every place held: an LED level queued")
+        << 64 << none << true << QStringList{"+LED 1 2 3 #5"} << true << 65 << "";
+    QTest::newRow("bridging, every place held: one held refused until the bridge stops")
+        << 64 << none << true << query << false << 64 << "held by the bridge";
+    QTest::newRow("bridging, every place held but one taken by text: one held refused for a moment")
+        << 63 << QStringList{"hello #71"} << true << query << false << 64 << "full";
+    QStringList text;
+    for (int i = 0; i < 64; ++i) text << QString("text %1 #71").arg(i);
+    QTest::newRow("bridging, every place taken by text not yet written: more text refused for a moment")
+        << 0 << text << true << QStringList{"again #71"} << false << 64 << "full";
   }
   void room() {
     QFETCH(int, ordinary);
     QFETCH(QStringList, kept);
+    QFETCH(bool, bridge);
     QFETCH(QStringList, added);
     serialQueue q;
     fill(q, kept, ordinary);
     QList<SerialCommandPtr> commands;
     for (const QString& entry : added) commands << command(entry);
-    QTEST(q.add(commands), "queued");
+    serialQueue::Refusal refusal = serialQueue::Refusal::none;
+    QTEST(q.add(commands, bridge ? bridging : serialQueue::plainPassage, &refusal), "queued");
     QTEST(q.size(), "size");
+    QTEST(refusalName(refusal), "refusal");
   }
 
-  // A setting that waits unsent is taken out by a newer one of the same
-  // setting, which goes to the tail; everything else keeps its place. A
-  // sequence's settings, waiting or newer, replace and are replaced by none.
-  void mootSettings_data() {
+  // Commands go out in the order made. A setting waiting unsent is taken
+  // out by a newer one of the same setting only where that changes nothing
+  // the adapter would see or the newer would be refused: the bridge holds
+  // the waiting one, or the queue is full; then the oldest such setting
+  // gives up its place to whatever comes, the newer going to the tail. A
+  // query the bridge holds, asked again alone, is moot. A sequence's
+  // settings, waiting or newer, replace and are replaced by none. Each row:
+  // the waiting commands, how many ordinary queries wait besides (before
+  // them), whether the adapter is bridging, what is added, whether it was
+  // queued, the queue without those queries and the debug line written.
+  void replacedOnlyWhenFullOrHeld_data() {
     QTest::addColumn<QStringList>("waiting");
+    QTest::addColumn<int>("filler");
+    QTest::addColumn<bool>("bridge");
     QTest::addColumn<QString>("added");
+    QTest::addColumn<bool>("queued");
     QTest::addColumn<QStringList>("queue");
-    QTest::newRow("the newer value after a mode made since")
-        << QStringList{"IO1 VALUE 517 #18", "IO1 MODE DOUT #7"} << "IO1 VALUE HIGH #18"
-        << QStringList{"IO1 MODE DOUT", "IO1 VALUE HIGH"};
-    QTest::newRow("a mode") << QStringList{"IO3 MODE PWM #9", "IO3 PWMFREQ 1000 #30"} << "IO3 MODE DIN #9"
-                            << QStringList{"IO3 PWMFREQ 1000", "IO3 MODE DIN"};
-    QTest::newRow("a PWM frequency") << QStringList{"IO0 PWMFREQ 10 #27"} << "IO0 PWMFREQ 20 #27"
-                                     << QStringList{"IO0 PWMFREQ 20"};
-    QTest::newRow("the LED colour") << QStringList{"+LED 1 2 3 #5", "+MODE 0 ? #3"} << "+LED 4 5 6 #5"
-                                    << QStringList{"+MODE 0 ?", "+LED 4 5 6"};
-    QTest::newRow("another pin's value") << QStringList{"IO1 VALUE 5 #18"} << "IO2 VALUE 5 #19"
-                                         << QStringList{"IO1 VALUE 5", "IO2 VALUE 5"};
-    QTest::newRow("one already sent") << QStringList{"IO1 VALUE 5 #18 sent"} << "IO1 VALUE 6 #18"
-                                      << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"};
-    QTest::newRow("one of a sequence") << QStringList{"IO1 VALUE 5 #18 seq"} << "IO1 VALUE 6 #18"
-                                       << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"};
-    QTest::newRow("a newer one of a sequence") << QStringList{"IO1 VALUE 5 #18"} << "IO1 VALUE 6 #18 seq"
-                                               << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"};
-    QTest::newRow("a query") << QStringList{"IO1 VALUE ? #23"} << "IO1 VALUE ? #23"
-                             << QStringList{"IO1 VALUE ?", "IO1 VALUE ?"};
+    QTest::addColumn<QString>("logged");
+    const QStringList pulse{"IO2 VALUE HIGH #19", "IO3 VALUE HIGH #20"};
+    QTest::newRow("room: a pin's pulse goes whole, in order")
+        << pulse << 0 << false << "IO2 VALUE LOW #19" << true
+        << QStringList{"IO2 VALUE HIGH", "IO3 VALUE HIGH", "IO2 VALUE LOW"} << "";
+    QTest::newRow("room: a value after a mode made since")
+        << QStringList{"IO1 VALUE 517 #18", "IO1 MODE DOUT #7"} << 0 << false << "IO1 VALUE HIGH #18" << true
+        << QStringList{"IO1 VALUE 517", "IO1 MODE DOUT", "IO1 VALUE HIGH"} << "";
+    QTest::newRow("room: a query asked again") << QStringList{"IO1 VALUE ? #23"} << 0 << false << "IO1 VALUE ? #23"
+                                               << true << QStringList{"IO1 VALUE ?", "IO1 VALUE ?"} << "";
+    QTest::newRow("full: a value, the newer at the tail")
+        << QStringList{"IO1 VALUE 517 #18", "IO1 MODE DOUT #7"} << 62 << false << "IO1 VALUE HIGH #18" << true
+        << QStringList{"IO1 MODE DOUT", "IO1 VALUE HIGH"} << "IO1 VALUE 517 replaced by IO1 VALUE HIGH";
+    QTest::newRow("full: a mode") << QStringList{"IO3 MODE PWM #9", "IO3 PWMFREQ 1000 #30"} << 62 << false
+                                  << "IO3 MODE DIN #9" << true << QStringList{"IO3 PWMFREQ 1000", "IO3 MODE DIN"}
+                                  << "IO3 MODE PWM replaced by IO3 MODE DIN";
+    QTest::newRow("full: a PWM frequency") << QStringList{"IO0 PWMFREQ 10 #27"} << 63 << false
+                                           << "IO0 PWMFREQ 20 #27" << true << QStringList{"IO0 PWMFREQ 20"}
+                                           << "IO0 PWMFREQ 10 replaced by IO0 PWMFREQ 20";
+    QTest::newRow("full: the LED colour") << QStringList{"+LED 1 2 3 #5", "+MODE 0 ? #3"} << 62 << false
+                                          << "+LED 4 5 6 #5" << true << QStringList{"+MODE 0 ?", "+LED 4 5 6"}
+                                          << "+LED 1 2 3 replaced by +LED 4 5 6";
+    const QStringList twoValues{"IO1 VALUE 5 #18", "IO2 VALUE HIGH #19", "IO1 VALUE 6 #18"};
+    QTest::newRow("full: a value made moot by one waiting makes room for another pin")
+        << twoValues << 61 << false << "IO3 VALUE HIGH #20" << true
+        << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6", "IO3 VALUE HIGH"} << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("full: the oldest moot one gives its place, a pulse kept")
+        << twoValues << 61 << false << "IO2 VALUE LOW #19" << true
+        << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6", "IO2 VALUE LOW"} << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("full: another pin's value refused") << QStringList{"IO1 VALUE 5 #18"} << 63 << false
+                                                       << "IO2 VALUE 5 #19" << false << QStringList{"IO1 VALUE 5"}
+                                                       << "";
+    QTest::newRow("full: one already sent") << QStringList{"IO1 VALUE 5 #18 sent"} << 63 << false
+                                            << "IO1 VALUE 6 #18" << false << QStringList{"IO1 VALUE 5"} << "";
+    QTest::newRow("full: one of a sequence") << QStringList{"IO1 VALUE 5 #18 seq"} << 63 << false
+                                             << "IO1 VALUE 6 #18" << false << QStringList{"IO1 VALUE 5"} << "";
+    QTest::newRow("full: a newer one of a sequence") << QStringList{"IO1 VALUE 5 #18"} << 63 << false
+                                                     << "IO1 VALUE 6 #18 seq" << false << QStringList{"IO1 VALUE 5"}
+                                                     << "";
+    QTest::newRow("full: a query") << QStringList{"IO1 VALUE ? #23"} << 63 << false << "IO1 VALUE ? #23" << false
+                                   << QStringList{"IO1 VALUE ?"} << "";
+    QTest::newRow("bridging: a held value") << QStringList{"IO1 VALUE 5 #18", "IO2 VALUE HIGH #19"} << 0 << true
+                                            << "IO1 VALUE 6 #18" << true
+                                            << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6"}
+                                            << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("bridging: a value already sent") << QStringList{"IO1 VALUE 5 #18 sent"} << 0 << true
+                                                    << "IO1 VALUE 6 #18" << true
+                                                    << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"} << "";
+    QTest::newRow("bridging: a held query asked again")
+        << QStringList{"IO1 VALUE ? #23", "IO2 VALUE ? #24"} << 0 << true << "IO1 VALUE ? #23" << true
+        << QStringList{"IO1 VALUE ?", "IO2 VALUE ?"} << "IO1 VALUE ? already waits";
+    QTest::newRow("bridging: another query") << QStringList{"IO1 VALUE ? #23"} << 0 << true << "IO1 MODE ? #12"
+                                             << true << QStringList{"IO1 VALUE ?", "IO1 MODE ?"} << "";
+    QTest::newRow("bridging: a query asked again once the first was sent")
+        << QStringList{"IO1 VALUE ? #23 sent"} << 0 << true << "IO1 VALUE ? #23" << true
+        << QStringList{"IO1 VALUE ?", "IO1 VALUE ?"} << "";
+    QTest::newRow("bridging: a setting that replaces none, made again")
+        << QStringList{"UART0 BAUD 19200 #61"} << 0 << true << "UART0 BAUD 19200 #61" << true
+        << QStringList{"UART0 BAUD 19200", "UART0 BAUD 19200"} << "";
   }
-  void mootSettings() {
+  void replacedOnlyWhenFullOrHeld() {
     QFETCH(QStringList, waiting);
+    QFETCH(int, filler);
+    QFETCH(bool, bridge);
     QFETCH(QString, added);
+    QFETCH(QString, logged);
     testsupport::LogCapture log;
     serialQueue q;
-    fill(q, waiting);
-    QVERIFY(q.add(command(added)));
-    const QStringList queue = texts(q);
+    fill(q, waiting, filler);
+    QTEST(q.add(command(added), bridge ? bridging : serialQueue::plainPassage), "queued");
+    static const QRegularExpression fillerText("^IO0 VALUE \\? \\d+$");
+    QStringList queue = texts(q);
+    queue.removeIf([](const QString& t) { return fillerText.match(t).hasMatch(); });
     QTEST(queue, "queue");
-    const QString replaced = waiting.first().split(" #").first();
-    QCOMPARE(log.contains("[TAVRI] serialQueue.add: " + replaced + " replaced by " + added.split(" #").first()),
-             !queue.contains(replaced));
+    if (logged.isEmpty())
+      QVERIFY(log.entries().filter("replaced by").isEmpty() && log.entries().filter("already waits").isEmpty());
+    else
+      QVERIFY(log.contains("[TAVRI] serialQueue.add: " + logged));
   }
 
   // The settings a newer one of the same makes moot: the LED colour, and
@@ -266,6 +363,58 @@ class TestSerialQueue : public QObject {
     QVERIFY(q.giveUp(current));
     QCOMPARE(q.size(), 0);
     QVERIFY(!q.waitForResponse());
+  }
+
+  // A sequence's bus transaction, once the command that opens it is taken,
+  // keeps every command not of a sequence back, the bridge's stop too,
+  // until it ends: told by endTransaction, by a step of it withdrawn (it
+  // cannot go on), or by emptying the queue. What was queued before the
+  // opening command goes first, in order; what waited goes after, in order.
+  void transactionHoldsTheBusUntilItsEnd_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("ended") << "endTransaction";
+    QTest::newRow("its step withdrawn") << "withdraw";
+    QTest::newRow("its step withdrawn with others") << "withdrawIf";
+    QTest::newRow("queue emptied") << "removeAll";
+  }
+  void transactionHoldsTheBusUntilItsEnd() {
+    QFETCH(QString, end);
+    serialQueue q;
+    const auto answer = [&] { QVERIFY(q.completeHead([](const serialCommand&) { return true; })); };
+    const auto before = command("I2C0 REQ 0xA0 1 #39");
+    const auto start = command("I2C0 START 0xA0 #40 seq");
+    start->opensTransaction = true;
+    QVERIFY(q.add(before) && q.add(start));
+    QCOMPARE(q.takeForSending(), before);
+    answer();
+    QCOMPARE(q.takeForSending(), start);
+    const auto read = command("I2C0 REQ 0xA0 2 #39");
+    const auto stop = command("+++UART0 #70 kept");
+    QVERIFY(q.add(read) && q.add(stop));
+    answer();
+    QVERIFY(!q.takeForSending());
+    const auto write = command("I2C0 WRITE BUF0 3 #41 seq kept");
+    QVERIFY(q.add(write));
+    QCOMPARE(q.takeForSending(), write);
+    answer();
+    const auto last = command("I2C0 END #42 seq kept");
+    QVERIFY(q.add(last));
+    if (end == "endTransaction") {
+      QCOMPARE(q.takeForSending(), last);
+      answer();
+      QVERIFY(!q.takeForSending());
+      q.endTransaction();
+    } else if (end == "withdraw") {
+      QVERIFY(q.withdraw(last));
+    } else if (end == "withdrawIf") {
+      QCOMPARE(q.withdrawIf([](const serialCommand& c) { return c.sequence; }), QList<SerialCommandPtr>{last});
+    } else {
+      q.removeAll();
+      QVERIFY(q.add(read) && q.add(stop));
+    }
+    QCOMPARE(q.takeForSending(), read);
+    answer();
+    QCOMPARE(q.takeForSending(), stop);
   }
 
   void unsentHeadIsNotCompleted() {

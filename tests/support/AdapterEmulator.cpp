@@ -516,6 +516,10 @@ QString AdapterEmulator::normalReply(const QString& line) {
     return QStringLiteral("-I2C0 SCAN %1 %2").arg(addr, i2cDevices_.contains(addr, Qt::CaseInsensitive) ? "OK" : "NG");
   }
   if (up.startsWith("I2C0 REQ ")) {
+    // A read takes the bus: a write transaction left open is cut, its bytes
+    // never reaching the target.
+    i2cTarget_.clear();
+    i2cPending_.clear();
     QStringList bytes;
     for (int i = 0; i < w.value(3).toInt(); ++i) bytes << QStringLiteral("0x%1").arg(i, 2, 16, QLatin1Char('0'));
     return "-I2C0 RXD " + bytes.join(' ');
@@ -533,6 +537,8 @@ QString AdapterEmulator::normalReply(const QString& line) {
     i2cPending_.clear();
     return OK;
   }
+  // Bytes are written only within a transaction that a START opened.
+  if (up.startsWith("I2C0 WRITE ") && i2cTarget_.isEmpty()) return NG;
   if (up.startsWith("I2C0 WRITE BUF0 ")) {
     const int n = w.value(3).toInt();
     if (n < 0 || n > buffer_.size()) return NG;

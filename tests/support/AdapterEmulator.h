@@ -79,7 +79,10 @@ class AdapterEmulator {
   // next "+++UART0".
   void startBridging();
   // What the I2C targets were sent, one entry per transaction or
-  // write-then-read: "0xA0: 01 02" (address as started, bytes in hex).
+  // write-then-read: "0xA0: 01 02" (address as started, bytes in hex). A
+  // START within an open transaction (a repeated start) or a read ("I2C0
+  // REQ") cuts it, its bytes reaching no target; a write outside a
+  // transaction is answered "-NG".
   QStringList i2cWrites() const;
 
   // Command lines received, in order (bridge bytes are not in it).
