@@ -49,6 +49,9 @@ void gather(QNetworkReply* reply, int timeoutSeconds, std::function<void(const U
   auto state = std::make_shared<State>();
   auto* deadline = new QTimer(reply);
   deadline->setSingleShot(true);
+  // A coarse timer may fire up to 5% late: a second and a half past a
+  // 30 s bound the user is told of.
+  deadline->setTimerType(Qt::PreciseTimer);
   QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
     state->timedOut = true;
     reply->abort();

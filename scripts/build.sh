@@ -2,15 +2,18 @@
 # Configures and builds into build/ (or $LUMAREX_BUILD_DIR). Arguments are
 # passed to the configure step (e.g. -DLUMAREX_SANITIZE=thread);
 # $LUMAREX_TARGETS, when set, names the only targets to build;
-# $CMAKE_BUILD_PARALLEL_LEVEL, when set, the number of jobs (else every core);
-# $LUMAREX_WERROR=ON makes every compiler warning an error.
+# $CMAKE_BUILD_PARALLEL_LEVEL, when set, the number of jobs, and of the moc
+# processes AUTOMOC runs for a target (else every core). Every build treats
+# compiler warnings as errors, as CI does (cmake/Warnings.cmake).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMAREX_BUILD_DIR:-$root/build}"
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUMAREX_WERROR="${LUMAREX_WERROR:-OFF}" "$@"
+# Said on every run, so that a folder configured otherwise before comes back
+# to the one set of flags, and AUTOMOC to the level asked for this time.
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAREX_WERROR=ON \
+  -DCMAKE_AUTOGEN_PARALLEL="${CMAKE_BUILD_PARALLEL_LEVEL:-AUTO}" "$@"
 # AUTOMOC in an existing build tree can miss a header that appeared since the
 # last build; when the set of headers changes, make it look at all of them.
 headers=$(cd "$root" && find . -path './build*' -prune -o -name '*.h' -print | sort | sha1sum)

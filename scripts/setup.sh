@@ -9,8 +9,8 @@
 #           sanitizer and fuzz builds, a virtual X server, xprop and a
 #           window manager, openssl, mkfs.vfat (scripts/test.sh,
 #           scripts/check.sh), xdotool and ImageMagick (scripts/screenshot.sh)
-# Without root it installs through sudo; where there is no sudo it names the
-# packages to install as root.
+# Without root it installs through sudo; where there is no sudo, or sudo
+# would ask for a password, it prints the commands to run as root.
 set -euo pipefail
 
 mode="${1:---run}"
@@ -48,11 +48,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}")
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
+    # A sudo that would ask for a password (or refuse this user) would stop
+    # here at its prompt, with nothing said of what it was to run.
+    why=""
     if ! command -v sudo > /dev/null; then
+      why="there is no sudo here"
+    elif ! sudo -n true 2> /dev/null; then
+      why="sudo here asks for a password or refuses this user"
+    fi
+    if [ -n "$why" ]; then
       echo "$0: these Debian packages are missing: ${missing[*]}" >&2
-      echo "Installing them needs root, and there is no sudo here. As root, run" >&2
+      echo "Installing them needs root, and $why. As root, run" >&2
       echo "  ${update[*]} && ${install[*]}" >&2
-      echo "(or install sudo and give this user the right to use it), then run this again." >&2
+      echo "(or give this user sudo without a password), then run this again." >&2
       exit 1
     fi
     sudo_cmd=(sudo)

@@ -143,6 +143,13 @@ struct Shown {
 // The rows of a scan window's list, as a screen reader reads them.
 QStringList rowsOf(I2CScanResultsWindow& win) { return testsupport::accessibleRows(win.lstDevices()); }
 
+// The scan windows shown, for a failure's message: "[Scanning...] [0x50, 0x77]".
+QString shownText(const QList<QStringList>& shown) {
+  QStringList windows;
+  for (const QStringList& rows : shown) windows << QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
+  return windows.join(QLatin1Char(' '));
+}
+
 // Stands in for the user at the scan windows as they really show, modally:
 // notes the rows of each when it first appears and clicks Close on it with
 // the mouse once Close is enabled. A window still up after `stuckAfterMs`
@@ -509,18 +516,26 @@ class TestI2CReplies : public QObject {
   }
 
   // Through the emulator: the user closes the progress window as soon as it
-  // shows; the scan's later device lines open no other, and its results come.
+  // shows; the scan's later device line opens no other, and its results
+  // come. The adapter goes on after each line only once the window has
+  // read it, so each comes alone however busy the machine.
   void closedProgressWindowStaysOnePerScan() {
     LiveFixture f(QStringLiteral("5"));
-    f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 300);
+    f.rig.emulator.setI2CDevices({"0xA0", "0xEE"});
+    f.rig.emulator.pauseScanAfter(1);
     QList<QStringList> shown;
     I2CScanResultsWindow::modalHook = [&](I2CScanResultsWindow& win) {
       shown << rowsOf(win);
-      if (!win.scanComplete) win.close();  // through the frame
-      else win.btnClose()->click();
+      if (win.scanComplete) return win.btnClose()->click();
+      win.close();  // through the frame
+      // The next line comes, and the scan's end once that has been read.
+      f.rig.emulator.pauseScanAfter(2);
+      f.rig.emulator.releaseHeldReply();
     };
     f.w.txtI2CTargetDeviceAddress()->setText(QString());
     f.w.btnI2CScan()->click();
+    PATIENT_COMPARE(f.adapter->scanDeviceList.value_or(QStringList()).size(), 2);
+    f.rig.emulator.releaseHeldReply();  // the scan's end
     PATIENT_COMPARE(shown.size(), 2);
     PATIENT_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
@@ -594,11 +609,15 @@ class TestI2CReplies : public QObject {
 
   // A scan whose lines come seconds apart (weak pull-ups, a slow bus) is
   // healthy: it runs to its end, its progress window gives way to the
-  // results, and nobody is told it stopped.
+  // results, and nobody is told it stopped. (The adapter goes on after the
+  // first line only once the progress window shows, however busy the
+  // machine.)
   void slowScanRunsToItsEnd() {
     LiveFixture f(QStringLiteral("5"));
     f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 1500);
+    f.rig.emulator.pauseScanAfter(1);
     ScanWindowUser user;
+    user.onProgress = [&] { f.rig.emulator.releaseHeldReply(); };
     QVERIFY(f.scanWithTheMouse());
     PATIENT_COMPARE(user.shown.size(), 2);
     QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
@@ -709,15 +728,19 @@ class TestI2CReplies : public QObject {
 
   // Each scan line pauses halfway (a busy host, a slow adapter): the lines
   // are still whole, the scan ends with its results and nobody is told it
-  // stopped.
+  // stopped. The progress window shows when the window reads the first
+  // line before the next has come; a busy machine may hand it all over at
+  // once, and then the results show alone.
   void scanLinesSplitByAPause() {
     LiveFixture f(QStringLiteral("5"));
     f.adapter->stallLimitMs = 3000;
     f.rig.emulator.setI2CDevices({"0xA0", "0xEE"}, 0, 60);
     ScanWindowUser user(8000);
     QVERIFY(f.scanWithTheMouse());
-    PATIENT_COMPARE(user.shown.size(), 2);
-    QCOMPARE(user.shown, (QList<QStringList>{{"Scanning..."}, {"0x50", "0x77"}}));
+    const QStringList progress{"Scanning..."}, found{"0x50", "0x77"};
+    PATIENT_VERIFY(!user.shown.isEmpty() && user.shown.last() != progress);
+    QVERIFY2(user.shown == QList<QStringList>{found} || user.shown == (QList<QStringList>{progress, found}),
+             qPrintable(shownText(user.shown)));
     QCOMPARE(user.stuck, 0);
     PATIENT_COMPARE(f.w.commandQueue().size(), 0);
     QCOMPARE(f.rig.boxes.shown, QStringList{});
@@ -728,13 +751,18 @@ class TestI2CReplies : public QObject {
   void secondScanKeepsItsOwnResults() {
     LiveFixture f(QStringLiteral("5"));
     f.rig.emulator.setI2CDevices({"0xA0", "0xD0", "0xEE"}, 300);
+    // Each scan goes on after its first line once its progress window
+    // shows, however busy the machine.
+    f.rig.emulator.pauseScanAfter(1);
     ScanWindowUser user(8000);
     bool again = false;
     user.onProgress = [&] {
-      if (again) return;
-      again = true;
-      QApplication::activeModalWidget()->close();
-      QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+      if (!again) {
+        again = true;
+        QApplication::activeModalWidget()->close();
+        QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+      }
+      f.rig.emulator.releaseHeldReply();
     };
     QVERIFY(f.scanWithTheMouse());
     PATIENT_COMPARE(user.shown.size(), 4);

@@ -382,11 +382,20 @@ class TestCommands : public QObject {
 
   void scanDeliveredInPieces() {
     Rig rig;
-    rig.emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"}, 250);
+    rig.emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"});
+    // The adapter goes on after each of its first two lines only once the
+    // window has read it: three deliveries, however busy the machine.
+    rig.emulator.pauseScanAfter(1);
     rig.adapter->scanI2C(QString());
+    const QString scanning("updateI2CPanel(SCANNING,0)");
+    PATIENT_COMPARE(rig.window.calls.count(scanning), 1);
+    rig.emulator.pauseScanAfter(2);
+    rig.emulator.releaseHeldReply();
+    PATIENT_COMPARE(rig.window.calls.count(scanning), 2);
+    rig.emulator.releaseHeldReply();
     QVERIFY(rig.settle());
     QCOMPARE(rig.window.calls.last(), QString("updateI2CPanel(SCANCOMPLETE,1)"));
-    QVERIFY(rig.window.calls.count("updateI2CPanel(SCANNING,0)") >= 2);
+    QCOMPARE(rig.window.calls.count(scanning), 2);
     QCOMPARE(*rig.adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
     // A garbled line adds nothing; the scan still ends.
     AdapterEmulator::Rule rule;

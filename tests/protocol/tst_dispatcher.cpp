@@ -344,15 +344,19 @@ class TestDispatcher : public QObject {
   void wholeBusScanOverSeveralDeliveries() {
     AdapterEmulator emulator;
     emulator.setI2CDevices({"0xA0", "0xD0", "0xE2"}, 250);
+    // The rest only once the first line has been read: it comes alone,
+    // however busy the machine.
+    emulator.pauseScanAfter(1);
     FixedSerialPortList ports({emulator.portPath()});
     FakeAdapterWindow window;
     const auto adapter = tavriHostAdapter::create(emulator.portPath(), "S", 0xED34, false);
     QVERIFY(window.connectAdapter(adapter));
     adapter->scanI2C(QString());
     adapter->getI2CPullUps();
+    PATIENT_VERIFY(window.calls.contains("updateI2CPanel(SCANNING,0)"));
+    emulator.releaseHeldReply();
     PATIENT_VERIFY(window.calls.contains("updateI2CPanel(PULL,1)"));
     QCOMPARE(*adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
-    QVERIFY(window.calls.contains("updateI2CPanel(SCANNING,0)"));
     QCOMPARE(window.calls.mid(window.calls.size() - 2),
              (QStringList{"updateI2CPanel(SCANCOMPLETE,1)", "updateI2CPanel(PULL,1)"}));
     QCOMPARE(adapter->writeTimeoutsGivenUp(), 0);

@@ -266,7 +266,6 @@ void AdapterEmulator::stopScanAfter(int lines) {
 void AdapterEmulator::pauseScanAfter(int lines) {
   std::lock_guard<std::mutex> lock(mutex_);
   scanPauseAfter_ = lines;
-  holding_ = false;
   released_ = false;
 }
 
@@ -417,7 +416,6 @@ void AdapterEmulator::handleLine(const QString& line) {
     int split;
     bool pulled;
     int stopAfter;
-    int pauseAfter;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       devices = i2cDevices_;
@@ -425,16 +423,17 @@ void AdapterEmulator::handleLine(const QString& line) {
       split = scanSplitMs_;
       pulled = pullUps_;
       stopAfter = scanStopAfter_;
-      pauseAfter = scanPauseAfter_;
     }
     if (!pulled) return answer(QStringLiteral("-NG"), rule);
     if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+    // Where to wait is looked up as each line is due, so that a test may set
+    // the next wait while the scan waits at one; each wait uses up a release.
     const auto pause = [&](int linesWritten) {
-      if (linesWritten != pauseAfter) return;
-      std::unique_lock<std::mutex> lock(mutex_);
-      holding_ = true;
-      holdChanged_.wait(lock, [&] { return released_ || quit_; });
-      holding_ = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (linesWritten != scanPauseAfter_) return;
+      }
+      waitForRelease();
     };
     const auto writeLine = [&](const QByteArray& line) {
       if (split <= 0) return writeAll(line);

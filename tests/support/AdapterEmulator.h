@@ -146,7 +146,9 @@ class AdapterEmulator {
   void stopScanAfter(int lines);
   // A whole-bus scan answers its first `lines` device lines, then waits for
   // releaseHeldReply() before the rest (-1: no wait). Commands that come
-  // meanwhile are answered after the scan, as the adapter would.
+  // meanwhile are answered after the scan, as the adapter would. Each scan
+  // waits so, the next one for a release of its own; set again while a scan
+  // waits, it says where that scan waits next.
   void pauseScanAfter(int lines);
 
  private:
