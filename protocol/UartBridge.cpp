@@ -326,8 +326,7 @@ std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, qu
   return {at, bytes.size()};
 }
 
-std::chrono::milliseconds UartBridge::stopAnswerWaitLeft(bool textUnread) const {
-  if (!textUnread) return std::chrono::milliseconds(0);
+std::chrono::milliseconds UartBridge::stopAnswerWaitLeft() const {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(stopQueuedAt_ + stopAnswerLimit - now());
   return std::max(left, std::chrono::milliseconds(0));
 }

@@ -98,9 +98,9 @@ class UartBridge {
   };
 
   // The answer to a stop is given up this long after the stop was queued,
-  // whatever the target sends meanwhile: the write time-out (0.5 s), and
-  // once, when text that may hold the answer has come but not been read,
-  // the wait for unread text (1 s).
+  // whether or not text comes meanwhile: an adapter busy with its target
+  // may take that long, and a stop given up early shows the bridge running
+  // while the adapter is about to leave it.
   static constexpr std::chrono::milliseconds stopAnswerLimit{1500};
   // The answer to a stop given up is still taken this long after it was
   // given up: later, a target's "-OK" before a pause would close a bridge
@@ -173,9 +173,8 @@ class UartBridge {
   // delivery's place in everything the port received.
   std::pair<qsizetype, qsizetype> answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const;
   // How much longer the stop's answer is waited for when its time-out
-  // falls due, `textUnread` telling whether text has come since that was
-  // not read yet; zero: give it up.
-  std::chrono::milliseconds stopAnswerWaitLeft(bool textUnread) const;
+  // falls due; zero: give it up.
+  std::chrono::milliseconds stopAnswerWaitLeft() const;
   // How much longer the answer to "UART0 BEGIN", written at `writtenTime`,
   // is waited for when nothing has come; zero: give it up.
   std::chrono::milliseconds beginAnswerWaitLeft(Clock::time_point writtenTime) const;

@@ -219,6 +219,14 @@ QByteArray firmwareManifest(const TestHttpsServer& server, const QString& versio
       .toUtf8();
 }
 
+// An adapter that answers the bridge's stop `delayMs` late, bridging on
+// meanwhile.
+void stopAnsweredLate(AdapterEmulator& adapter, int delayMs) {
+  AdapterEmulator::Rule late;
+  late.delayMs = delayMs;
+  adapter.setRule("+++UART0", late);
+}
+
 // The two ways of leaving that stop a running bridge first, a row each.
 void leavingButtonRows() {
   QTest::addColumn<QString>("button");
@@ -995,6 +1003,70 @@ class TestBridgeWindow : public QObject {
     PATIENT_VERIFY(!rig.emulator.bridgeOpen());
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 2);
     QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
+  }
+
+  // Stop UART Bridge, which the adapter answers 1.0 s late while its target
+  // is silent: the stop is waited for, so the page never shows the bridge
+  // running again before the answer, and the bridge ends stopped.
+  void stopAnsweredLateIsWaitedFor() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    stopAnsweredLate(rig.emulator, 1000);
+    QStringList captions;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (captions.isEmpty() || captions.last() != rig.bridgeCaption()) captions << rig.bridgeCaption();
+    });
+    watch.start(5);
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.commands().contains("+++UART0") && !rig.emulator.bridgeOpen() &&
+                   rig.quietNow(rig.emulator));
+    QVERIFY(rig.quiet());
+    watch.stop();
+    QCOMPARE(captions, QStringList{kStopped});
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+  }
+
+  // Stop UART Bridge, answered 1.0 s late, and Start UART Bridge 0.2 s
+  // after it: the start follows the stop's answer, and the adapter ends
+  // bridging, as the page shows.
+  void startSoonAfterALateAnsweredStop() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    stopAnsweredLate(rig.emulator, 1000);
+    QElapsedTimer sincePress;
+    rig.click(w.btnUARTStartStop());
+    sincePress.start();
+    PATIENT_VERIFY(rig.emulator.commands().contains("+++UART0"));
+    QTest::qWait(std::max<int>(0, 200 - int(sincePress.elapsed())));
+    QCOMPARE(rig.bridgeCaption(), kStopped);
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.commands().count("UART0 BEGIN") == 2 && rig.emulator.bridgeOpen());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QVERIFY(rig.emulator.bridgeOpen());
+  }
+
+  // Disconnect while the bridge runs, its stop answered 1.0 s late, and the
+  // bridge button pressed again and again meanwhile: no second stop goes
+  // out, the stop's "-OK" never shows as the target's text, and the window
+  // disconnects.
+  void nothingMoreOfTheBridgeDuringDisconnectsStop() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    stopAnsweredLate(rig.emulator, 1000);
+    QTimer presses;
+    QObject::connect(&presses, &QTimer::timeout, [&] { rig.click(w.btnUARTStartStop()); });
+    rig.click(w.btnConnDisconn());
+    presses.start(100);
+    PATIENT_VERIFY(rig.disconnected());
+    presses.stop();
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+    QVERIFY2(!rig.traffic().contains("-OK"), qPrintable(rig.traffic()));
+    QVERIFY(!rig.emulator.bridgeOpen());
   }
 };
 

@@ -281,24 +281,21 @@ class TestUartBridge : public QObject {
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("NONE"));
   }
 
-  // Given up once its bound has passed, whatever arrives meanwhile.
+  // Waited for until its bound from the stop's queuing, and given up then.
   void stopAnswerWait_data() {
     QTest::addColumn<int>("afterMs");
-    QTest::addColumn<bool>("textUnread");
     QTest::addColumn<int>("leftMs");
-    QTest::newRow("at its time-out, nothing unread") << 500 << false << 0;
-    QTest::newRow("at its time-out, text unread") << 500 << true << 1000;
-    QTest::newRow("later, text unread") << 1400 << true << 100;
-    QTest::newRow("at the bound, text unread") << 1500 << true << 0;
-    QTest::newRow("past the bound") << 30000 << true << 0;
+    QTest::newRow("at the write time-out") << 500 << 1000;
+    QTest::newRow("later") << 1400 << 100;
+    QTest::newRow("at the bound") << 1500 << 0;
+    QTest::newRow("past the bound") << 30000 << 0;
   }
   void stopAnswerWait() {
     QFETCH(int, afterMs);
-    QFETCH(bool, textUnread);
     Rig rig;
     rig.events("start ok stop");
     rig.clock += std::chrono::milliseconds(afterMs);
-    QTEST(int(rig.bridge.stopAnswerWaitLeft(textUnread).count()), "leftMs");
+    QTEST(int(rig.bridge.stopAnswerWaitLeft().count()), "leftMs");
   }
 
   void stopAnswerAt_data() {
