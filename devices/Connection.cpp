@@ -44,13 +44,13 @@ void MainWindow::connectSelectedAdapter() {
     adapter->activeSequence = std::make_shared<versionSequence>();
     adapter->activeSequence->beginSequence();
   } else if (adapter->inBootloader) {
-    btnCheckForFWUpdate()->setEnabled(true);
+    setPageEnabled(btnCheckForFWUpdate(), true);
   } else {
-    btnCheckForFWUpdate()->setEnabled(true);
-    btnBtldr()->setEnabled(true);
+    setPageEnabled(btnCheckForFWUpdate(), true);
+    setPageEnabled(btnBtldr(), true);
     if (adapter->pid == productids::zeru) {
       btnSwitchDap()->setText(QStringLiteral("Switch to Zeru"));
-      btnSwitchDap()->setEnabled(true);
+      setPageEnabled(btnSwitchDap(), true);
     }
   }
 }
@@ -68,13 +68,16 @@ void MainWindow::disconnectPressed() {
   if (!tavri_) return;
   // The stop must reach the adapter, and its answer come back, before the
   // port closes: that answer completes the disconnect (and closes it).
-  if (serialAdapterConnected() && bridgeStopsFirst(QStringLiteral("DISCONNECT"), [this] { disconnectNow(); })) return;
+  if (serialAdapterConnected() && bridgeStopsFirst(UartBridge::AfterStop::disconnect, [this] { disconnectNow(); }))
+    return;
   disconnectNow();
 }
 
 void MainWindow::disconnectNow() {
   if (!tavri_) return;
   if (serialAdapterConnected()) {
+    // Until the window has disconnected, nothing may open the port again.
+    showUnderway(Underway::disconnect, true);
     closeCOMPort();
     tavri_->portClosed();
   }
@@ -110,6 +113,10 @@ void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) {
   forgetI2CScanProgressWindow();
 }
 
-bool MainWindow::bridgeStopsFirst(const QString& word, std::function<void()> action) {
-  return tavri_ && tavri_->stopUARTBridgeThen(word, std::move(action));
+bool MainWindow::bridgeStopsFirst(UartBridge::AfterStop kind, std::function<void()> action) {
+  return tavri_ && tavri_->bridge().stopThen(kind, std::move(action));
+}
+
+bool MainWindow::bridgeStopsFirstThenSwitchMode(const QString& mode) {
+  return tavri_ && tavri_->bridge().stopThenSwitchMode(mode);
 }

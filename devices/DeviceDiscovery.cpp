@@ -23,12 +23,12 @@ void MainWindow::sleepGuiThread(int ms) {
 }
 
 void MainWindow::btnRefresh_Action(QPushButton*) {
-  btnConnDisconn()->setEnabled(false);
+  setPageEnabled(btnConnDisconn(), false);
   btnRefresh()->setEnabled(false);
   deviceCountBeforeReset = listedDeviceCount();
   updateDeviceList();
   btnRefresh()->setEnabled(true);
-  btnConnDisconn()->setEnabled(true);
+  setPageEnabled(btnConnDisconn(), true);
 }
 
 // Rows only ever come from discovery: every key is consumed but Tab, which

@@ -26,14 +26,14 @@ void MainWindow::updateDeviceList() {
     // Its wait after a final command is a wait of this window's GUI thread.
     adapter->sleep = [this](int ms) { sleepGuiThread(ms); };
     tavriHostAdapters_.append(adapter);
-    btnConnDisconn()->setEnabled(true);
+    setPageEnabled(btnConnDisconn(), true);
     list->addItem(rowName + QStringLiteral(" on ") + record.port());
     list->setEnabled(true);
   }
   App::DebugLog(QStringLiteral("updateDeviceList: devices listed = %1").arg(list->count()));
   if (list->count() > 0) {
     list->setCurrentIndex(0);
-    btnConnDisconn()->setEnabled(true);
+    setPageEnabled(btnConnDisconn(), true);
     checkSoftwareUpdate(true);
   }
 }

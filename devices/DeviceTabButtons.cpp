@@ -18,7 +18,8 @@ void MainWindow::sldrBlue_ValueChanged(QSlider* sender) { sldrRed_ValueChanged(s
 
 void MainWindow::btnReset_Action(QPushButton*) {
   if (!tavri_) return;
-  if (tavri_->pid == productids::zeru && bridgeStopsFirst(QStringLiteral("+RESET"), [this] { resetAdapter(); })) return;
+  if (tavri_->pid == productids::zeru && bridgeStopsFirst(UartBridge::AfterStop::reset, [this] { resetAdapter(); }))
+    return;
   resetAdapter();
 }
 
@@ -32,7 +33,8 @@ void MainWindow::resetAdapter() {
 
 void MainWindow::btnBtldr_Action(QPushButton*) {
   if (!tavri_) return;
-  if (serialAdapterConnected() && bridgeStopsFirst(QStringLiteral("+BTLDR"), [this] { rebootIntoBootloader(); }))
+  if (serialAdapterConnected() &&
+      bridgeStopsFirst(UartBridge::AfterStop::bootloader, [this] { rebootIntoBootloader(); }))
     return;
   rebootIntoBootloader();
 }
@@ -52,6 +54,6 @@ void MainWindow::btnSwitchDap_Action(QPushButton* sender) {
   const bool toDap = caption.compare(QLatin1String("Switch to DAPLink"), Qt::CaseInsensitive) == 0;
   // The switch is asked for once the bridge has stopped, not a plain check.
   const auto switchFirmware = [this, toDap] { updateDeviceFirmware(false, true, toDap); };
-  if (bridgeStopsFirst(QStringLiteral("BTLDR"), switchFirmware)) return;
+  if (bridgeStopsFirst(UartBridge::AfterStop::firmware, switchFirmware)) return;
   switchFirmware();
 }

@@ -39,7 +39,7 @@ bool isOkStatus(int status) { return status >= 200 && status <= 299; }
 void MainWindow::btnCheckForFWUpdate_Action(QPushButton*) {
   if (!tavri_) return;
   // The check follows once the adapter confirms that the bridge stopped.
-  if (bridgeStopsFirst(QStringLiteral("BTLDR"), [this] { checkFirmwareNow(); })) return;
+  if (bridgeStopsFirst(UartBridge::AfterStop::firmware, [this] { checkFirmwareNow(); })) return;
   checkFirmwareNow();
 }
 
@@ -123,7 +123,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
       log(QStringLiteral("the UART bridge runs; the update is offered at the next check"));
     } else {
       log(QStringLiteral("the UART bridge runs; it is stopped first, then the check is asked again"));
-      bridgeStopsFirst(QStringLiteral("BTLDR"),
+      bridgeStopsFirst(UartBridge::AfterStop::firmware,
                        [this, switchRequest, toDap] { updateDeviceFirmware(false, switchRequest, toDap); });
     }
     return true;

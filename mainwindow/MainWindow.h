@@ -26,6 +26,7 @@ class I2CScanResultsWindow;
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,6 +35,7 @@ class I2CScanResultsWindow;
 #include <QRadioButton>
 #include <QSlider>
 #include <QThread>
+#include <QTimer>
 
 #include <optional>
 
@@ -387,7 +389,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void setSPITransactionLogFirstVisibleLine(int line) override;
   void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
   bool i2cAddress7bitSelected() override;
-  void showUartBridge(bool running, bool settingsLocked) override;
+  void showUartBridge(bool running) override;
+  void showUnderway(Underway transition, bool underway) override;
 
   // The sender thread; null until the window opens.
   serialThread* commandThread() const { return commandThread_.get(); }
@@ -469,18 +472,38 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // Closes the port, with its unplug watch and all text held for delivery:
   // the connected adapter's connection, and its bridge, have ended.
   void closeCOMPort();
-  // The bridge-stop prelude: false when `word`'s action may run now;
+  // The bridge-stop prelude: false when the action of `kind` may run now;
   // otherwise the connected adapter's bridge is being stopped, and its
   // answer runs `action` (UartBridge::stopThen). Each caller gives the very
-  // code it runs when the bridge does not; a mode button none (its word
-  // is the mode switched to).
-  bool bridgeStopsFirst(const QString& word, std::function<void()> action = {});
+  // code it runs when the bridge does not.
+  bool bridgeStopsFirst(UartBridge::AfterStop kind, std::function<void()> action);
+  // The same for a mode button: its answer switches to `mode`.
+  bool bridgeStopsFirstThenSwitchMode(const QString& mode);
   bool serialAdapterConnected() const { return tavri_ && !tavri_->isHid && !tavri_->inBootloader; }
   qint64 listedDeviceCount() const { return usbHidAdapters_ ? usbHidAdapters_->count() : 0; }
 
   std::optional<usbHidDeviceCollection> usbHidAdapters_;
   QList<AdapterPtr> tavriHostAdapters_;
   // ---- end of devices work
+  // ---- What the window offers while something is under way ----------------
+ public:
+  // The widgets of a control the table of protocol/Underway.h gates.
+  QList<QWidget*> gatedWidgets(GatedControl control);
+
+ private:
+  // Every enable a page gives a gated control goes through here: it is
+  // remembered, and the widget is enabled only while what is under way
+  // offers its control too.
+  void setPageEnabled(QWidget* widget, bool enabled);
+  void applyOffers();
+  QHash<QWidget*, bool>& pageEnables();
+  // A buffered write whose command left the queue unanswered without
+  // being given up waits for nothing: looked at now and then while one runs.
+  void checkBufferedWrite();
+  QHash<QWidget*, bool> pageEnabled_;
+  UnderwaySet underway_;
+  QTimer bufferedWriteWatch_;
+  // ---- end of what the window offers
   // ---- Firmware and software updates ---------------------------------------
   // The firmware download in flight: its completion verifies and writes it.
   std::optional<updates::FirmwareDownload> firmwareDownload_;

@@ -47,7 +47,7 @@ void MainWindow::disableI2CTargetGroups() {
 void MainWindow::disconnect(QString finalCommand) {
   if (QPushButton* b = btnConnDisconn()) {
     b->setText(QStringLiteral("Connect"));
-    b->setEnabled(false);
+    setPageEnabled(b, false);
   }
   btnRefresh()->setEnabled(true);
   tabMain()->setEnabled(true);
@@ -59,7 +59,9 @@ void MainWindow::disconnect(QString finalCommand) {
   // sender no longer writes to it): another program may open it next.
   closeCOMPort();
   lblModeFooter()->setText(QStringLiteral("Mode: Disconnected"));
-  for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) b->setEnabled(false);
+  for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) setPageEnabled(b, false);
+  // Nothing of the connection is under way any more.
+  for (const Underway transition : allUnderway) showUnderway(transition, false);
   if (finalCommand.compare(QLatin1String("+BTLDR"), Qt::CaseInsensitive) != 0) updateDeviceList();
 }
 
@@ -74,12 +76,12 @@ void MainWindow::resetLEDSliders() {
 }
 
 void MainWindow::enableDeviceButtons() {
-  for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr()}) b->setEnabled(true);
+  for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr()}) setPageEnabled(b, true);
 }
 
 void MainWindow::enableSwitchDapButton(QString caption) {
   btnSwitchDap()->setText(caption);
-  btnSwitchDap()->setEnabled(true);
+  setPageEnabled(btnSwitchDap(), true);
 }
 
 void MainWindow::setSPIChipSelectRow(int row) { cboSPITargetDevicePin()->setCurrentIndex(row); }
@@ -129,18 +131,17 @@ void MainWindow::addI2CTransactionLogRow(QString address, QString readWrite, QSt
 }
 
 bool MainWindow::i2cAddress7bitSelected() { return rdoAddress7bit()->isChecked(); }
-void MainWindow::showUartBridge(bool running, bool settingsLocked) {
+void MainWindow::showUartBridge(bool running) {
   btnUARTStartStop()->setText(UartBridge::caption(running));
   gpbUartBridge()->setEnabled(running);
-  setUartSettingsEnabled(!running && !settingsLocked);
+  setUartSettingsEnabled(!running);
 }
 
 void MainWindow::setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, qint64 position) {
   tavri_ = std::move(adapter);
   connectedAdapter_ = tavri_ ? position : 0;
   // The page shows this adapter's bridge; with none connected, none runs.
-  if (tavri_)
-    showUartBridge(tavri_->bridge().shownRunning(), tavri_->bridge().settingsLocked());
-  else
-    showUartBridge(false, false);
+  showUartBridge(tavri_ && tavri_->bridge().shownRunning());
+  showUnderway(Underway::stopAwaited, tavri_ && tavri_->bridge().actionAwaitsStop());
+  showUnderway(Underway::modeChange, tavri_ && tavri_->bridge().modeSwitching());
 }

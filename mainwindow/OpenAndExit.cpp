@@ -69,7 +69,7 @@ bool MainWindow::uartBridgeRunning() const { return tavri_ && tavri_->bridge().r
 
 void MainWindow::btnExit_Action(QPushButton*) {
   // While the bridge runs, the adapter's answer to its stop quits.
-  if (!bridgeStopsFirst(QStringLiteral("EXIT"), [this] { quitApplication(); })) quitApplication();
+  if (!bridgeStopsFirst(UartBridge::AfterStop::exit, [this] { quitApplication(); })) quitApplication();
 }
 
 void MainWindow::quitApplication() { QApplication::quit(); }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "protocol/Underway.h"
+
 class ReceiveFraming;
 class serialQueue;
 class SerialPort;
@@ -82,9 +84,12 @@ class AdapterWindow {
 
   // UART page: the bridge as the connected adapter's UartBridge has it.
   // btnUARTStartStop reads UartBridge::caption(running); gpbUartBridge is
-  // enabled while it runs; the UART settings are enabled while it does not
-  // and are not locked.
-  virtual void showUartBridge(bool running, bool settingsLocked) = 0;
+  // enabled while it runs; the UART settings are enabled while it does not.
+  virtual void showUartBridge(bool running) = 0;
+
+  // Whether `transition` is under way on the connected adapter: the window
+  // offers its controls as the table of protocol/Underway.h says.
+  virtual void showUnderway(Underway transition, bool underway) = 0;
 
   static AdapterWindow* mainWindow();
   static void setMainWindow(AdapterWindow* window);

@@ -101,7 +101,7 @@ bool tavriHostAdapter::switchOperationMode(const QString& mode) {
   // The SPI page shows what the adapter uses once it is in SPI mode, and
   // its chip select is set up at once: a switch without them would leave
   // the page on settings the adapter does not have.
-  return queueTogether(QStringLiteral("the switch to %1 mode").arg(mode), [&] {
+  const bool queued = queueTogether(QStringLiteral("the switch to %1 mode").arg(mode), [&] {
     setOperationMode(mode);
     if (!equals(mode, QStringLiteral("SPI"))) return;
     getSPIFrequencyKHz();
@@ -110,9 +110,13 @@ bool tavriHostAdapter::switchOperationMode(const QString& mode) {
     getSPITXBits();
     setSPIChipSelectPin();
   });
+  if (queued) bridge_.modeSwitchSent();
+  return queued;
 }
 
-void tavriHostAdapter::getOperationMode() { sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode); }
+void tavriHostAdapter::getOperationMode() {
+  if (!sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode)) bridge_.modeQueryNotSent();
+}
 
 void tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
   sendSerial(QStringLiteral("+LED %1 %2 %3").arg(red).arg(green).arg(blue), st::setLED);

@@ -312,10 +312,10 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 rec
   const bool written = receivedMark != neverWritten;
   if (command->cmdEnum == st::uartStop) {
     // The target talks on while the stop waits: what arrives is mostly its
-    // text, so the stop's wait has a bound of its own.
-    const bool textUnread = written && usb && (usb->receivedTotal() > receivedMark || usb->systemHolds() > 0);
-    const std::chrono::milliseconds left = bridge_.stopAnswerWaitLeft(textUnread);
-    if (left.count() > 0)
+    // text, so the stop's wait has a bound of its own. One never written
+    // gets no answer.
+    const std::chrono::milliseconds left = bridge_.stopAnswerWaitLeft();
+    if (written && left.count() > 0)
       return writeTimeout_->schedule(command, std::min(left, std::chrono::milliseconds(unframedTextWaitMs)),
                                      usb ? usb->receivedTotal() : 0);
     return giveUp(command);

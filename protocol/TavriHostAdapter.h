@@ -222,21 +222,13 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   void getUARTParity();
   void getUartStopBits();
   void setUartBaudRate(qint64 rate);
-  // The bridge-stop prelude's adapter half: false when `word` may be done
-  // now (no bridge runs, or Exit and Disconnect after a stop that failed);
-  // otherwise the bridge is being stopped and the adapter's confirmation
-  // of the stop performs `word` (UartBridge::stopThen): `action`, the very
-  // code its caller runs without the bridge, or, given none, the switch
-  // to the operating mode `word` names.
-  bool stopUARTBridgeThen(const QString& word, std::function<void()> action = {});
-
   // The UART bridge, as the adapter runs it.
   UartBridge& bridge() { return bridge_; }
   const UartBridge& bridge() const { return bridge_; }
   // The bridge runs on the adapter as far as is known: the target gets
   // everything but the bridge's stop.
   bool uart0BridgeOpen() const { return bridge_.adapterBridging(); }
-  // The action waiting for the bridge to stop; "NONE" when none.
+  // The word of the action waiting for the bridge to stop; "NONE" when none.
   QString ActivateModeAfterUARTBridgeStop() const { return bridge_.pendingWord(); }
 
   // Fields, as the device list, the panels and the handlers use them.
@@ -296,7 +288,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override;
   void bridgeChanged() override;
   // Once the adapter has confirmed the stop, the action that waited for it.
-  void performAfterStop(const QString& word, const std::function<void()>& action) override;
+  void performAfterStop(const UartBridge::Pending& pending) override;
 };
 
 using AdapterPtr = std::shared_ptr<tavriHostAdapter>;

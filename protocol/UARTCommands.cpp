@@ -114,10 +114,6 @@ void tavriHostAdapter::setUartBaudRate(qint64 rate) {
   sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate);
 }
 
-bool tavriHostAdapter::stopUARTBridgeThen(const QString& word, std::function<void()> action) {
-  return bridge_.stopThen(word, std::move(action));
-}
-
 serialQueue* tavriHostAdapter::bridgeQueue() {
   AdapterWindow* window = AdapterWindow::mainWindow();
   return window ? &window->commandQueue() : nullptr;
@@ -132,14 +128,17 @@ SerialCommandPtr tavriHostAdapter::queueBridgeCommand(const QString& text, int t
 void tavriHostAdapter::bridgeChanged() {
   // Only the connected adapter's bridge is on the page.
   AdapterWindow* window = AdapterWindow::mainWindow();
-  if (window && window->tavri().get() == this) window->showUartBridge(bridge_.shownRunning(), bridge_.settingsLocked());
+  if (!window || window->tavri().get() != this) return;
+  window->showUartBridge(bridge_.shownRunning());
+  window->showUnderway(Underway::stopAwaited, bridge_.actionAwaitsStop());
+  window->showUnderway(Underway::modeChange, bridge_.modeSwitching());
 }
 
-void tavriHostAdapter::performAfterStop(const QString& word, const std::function<void()>& action) {
+void tavriHostAdapter::performAfterStop(const UartBridge::Pending& pending) {
   // What its caller does without the bridge (a disconnect may drop this
   // object from the device list meanwhile).
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-  if (action) return action();
-  // A word that came alone is an operating mode.
-  switchOperationMode(word);
+  if (pending.kind == UartBridge::AfterStop::modeSwitch) switchOperationMode(pending.mode);
+  else if (pending.action) pending.action();
+  if (pending.thenExit) pending.thenExit();
 }

@@ -12,7 +12,14 @@ namespace {
 
 void log(const QString& text) { App::DebugLog(QStringLiteral("uartBridge: ") + text); }
 
-bool sameWord(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+using AfterStop = UartBridge::AfterStop;
+
+// The adapter goes (the port closes, or it restarts), or the application
+// ends: nothing the window asked of it meanwhile applies any more.
+bool adapterLeaves(AfterStop kind) {
+  return kind == AfterStop::disconnect || kind == AfterStop::exit || kind == AfterStop::reset ||
+         kind == AfterStop::bootloader;
+}
 }  // namespace
 
 UartBridge::UartBridge(Host& host) : host_(host) {}
@@ -44,9 +51,27 @@ QString UartBridge::caption(bool shownRunning) {
   return shownRunning ? QStringLiteral("Stop UART Bridge") : QStringLiteral("Start UART Bridge");
 }
 
-bool UartBridge::settingsLocked() const {
-  return (state_ == State::stopping || state_ == State::openingThenStop) &&
-         (sameWord(pending_.word, "EXIT") || sameWord(pending_.word, "BTLDR"));
+QString UartBridge::word(AfterStop kind, const QString& mode) {
+  switch (kind) {
+    case AfterStop::none: return QStringLiteral("NONE");
+    case AfterStop::modeSwitch: return mode;
+    case AfterStop::disconnect: return QStringLiteral("DISCONNECT");
+    case AfterStop::exit: return QStringLiteral("EXIT");
+    case AfterStop::reset: return QStringLiteral("+RESET");
+    case AfterStop::bootloader: return QStringLiteral("+BTLDR");
+    case AfterStop::firmware: return QStringLiteral("BTLDR");
+  }
+  return QStringLiteral("NONE");
+}
+
+bool UartBridge::actionAwaitsStop() const {
+  return pending_.kind != AfterStop::none && (state_ == State::stopping || state_ == State::openingThenStop);
+}
+
+bool UartBridge::modeSwitching() const {
+  // A switch that waits for a stop that failed waits for the user's next
+  // stop: until then nothing of it is under way.
+  return modeSwitchSent_ || (pending_.kind == AfterStop::modeSwitch && state_ != State::stopFailed);
 }
 
 void UartBridge::enter(State state) {
@@ -83,6 +108,10 @@ bool UartBridge::queueStop() {
 void UartBridge::stopOrFail() { enter(queueStop() ? State::stopping : State::stopFailed); }
 
 void UartBridge::startPressed() {
+  if (modeSwitching()) {
+    log(QStringLiteral("Start changes nothing, the adapter's mode is being switched"));
+    return;
+  }
   switch (state_) {
     case State::closed:
       // Nothing was sent when the port did not open: the page stays as it is.
@@ -93,8 +122,8 @@ void UartBridge::startPressed() {
       // An action waits for this stop (Exit, Disconnect, a mode, a
       // firmware update): it takes the adapter elsewhere once the stop is
       // answered, so the bridge does not open again meanwhile.
-      if (!sameWord(pending_.word, "NONE")) {
-        log(QStringLiteral("Start changes nothing, ") + pending_.word + QStringLiteral(" waits for the stop"));
+      if (pending_.kind != AfterStop::none) {
+        log(QStringLiteral("Start changes nothing, ") + pendingWord() + QStringLiteral(" waits for the stop"));
         return;
       }
       // Started again after a plain Stop: it runs again once the answer is in.
@@ -114,36 +143,85 @@ void UartBridge::stopPressed() {
   }
 }
 
-bool UartBridge::stopThen(const QString& word, std::function<void()> action) {
+bool UartBridge::stopThen(AfterStop kind, std::function<void()> action) {
+  // A mode switch comes with its mode (stopThenSwitchMode); no action is no
+  // kind of action.
+  Q_ASSERT(kind != AfterStop::none && kind != AfterStop::modeSwitch);
+  if (kind == AfterStop::none || kind == AfterStop::modeSwitch) return false;
+  return stopFor({kind, QString(), std::move(action), {}});
+}
+
+bool UartBridge::stopThenSwitchMode(const QString& mode) { return stopFor({AfterStop::modeSwitch, mode, {}, {}}); }
+
+bool UartBridge::stopFor(Pending asked) {
   switch (state_) {
     case State::closed: return false;
-    case State::stopFailed:
+    case State::stopFailed: {
       // The stop of this very Exit or Disconnect failed last: asked again,
       // leaving waits on no other.
-      if ((sameWord(word, "EXIT") || sameWord(word, "DISCONNECT")) &&
-          word.compare(pending_.word, Qt::CaseInsensitive) == 0) {
-        log(QStringLiteral("the last stop failed, ") + word + QStringLiteral(" goes ahead"));
+      const bool exitAgain =
+          asked.kind == AfterStop::exit && (pending_.kind == AfterStop::exit || pending_.thenExit);
+      if (exitAgain || (asked.kind == AfterStop::disconnect && pending_.kind == AfterStop::disconnect)) {
+        log(QStringLiteral("the last stop failed, ") + word(asked.kind) + QStringLiteral(" goes ahead"));
         return false;
       }
-      [[fallthrough]];
+      take(std::move(asked));
+      stopOrFail();
+      return true;
+    }
     case State::open:
-      pending_ = {word, std::move(action)};
+      take(std::move(asked));
       stopOrFail();
       return true;
     case State::opening:
     case State::openingThenStop:
-      pending_ = {word, std::move(action)};
+      take(std::move(asked));
       state_ = State::openingThenStop;
-      host_.bridgeChanged();  // the word too may change the page
+      host_.bridgeChanged();  // the action too may change the window
       return true;
     case State::stopping:
     case State::stoppingThenOpen:
-      pending_ = {word, std::move(action)};
+      take(std::move(asked));
       state_ = State::stopping;
       host_.bridgeChanged();
       return true;
   }
   return false;
+}
+
+void UartBridge::take(Pending asked) {
+  if (pending_.kind == AfterStop::none) {
+    pending_ = std::move(asked);
+    return;
+  }
+  if (asked.kind == AfterStop::exit) {
+    // Never lost: it follows the action asked for first.
+    if (pending_.kind != AfterStop::exit && !pending_.thenExit) pending_.thenExit = std::move(asked.action);
+    return;
+  }
+  if (state_ == State::stopFailed) {
+    // Asked anew after the stop failed: it takes the place of the old one,
+    // and an Exit asked meanwhile still follows.
+    std::function<void()> thenExit =
+        pending_.kind == AfterStop::exit ? std::move(pending_.action) : std::move(pending_.thenExit);
+    pending_ = std::move(asked);
+    pending_.thenExit = std::move(thenExit);
+    return;
+  }
+  log(word(asked.kind, asked.mode) + QStringLiteral(" changes nothing, ") + pendingWord() +
+      QStringLiteral(" waits for the stop"));
+}
+
+void UartBridge::modeSwitchSent() {
+  if (std::exchange(modeSwitchSent_, true)) return;
+  host_.bridgeChanged();
+}
+
+void UartBridge::modeQueryNotSent() { modeSwitchEnded(); }
+
+void UartBridge::modeSwitchEnded() {
+  if (!std::exchange(modeSwitchSent_, false)) return;
+  host_.bridgeChanged();
 }
 
 void UartBridge::answered(const serialCommand& command, const QString& reply) {
@@ -168,6 +246,9 @@ void UartBridge::answered(const serialCommand& command, const QString& reply) {
       policy_ = Policy::settling;
       outcome_ = Outcome::stopped;
     }
+  } else if (command.cmdEnum == st::getOperationMode) {
+    // Whatever it reads, the window follows it (its handler runs first).
+    outcome_ = Outcome::modeReported;
   }
 }
 
@@ -183,6 +264,7 @@ void UartBridge::settle() {
       log(QStringLiteral("the adapter did not open the bridge"));
       return closedThen();
     case Outcome::stopped: return closedThen();
+    case Outcome::modeReported: return modeSwitchEnded();
     case Outcome::stopRefused:
       App::DebugLog(QStringLiteral("receiveSerial: Failed to uartStop"));
       // An adapter that was not bridging stays as it was.
@@ -193,6 +275,9 @@ void UartBridge::settle() {
 }
 
 void UartBridge::givenUp(const serialCommand& command, quint64 writtenAt) {
+  // Without the answer to the switch no query follows it, and without the
+  // query's no mode is reported.
+  if (command.cmdEnum == st::setOperationMode || command.cmdEnum == st::getOperationMode) return modeSwitchEnded();
   if (command.cmdEnum == st::uartStart && (state_ == State::opening || state_ == State::openingThenStop)) {
     // No answer: it did not open, as far as anyone can tell.
     log(QStringLiteral("UART0 BEGIN unanswered, the bridge counts as closed"));
@@ -225,9 +310,9 @@ void UartBridge::sessionEnded() {
   if (policy_ == Policy::bridging || policy_ == Policy::settling) dropWaiting(true, "the connection ended");
   lateAnswerAfter_.reset();
   outcome_ = Outcome::none;
-  if (!sameWord(pending_.word, "NONE"))
-    log(QStringLiteral("the connection ended, ") + pending_.word + " dropped");
+  if (pending_.kind != AfterStop::none) log(QStringLiteral("the connection ended, ") + pendingWord() + " dropped");
   pending_ = {};
+  modeSwitchSent_ = false;
   // The connection's queue is being emptied: what waited there goes with it.
   policy_ = Policy::answering;
   const bool changed = state_ != State::closed;
@@ -251,24 +336,22 @@ void UartBridge::closedThen() {
   // Started again meanwhile: what the user typed for the target waits for
   // the bridge to open again (queueBegin lets it wait).
   if (reopen && queueBegin()) return enter(State::opening);
-  const QString& word = pending_.word;
-  const bool leaving = sameWord(word, "DISCONNECT") || sameWord(word, "EXIT") || sameWord(word, "+RESET") ||
-                       sameWord(word, "+BTLDR");
+  const bool leaving = adapterLeaves(pending_.kind) || pending_.thenExit;
   // The target's text has no one to go to now; and what the window asked
   // of an adapter that is about to go no longer applies.
   dropWaiting(leaving, leaving ? "the adapter leaves" : "the bridge has closed");
   setPolicy(Policy::answering);
   host_.bridgeChanged();
-  runPendingWord();
+  runPending();
 }
 
-void UartBridge::runPendingWord() {
+void UartBridge::runPending() {
   const Pending pending = std::exchange(pending_, {});
-  if (sameWord(pending.word, "NONE")) return;
+  if (pending.kind == AfterStop::none) return;
   // Cleared before it runs: a disconnect or a dialog that lets events run
   // must not find it still pending.
   host_.bridgeChanged();
-  host_.performAfterStop(pending.word, pending.action);
+  host_.performAfterStop(pending);
 }
 
 UartBridge::Passage UartBridge::passage(const serialCommand& command) const {
@@ -326,8 +409,7 @@ std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, qu
   return {at, bytes.size()};
 }
 
-std::chrono::milliseconds UartBridge::stopAnswerWaitLeft(bool textUnread) const {
-  if (!textUnread) return std::chrono::milliseconds(0);
+std::chrono::milliseconds UartBridge::stopAnswerWaitLeft() const {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(stopQueuedAt_ + stopAnswerLimit - now());
   return std::max(left, std::chrono::milliseconds(0));
 }

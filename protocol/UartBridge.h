@@ -24,40 +24,54 @@ class serialQueue;
 // meanwhile. So what the bridge is depends on answers, and every event that
 // changes it comes through here. What each event does in each state:
 //
-// state \ event     Start      Stop      stopThen(w)           BEGIN -OK   BEGIN refused  stop -OK     stop -NG    stop given up  late -OK
+// state \ event     Start      Stop      stopThen(a)           BEGIN -OK   BEGIN refused  stop -OK     stop -NG    stop given up  late -OK
 // closed            opening    -         act now               open        -              -            -           -              -
 // opening           -          opening   openingThenStop       open        closed         -            -           -              -
 //                              ThenStop
-// openingThenStop   opening;   -         (w kept)              stopping    closed, w      -            -           -              -
-//                   with w: -
-// open              -          stopping  stopping              -           -              closed, w    stopFailed  -              -
-// stopping          stopping   -         (w kept)              -           -              closed, w    stopFailed  stopFailed     -
+// openingThenStop   opening;   -         (a kept)              stopping    closed, a      -            -           -              -
+//                   with a: -
+// open              -          stopping  stopping              -           -              closed, a    stopFailed  -              -
+// stopping          stopping   -         (a kept)              -           -              closed, a    stopFailed  stopFailed     -
 //                   ThenOpen;
-//                   with w: -
+//                   with a: -
 // stoppingThenOpen  -          stopping  stopping              -           -              opening      stopFailed  stopFailed     -
-// stopFailed        -          stopping  stopping; EXIT and    -           -              closed, w    stopFailed  -              closed, w
-//                                        DISCONNECT act now
+// stopFailed        -          stopping  stopping; Exit and    -           -              closed, a    stopFailed  -              closed, a
+//                                        Disconnect act now
 //                                        when their own stop
 //                                        failed
 // and from every state, the session's end (the port closed, an unplug,
 // Disconnect, Connect) leads to closed with nothing pending. A late -OK is
 // taken for lateAnswerLimit after its stop was given up.
 //
-// "closed, w" runs the pending action w once the bridge has closed;
-// "(w kept)" stores w to run then; "with w: -" is a Start pressed while w
-// waits for the stop, which changes nothing: w is done on the stop's answer
-// and takes the adapter elsewhere. "BEGIN refused" is any answer but "-OK",
-// or none. A stop answered "-NG", or not at all, leaves the adapter
-// bridging as far as anyone knows: the page shows the bridge running again
-// and the action stays pending for the next stop that succeeds; Exit or
-// Disconnect pressed again after its own stop failed goes ahead at once,
-// so a stop that keeps failing never keeps the user in. A stop that could
-// not be sent at all (the port did not open; the queue always has room for
-// it) counts as one that failed: where the table goes to stopping, it then
-// goes to stopFailed. A Start or Stop pressed while the other's answer is
-// awaited is done once it has come (the ...Then... states), never stacked
-// behind it in the queue: a queued command would meet an adapter in the
-// other state.
+// "closed, a" runs the pending action a once the bridge has closed;
+// "(a kept)" keeps a to run then, as this table says: the action first
+// asked for stands until its stop is answered, and an Exit is never lost
+// but follows it (the action is done, then the application quits). After
+// a stop that failed, a new action takes the place of the old one.
+//
+// asked \ pending   none   Exit                          a (not Exit)
+// Exit              Exit   Exit                          a, then Exit
+// b (not Exit)      b      Exit; after a failed stop:    a; after a failed stop: b,
+//                          b, then Exit                  then Exit if one followed a
+//
+// "with a: -" is a Start pressed while a waits for the stop, which changes
+// nothing: a is done on the stop's answer and takes the adapter elsewhere.
+// A Start changes nothing either, in every state, while a mode switch is
+// under way: from the moment it is asked for (pending, but for a time its
+// stop has failed; or queued without a bridge) until the answer to "+MODE 0
+// ?", the switch or that query given up, the query not queued, or the
+// session's end. Nothing of the bridge may follow a switch away from UART.
+// "BEGIN refused" is any answer but "-OK", or none. A stop answered "-NG",
+// or not at all, leaves the adapter bridging as far as anyone knows: the
+// page shows the bridge running again and the action stays pending for the
+// next stop that succeeds; Exit or Disconnect pressed again after its own
+// stop failed goes ahead at once, so a stop that keeps failing never keeps
+// the user in. A stop that could not be sent at all (the port did not
+// open; the queue always has room for it) counts as one that failed: where
+// the table goes to stopping, it then goes to stopFailed. A Start or Stop
+// pressed while the other's answer is awaited is done once it has come
+// (the ...Then... states), never stacked behind it in the queue: a queued
+// command would meet an adapter in the other state.
 class UartBridge {
  public:
   using Clock = std::chrono::steady_clock;
@@ -65,6 +79,20 @@ class UartBridge {
   enum class State { closed, opening, openingThenStop, open, stopping, stoppingThenOpen, stopFailed };
 
   using Passage = CommandPassage;
+
+  // What waits for the bridge's stop, as the bridge reads it.
+  enum class AfterStop { none, modeSwitch, disconnect, exit, reset, bootloader, firmware };
+
+  // The action that waits for the stop's answer: its kind, the mode a mode
+  // switch switches to, the code its caller gave (none for a mode switch),
+  // and an Exit asked after it, which follows it. Stored and cleared
+  // together.
+  struct Pending {
+    AfterStop kind = AfterStop::none;
+    QString mode;
+    std::function<void()> action;
+    std::function<void()> thenExit;
+  };
 
   // How arriving text is read.
   enum class Reading {
@@ -92,15 +120,15 @@ class UartBridge {
     virtual SerialCommandPtr queueBridgeCommand(const QString& text, int tag) = 0;
     // The bridge changed: the page shows it as it now stands.
     virtual void bridgeChanged() = 0;
-    // The action that waited for the bridge to stop: `word` (never "NONE")
-    // and what its caller gave to be done then (may be empty).
-    virtual void performAfterStop(const QString& word, const std::function<void()>& action) = 0;
+    // The action that waited for the bridge to stop (never of the kind
+    // none), and then the Exit asked after it, if any.
+    virtual void performAfterStop(const Pending& pending) = 0;
   };
 
   // The answer to a stop is given up this long after the stop was queued,
-  // whatever the target sends meanwhile: the write time-out (0.5 s), and
-  // once, when text that may hold the answer has come but not been read,
-  // the wait for unread text (1 s).
+  // whether or not text comes meanwhile: an adapter busy with its target
+  // may take that long, and a stop given up early shows the bridge running
+  // while the adapter is about to leave it.
   static constexpr std::chrono::milliseconds stopAnswerLimit{1500};
   // The answer to a stop given up is still taken this long after it was
   // given up: later, a target's "-OK" before a pause would close a bridge
@@ -118,8 +146,11 @@ class UartBridge {
 
   State state() const { return state_; }
   static const char* name(State state);
-  // The action that runs once the bridge has stopped; "NONE" when none.
-  QString pendingWord() const { return pending_.word; }
+  // The word of the action that runs once the bridge has stopped: the mode
+  // of a mode switch, else "DISCONNECT", "EXIT", "+RESET", "+BTLDR" or
+  // "BTLDR"; "NONE" when none.
+  QString pendingWord() const { return word(pending_.kind, pending_.mode); }
+  static QString word(AfterStop kind, const QString& mode = {});
   // The adapter passes everything to the target, as far as is known.
   bool adapterBridging() const;
   // The bridge runs or is on its way, or its stop has not been answered:
@@ -131,18 +162,28 @@ class UartBridge {
   // while the bridge is shown running, else the start's.
   QString caption() const { return caption(shownRunning()); }
   static QString caption(bool shownRunning);
-  // The UART settings stay locked while the stop of an Exit or a firmware
-  // update is on its way: the application ends or the adapter reboots.
-  bool settingsLocked() const;
+  // An action waits for the answer to a stop on its way.
+  bool actionAwaitsStop() const;
+  // A mode switch is under way: from the moment it is asked for until the
+  // adapter reports its mode, a stop it waits for that failed aside.
+  bool modeSwitching() const;
 
   // ---- events ----
   // The bridge button, as its caption says.
   void startPressed();
   void stopPressed();
-  // The bridge must stop before `word` is done: false when it may be done
-  // now; otherwise the bridge is being stopped and `word`, with `action`,
-  // is done once the adapter confirms the stop.
-  bool stopThen(const QString& word, std::function<void()> action = {});
+  // The bridge must stop before the action of `kind` (any but none and
+  // modeSwitch) is done: false when it may be done now; otherwise the
+  // bridge is being stopped and `action` is done once the adapter confirms
+  // the stop.
+  bool stopThen(AfterStop kind, std::function<void()> action);
+  // The same for the switch to `mode`, which the adapter then switches to.
+  bool stopThenSwitchMode(const QString& mode);
+  // A mode switch was queued: it is under way until the adapter reports
+  // its mode (the answer to "+MODE 0 ?", or none), or until that query
+  // could not be queued.
+  void modeSwitchSent();
+  void modeQueryNotSent();
   // `command` is answered by `reply`, as the dispatcher takes the command
   // off the queue. Runs under the queue's lock, so that the sender takes
   // the next command knowing what the adapter does with it: it changes
@@ -173,9 +214,8 @@ class UartBridge {
   // delivery's place in everything the port received.
   std::pair<qsizetype, qsizetype> answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const;
   // How much longer the stop's answer is waited for when its time-out
-  // falls due, `textUnread` telling whether text has come since that was
-  // not read yet; zero: give it up.
-  std::chrono::milliseconds stopAnswerWaitLeft(bool textUnread) const;
+  // falls due; zero: give it up.
+  std::chrono::milliseconds stopAnswerWaitLeft() const;
   // How much longer the answer to "UART0 BEGIN", written at `writtenTime`,
   // is waited for when nothing has come; zero: give it up.
   std::chrono::milliseconds beginAnswerWaitLeft(Clock::time_point writtenTime) const;
@@ -194,7 +234,7 @@ class UartBridge {
 
  private:
   enum class Policy { answering, opening, bridging, settling };
-  enum class Outcome { none, opened, refused, stopped, stopRefused };
+  enum class Outcome { none, opened, refused, stopped, stopRefused, modeReported };
 
   void enter(State state);
   void setPolicy(Policy policy);
@@ -210,18 +250,18 @@ class UartBridge {
   void dropWaiting(bool all, const char* why);
   // The bridge has closed: what waited for it goes out, and the action runs.
   void closedThen();
-  void runPendingWord();
+  void runPending();
+  bool stopFor(Pending asked);
+  // Takes `asked` as the pending action, or keeps the one before it.
+  void take(Pending asked);
+  void modeSwitchEnded();
 
   Host& host_;
   State state_ = State::closed;
   std::atomic<Policy> policy_{Policy::answering};
-  // The action that waits for the stop's answer: its word and the code its
-  // caller gave, stored and cleared together.
-  struct Pending {
-    QString word = QStringLiteral("NONE");
-    std::function<void()> action;
-  };
   Pending pending_;
+  // A mode switch went out and the adapter has not reported its mode yet.
+  bool modeSwitchSent_ = false;
   Outcome outcome_ = Outcome::none;
   Clock::time_point stopQueuedAt_{};
   // Where the last stop given up was written, and until when its answer

@@ -94,6 +94,7 @@ void writeBytesI2CSequence::complete() {
   App::DebugLog(QStringLiteral("outputResults: ") + outputResults);
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
+  window->showUnderway(Underway::bufferedWrite, false);
   if (failed_ || notQueued) return window->updateI2CPanel(QStringLiteral("TXDBytes"), 0);
   qint64 shown = addressValue(targetDeviceAddress);
   if (window->i2cAddress7bitSelected()) shown >>= 1;

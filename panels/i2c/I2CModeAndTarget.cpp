@@ -53,7 +53,7 @@ void MainWindow::btnActivateI2C_Action(QPushButton*) {
   const QString caption = btnActivateI2C()->text();
   if (sameText(caption, "Activate I2C Mode")) {
     // The mode command follows once the adapter has confirmed the stop.
-    if (!bridgeStopsFirst(QStringLiteral("I2C"))) tavri_->switchOperationMode(QStringLiteral("I2C"));
+    if (!bridgeStopsFirstThenSwitchMode(QStringLiteral("I2C"))) tavri_->switchOperationMode(QStringLiteral("I2C"));
   } else if (sameText(caption, "Deactivate I2C Mode")) {
     rdoI2CPullUpsDisabled()->setChecked(true);
     tavri_->switchOperationMode(QStringLiteral("IO"));

@@ -100,7 +100,7 @@ void MainWindow::updateTabsBasedOnMode(QString mode) {
   const std::shared_ptr<tavriHostAdapter> adapter = tavri_;  // queries only with an adapter
 
   if (sameWord(mode, "DISCONNECT")) {
-    for (QPushButton* b : {btnReset(), btnBtldr(), btnCheckForFWUpdate(), btnSwitchDap()}) b->setEnabled(false);
+    for (QPushButton* b : {btnReset(), btnBtldr(), btnCheckForFWUpdate(), btnSwitchDap()}) setPageEnabled(b, false);
     captions("Activate I2C Mode", "Activate SPI Mode", "Activate UART Mode");
     enable(i2cGroups, false);
     enable(spiGroups, false);

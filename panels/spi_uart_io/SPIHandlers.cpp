@@ -58,7 +58,7 @@ void MainWindow::btnActivateSPI_Action(QPushButton* sender) {
   const QString caption = sender ? sender->text() : btnActivateSPI()->text();
   if (sameText(caption, "Activate SPI Mode")) {
     // The same switch runs once the bridge has stopped.
-    if (!bridgeStopsFirst(QStringLiteral("SPI"))) tavri_->switchOperationMode(QStringLiteral("SPI"));
+    if (!bridgeStopsFirstThenSwitchMode(QStringLiteral("SPI"))) tavri_->switchOperationMode(QStringLiteral("SPI"));
   } else if (sameText(caption, "Deactivate SPI Mode")) {
     tavri_->switchOperationMode(QStringLiteral("IO"));
   }

@@ -30,8 +30,7 @@ guiUtilities& MainWindow::numericHelper() {
 }
 
 void MainWindow::setUartSettingsEnabled(bool enabled) {
-  txtUartBaudRate()->setEnabled(enabled);
-  for (QComboBox* c : {cboUARTDataBits(), cboUARTStopBits(), cboUARTParity()}) c->setEnabled(enabled);
+  for (QWidget* setting : gatedWidgets(GatedControl::uartSettings)) setPageEnabled(setting, enabled);
 }
 
 void MainWindow::btnActivateUART_Action(QPushButton* sender) {
@@ -40,7 +39,7 @@ void MainWindow::btnActivateUART_Action(QPushButton* sender) {
   if (sameText(caption, "Activate UART Mode")) {
     tavri_->switchOperationMode(QStringLiteral("UART"));
   } else if (sameText(caption, "Deactivate UART Mode")) {
-    if (!bridgeStopsFirst(QStringLiteral("IO"))) tavri_->switchOperationMode(QStringLiteral("IO"));
+    if (!bridgeStopsFirstThenSwitchMode(QStringLiteral("IO"))) tavri_->switchOperationMode(QStringLiteral("IO"));
   }
 }
 

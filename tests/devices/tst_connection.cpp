@@ -236,25 +236,23 @@ class TestConnection : public QObject {
   void bridgeStopsFirst_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("word");
-    QTest::addColumn<bool>("settingsBack");
     QTest::addColumn<QString>("finalCommand");
     QTest::addColumn<QString>("pressedBefore");
     for (const QString before : {"", "Stop"}) {
       const QByteArray after = before.isEmpty() ? QByteArray() : ", after " + before.toUtf8();
-      QTest::addRow("Disconnect%s", after.constData()) << "btnConnDisconn" << "DISCONNECT" << true << "" << before;
-      QTest::addRow("Reset%s", after.constData()) << "btnReset" << "+RESET" << true << "+RESET" << before;
-      QTest::addRow("Bootloader%s", after.constData()) << "btnBtldr" << "+BTLDR" << true << "+BTLDR" << before;
-      QTest::addRow("Switch%s", after.constData()) << "btnSwitchDap" << "BTLDR" << false << "" << before;
-      QTest::addRow("I2C mode%s", after.constData()) << "btnActivateI2C" << "I2C" << true << "" << before;
-      QTest::addRow("Exit%s", after.constData()) << "btnExit" << "EXIT" << false << "" << before;
+      QTest::addRow("Disconnect%s", after.constData()) << "btnConnDisconn" << "DISCONNECT" << "" << before;
+      QTest::addRow("Reset%s", after.constData()) << "btnReset" << "+RESET" << "+RESET" << before;
+      QTest::addRow("Bootloader%s", after.constData()) << "btnBtldr" << "+BTLDR" << "+BTLDR" << before;
+      QTest::addRow("Switch%s", after.constData()) << "btnSwitchDap" << "BTLDR" << "" << before;
+      QTest::addRow("I2C mode%s", after.constData()) << "btnActivateI2C" << "I2C" << "" << before;
+      QTest::addRow("Exit%s", after.constData()) << "btnExit" << "EXIT" << "" << before;
     }
-    QTest::newRow("Exit, after Start then Stop") << "btnExit" << "EXIT" << false << "" << "Start Stop";
+    QTest::newRow("Exit, after Start then Stop") << "btnExit" << "EXIT" << "" << "Start Stop";
   }
   void bridgeStopsFirst() {
     QFETCH(QString, button);
     QFETCH(QString, finalCommand);
     QFETCH(QString, pressedBefore);
-    QFETCH(bool, settingsBack);
     ConnectRig rig;
     MainWindow& w = rig.window;
     // Start pressed first: the bridge is not running yet, and the adapter
@@ -280,9 +278,10 @@ class TestConnection : public QObject {
     QTEST(adapter->ActivateModeAfterUARTBridgeStop(), "word");
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QVERIFY(!w.gpbUartBridge()->isEnabled());
-    // Enabled in their own right (their page's group stays as the mode left
-    // it), unless the firmware update that waits for the stop locks them.
-    QCOMPARE(!w.txtUartBaudRate()->testAttribute(Qt::WA_ForceDisabled), settingsBack);
+    // Withdrawn while the action waits for the stop (their page's group
+    // stays as the mode left it).
+    QVERIFY(w.txtUartBaudRate()->testAttribute(Qt::WA_ForceDisabled));
+    QVERIFY(w.gpbUARTSettings()->isEnabled());
     QCOMPARE(w.deviceCountBeforeReset, 7);
     QCOMPARE(rig.sleeps, QList<int>{});
     // The adapter's answer closes the bridge and runs the pending word.

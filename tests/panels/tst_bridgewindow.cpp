@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "ConnectRig.h"
+#include "ScreenReader.h"
 #include "TestHttpsServer.h"
 #include "UserInput.h"
 #include "testmain.h"
@@ -232,6 +233,28 @@ QByteArray firmwareManifest(const TestHttpsServer& server, const QString& versio
       .arg(version, server.url("/fw/app.fig").toString(),
            QString(QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()))
       .toUtf8();
+}
+
+// Whether a screen reader is told that the control is unavailable.
+bool readsUnavailable(QWidget* control) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+  return a && a->state().disabled;
+}
+
+// The names of those of `controls` a screen reader reads as available.
+QStringList readAvailable(const QList<QWidget*>& controls) {
+  QStringList available;
+  for (QWidget* control : controls)
+    if (!readsUnavailable(control)) available << control->objectName();
+  return available;
+}
+
+// An adapter that answers the bridge's stop `delayMs` late, bridging on
+// meanwhile.
+void stopAnsweredLate(AdapterEmulator& adapter, int delayMs) {
+  AdapterEmulator::Rule late;
+  late.delayMs = delayMs;
+  adapter.setRule("+++UART0", late);
 }
 
 // The two ways of leaving that stop a running bridge first, a row each.
@@ -1036,6 +1059,232 @@ class TestBridgeWindow : public QObject {
     PATIENT_VERIFY(!rig.emulator.bridgeOpen());
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 2);
     QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
+  }
+
+  // Stop UART Bridge, which the adapter answers 1.0 s late while its target
+  // is silent: the stop is waited for, so the page never shows the bridge
+  // running again before the answer, and the bridge ends stopped.
+  void stopAnsweredLateIsWaitedFor() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    stopAnsweredLate(rig.emulator, 1000);
+    QStringList captions;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (captions.isEmpty() || captions.last() != rig.bridgeCaption()) captions << rig.bridgeCaption();
+    });
+    watch.start(5);
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.commands().contains("+++UART0") && !rig.emulator.bridgeOpen() &&
+                   rig.quietNow(rig.emulator));
+    QVERIFY(rig.quiet());
+    watch.stop();
+    QCOMPARE(captions, QStringList{kStopped});
+    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+  }
+
+  // Stop UART Bridge, answered 1.0 s late, and Start UART Bridge 0.2 s
+  // after it: the start follows the stop's answer, and the adapter ends
+  // bridging, as the page shows.
+  void startSoonAfterALateAnsweredStop() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    stopAnsweredLate(rig.emulator, 1000);
+    QElapsedTimer sincePress;
+    rig.click(w.btnUARTStartStop());
+    sincePress.start();
+    PATIENT_VERIFY(rig.emulator.commands().contains("+++UART0"));
+    QTest::qWait(std::max<int>(0, 200 - int(sincePress.elapsed())));
+    QCOMPARE(rig.bridgeCaption(), kStopped);
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.commands().count("UART0 BEGIN") == 2 && rig.emulator.bridgeOpen());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QVERIFY(rig.emulator.bridgeOpen());
+  }
+
+  // Disconnect while the bridge runs, its stop answered 1.0 s late, and the
+  // bridge button pressed again and again meanwhile: no second stop goes
+  // out, the stop's "-OK" never shows as the target's text, and the window
+  // disconnects.
+  void nothingMoreOfTheBridgeDuringDisconnectsStop() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    stopAnsweredLate(rig.emulator, 1000);
+    QTimer presses;
+    QObject::connect(&presses, &QTimer::timeout, [&] { rig.click(w.btnUARTStartStop()); });
+    rig.click(w.btnConnDisconn());
+    presses.start(100);
+    PATIENT_VERIFY(rig.disconnected());
+    presses.stop();
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+    QVERIFY2(!rig.traffic().contains("-OK"), qPrintable(rig.traffic()));
+    QVERIFY(!rig.emulator.bridgeOpen());
+  }
+
+  // Start UART Bridge, Exit, then Disconnect, each a moment after the one
+  // before, with the stop answered at once or late: the Exit asked for
+  // first stands, and the application quits, the adapter no longer
+  // bridging.
+  void exitAfterStartStandsAgainstDisconnect_data() {
+    QTest::addColumn<int>("stopMs");
+    QTest::addColumn<int>("apartMs");
+    for (const int stopMs : {0, 300, 1000})
+      for (const int apartMs : {20, 100})
+        QTest::addRow("stop answered after %d ms, presses %d ms apart", stopMs, apartMs) << stopMs << apartMs;
+  }
+  void exitAfterStartStandsAgainstDisconnect() {
+    QFETCH(int, stopMs);
+    QFETCH(int, apartMs);
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setMode("UART");
+    QVERIFY(rig.connectByButton() && rig.showPage(4));
+    if (stopMs > 0) stopAnsweredLate(rig.emulator, stopMs);
+    QTimer exitPress, disconnectPress;
+    for (QTimer* t : {&exitPress, &disconnectPress}) t->setSingleShot(true);
+    QObject::connect(&exitPress, &QTimer::timeout, [&] { rig.click(w.btnExit()); });
+    QObject::connect(&disconnectPress, &QTimer::timeout, [&] { rig.click(w.btnConnDisconn()); });
+    const auto press = [&] {
+      rig.click(w.btnUARTStartStop());
+      exitPress.start(apartMs);
+      disconnectPress.start(2 * apartMs);
+    };
+    const auto disconnectedInstead = [&] { return rig.disconnected() && rig.quietNow(rig.emulator); };
+    QCOMPARE(outcomeOf(press, disconnectedInstead), kQuit);
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+  }
+
+  // Disconnect while the bridge runs, and Exit while its stop waits for the
+  // answer: the window disconnects, letting go of the port, and then the
+  // application quits.
+  void exitAfterDisconnectFollowsIt() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    stopAnsweredLate(rig.emulator, 300);
+    QTimer exitPress;
+    exitPress.setSingleShot(true);
+    QObject::connect(&exitPress, &QTimer::timeout, [&] { rig.click(w.btnExit()); });
+    const auto press = [&] {
+      rig.click(w.btnConnDisconn());
+      exitPress.start(50);
+    };
+    const auto disconnectedOnly = [&] { return rig.disconnected() && rig.quietNow(rig.emulator); };
+    QCOMPARE(outcomeOf(press, disconnectedOnly), kQuit);
+    QVERIFY(rig.disconnected());
+    QCOMPARE(rig.emulator.applicationDescriptors(), 0);
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+  }
+
+  // An action waits for the bridge's stop, which the adapter holds back: a
+  // screen reader reads Start UART Bridge, the UART settings, the mode
+  // buttons and the Device page's buttons as unavailable (a click on the
+  // bridge button sends nothing), Exit and the log buttons as available.
+  // Once the action has ended, what it left in place is offered again.
+  void controlsWithdrawnWhileAnActionWaitsForTheStop_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Update FW") << "btnCheckForFWUpdate";
+    QTest::newRow("Deactivate UART Mode") << "btnActivateUART";
+    QTest::newRow("Disconnect") << "btnConnDisconn";
+    QTest::newRow("Exit") << "btnExit";
+  }
+  void controlsWithdrawnWhileAnActionWaitsForTheStop() {
+    QFETCH(QString, button);
+    LocalUpdateServer local;
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    w.tavriCDN()->addCaCertificates({local.certs.ca()});
+    QString error;
+    QVERIFY2(local.start(&error), qPrintable(error));
+    local.server->answer("/fw/zeru/latest/latest.json", 200, firmwareManifest(*local.server, "1.2.0"));
+    QVERIFY(rig.bridgeRunning());
+    PATIENT_VERIFY(local.server->requests().contains("/fw/zeru/latest/latest.json") && !downloadGoing(*w.tavriCDN()));
+    const QList<QWidget*> uartPage{w.btnUARTStartStop(), w.txtUartBaudRate(), w.cboUARTDataBits(),
+                                   w.cboUARTParity(),    w.cboUARTStopBits()};
+    const QList<QWidget*> elsewhere{w.btnActivateI2C(), w.btnActivateSPI(), w.btnActivateUART(),
+                                    w.btnConnDisconn(), w.btnReset(),       w.btnBtldr(),
+                                    w.btnCheckForFWUpdate()};
+    const QList<QWidget*> always{w.btnExit(), w.btnUARTSaveLog(), w.btnUARTClearLog()};
+    const QStringList alwaysNames{"btnExit", "btnUARTSaveLog", "btnUARTClearLog"};
+    rig.emulator.holdReply("+++UART0");
+    // Read while the stop waits, the answer let go at once (the stop is
+    // waited for only so long), and checked after.
+    QStringList available;
+    const auto whileTheStopWaits = [&] {
+      QVERIFY(waitFor([&] { return rig.emulator.replyHeld(); }));
+      available = readAvailable(uartPage + elsewhere + always);
+      rig.click(w.btnUARTStartStop());
+      rig.emulator.releaseHeldReply();
+    };
+    QPushButton* pressed = w.layoutHost().control<QPushButton>(button);
+    if (pressed == w.btnExit()) {
+      QCOMPARE(outcomeOf([&] {
+                 rig.click(pressed);
+                 whileTheStopWaits();
+               }, [] { return false; }),
+               kQuit);
+      QCOMPARE(available, alwaysNames);
+    } else {
+      rig.click(pressed);
+      whileTheStopWaits();
+      QCOMPARE(available, alwaysNames);
+      if (pressed == w.btnConnDisconn()) {
+        PATIENT_VERIFY(rig.disconnected());
+      } else if (pressed == w.btnActivateUART()) {
+        PATIENT_VERIFY(w.lblModeFooter()->text() == "Mode: IO" && rig.quietNow(rig.emulator));
+        QVERIFY(rig.quiet());
+        // The mode buttons are offered again; the UART page follows IO mode.
+        QCOMPARE(readAvailable(elsewhere), QStringList({"btnActivateI2C", "btnActivateSPI", "btnActivateUART",
+                                                        "btnConnDisconn", "btnReset", "btnBtldr",
+                                                        "btnCheckForFWUpdate"}));
+        QCOMPARE(w.btnActivateUART()->text(), QStringLiteral("Activate UART Mode"));
+      } else {
+        PATIENT_COMPARE(rig.boxes.shown, QStringList{"Your Tavri Zeru has the latest firmware"});
+        QVERIFY(rig.quiet());
+        QCOMPARE(readAvailable(uartPage), QStringList({"btnUARTStartStop", "txtUartBaudRate", "cboUARTDataBits",
+                                                       "cboUARTParity", "cboUARTStopBits"}));
+        QCOMPARE(readAvailable(elsewhere).size(), elsewhere.size());
+      }
+    }
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
+    QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
+  }
+
+  // With the bridge running, Deactivate UART Mode, then the bridge button
+  // twice quickly, the second press once the switch has gone out and
+  // before the adapter has answered it: no start follows the switch away
+  // from UART (the page offers none meanwhile), and the adapter ends in IO
+  // mode, not bridging, as the page shows.
+  void noBridgeStartAfterLeavingUartMode() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.holdReply("+MODE 0 IO");
+    rig.click(w.btnActivateUART());  // Deactivate UART Mode
+    rig.click(w.btnUARTStartStop());
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    const bool startOffered = !readsUnavailable(w.btnUARTStartStop());
+    rig.click(w.btnUARTStartStop());
+    rig.emulator.releaseHeldReply();
+    // The adapter has dealt with all it got, and reported IO mode, or (what
+    // must not be) been made to bridge again.
+    PATIENT_VERIFY(rig.emulator.commandsAnswered() == rig.emulator.commands().size() &&
+                   (w.lblModeFooter()->text() == "Mode: IO" || rig.emulator.bridgeOpen()));
+    const QStringList commands = rig.emulator.commands();
+    QVERIFY2(!commands.mid(commands.indexOf("+MODE 0 IO")).contains("UART0 BEGIN"), qPrintable(commands.join(" | ")));
+    QVERIFY(!startOffered);
+    QVERIFY(rig.quiet());
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
+    QCOMPARE(rig.emulator.mode(), QStringLiteral("IO"));
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(rig.bridgeCaption(), kStopped);
   }
 };
 

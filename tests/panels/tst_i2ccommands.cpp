@@ -43,18 +43,20 @@ class TestI2CCommands : public QObject {
     QFETCH(QStringList, queued);
     Fixture f;
     f.w.rdoI2CPullUpsEnabled()->setChecked(true);
-    f.w.txtUartBaudRate()->setEnabled(false);
-    f.w.gpbUartBridge()->setEnabled(true);
-    if (bridgeRunning) f.rig.bridgeOpened();
+    if (bridgeRunning) {
+      f.rig.bridgeOpened();
+      QVERIFY(f.w.gpbUartBridge()->isEnabled());
+    }
     f.w.btnActivateI2C()->setText(caption);
     f.w.btnActivateI2C_Action(f.w.btnActivateI2C());
     QCOMPARE(f.queued(), queued);
     QCOMPARE(f.w.btnActivateI2C()->text(), caption);  // only the mode switch sets it
     QCOMPARE(f.rig.adapter->ActivateModeAfterUARTBridgeStop(), bridgeRunning ? "I2C" : "NONE");
     QCOMPARE(f.w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
-    // The settings group itself stays as the mode has it.
-    QCOMPARE(f.w.txtUartBaudRate()->isEnabledTo(f.w.gpbUARTSettings()), bridgeRunning);
-    QCOMPARE(f.w.gpbUartBridge()->isEnabled(), !bridgeRunning);
+    // Withdrawn while the switch waits for the stop; the settings group
+    // itself stays as the mode has it.
+    QCOMPARE(f.w.txtUartBaudRate()->isEnabledTo(f.w.gpbUARTSettings()), !bridgeRunning);
+    QVERIFY(!f.w.gpbUartBridge()->isEnabled());
     QCOMPARE(f.w.rdoI2CPullUpsDisabled()->isChecked(), caption.startsWith("Deactivate"));
   }
 

@@ -304,24 +304,27 @@ class TestI2CReplies : public QObject {
     QVERIFY(f.rig.boxes.shown.isEmpty());
   }
 
-  // A buffered write whose reply never comes is refused a second start only
-  // while it is really waiting; once the reply is given up the user is told
-  // the write failed, and the next Write starts afresh.
+  // A buffered write whose reply never comes withdraws Write only while it
+  // is really waiting (a press meanwhile sends and tells nothing); once the
+  // reply is given up the user is told the write failed, Write is offered
+  // again, and the next Write starts afresh.
   void lostReplyEndsTheBufferedWrite() {
     LiveFixture f(QStringLiteral("0"));
     testsupport::AdapterEmulator::Rule silentOnce{testsupport::AdapterEmulator::Rule::Silent};
     silentOnce.times = 1;
     f.rig.emulator.setRule(QStringLiteral("I2C0 START"), silentOnce);
     f.write(QStringLiteral("12 34"));
+    QVERIFY(!f.w.btnI2CWriteBytes()->isEnabled());
     f.w.btnI2CWriteBytes()->click();  // still in progress
-    QCOMPARE(f.rig.boxes.shown, QStringList{"Please wait until the previous write has finished."});
-    PATIENT_COMPARE(f.rig.boxes.shown.size(), 2);
-    QCOMPARE(f.rig.boxes.shown[1], QStringLiteral("Failed to write bytes!"));
+    QCOMPARE(f.rig.boxes.shown, QStringList{});
+    PATIENT_COMPARE(f.rig.boxes.shown.size(), 1);
+    QCOMPARE(f.rig.boxes.shown[0], QStringLiteral("Failed to write bytes!"));
+    QVERIFY(f.w.btnI2CWriteBytes()->isEnabled());
     QVERIFY(!f.adapter->activeSequence);
     QCOMPARE(f.w.lstI2CTransactionLog()->RowCount(), 0);
     f.w.btnI2CWriteBytes()->click();
     PATIENT_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
-    QCOMPARE(f.rig.boxes.shown.size(), 2);
+    QCOMPARE(f.rig.boxes.shown.size(), 1);
     QCOMPARE(f.rig.emulator.commands().count(QStringLiteral("BUF0 CLEAR")), 2);
     QCOMPARE(f.rig.emulator.i2cWrites(), QStringList{"0xA0: 0C 22"});
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
@@ -329,7 +332,8 @@ class TestI2CReplies : public QObject {
 
   // A buffered write whose first command left the queue without a reply
   // (flushed), or found no room in a full queue (the user told so), waits
-  // for nothing: the next Write goes out instead of being refused.
+  // for nothing: Write is offered again, and the next Write goes out
+  // instead of being refused.
   void writeWhoseCommandLeftTheQueueHoldsNothingBack_data() {
     QTest::addColumn<bool>("flushed");
     QTest::newRow("dropped from a full queue") << false;
@@ -353,6 +357,7 @@ class TestI2CReplies : public QObject {
     f.sender.start(f.adapter);
     PATIENT_COMPARE(queue.size(), 0);
     QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));
+    PATIENT_VERIFY(f.w.btnI2CWriteBytes()->isEnabled());
     f.w.btnI2CWriteBytes()->click();
     PATIENT_COMPARE(f.w.lstI2CTransactionLog()->RowCount(), 1);
     QCOMPARE(f.rig.boxes.shown, told);

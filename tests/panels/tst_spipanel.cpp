@@ -137,9 +137,10 @@ class TestSpiPanel : public QObject {
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
     QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), bridgeRunning ? QStringLiteral("SPI") : QStringLiteral("NONE"));
     if (bridgeRunning) {
+      // Withdrawn while the switch waits for the stop.
       QVERIFY(!w.gpbUartBridge()->isEnabled());
-      QVERIFY(w.txtUartBaudRate()->isEnabled());
-      QVERIFY(w.cboUARTParity()->isEnabled());
+      QVERIFY(!w.txtUartBaudRate()->isEnabled());
+      QVERIFY(!w.cboUARTParity()->isEnabled());
     }
   }
 

@@ -110,7 +110,8 @@ class TestUartPanel : public QObject {
     QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), pending);
     QCOMPARE(w.btnActivateUART()->text(), caption);  // the mode answer sets it, not the press
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Start UART Bridge"));
-    QCOMPARE(settingsEnabled(w), QList<bool>(4, true));
+    // Withdrawn while the switch waits for the stop.
+    QCOMPARE(settingsEnabled(w), QList<bool>(4, !bridgeRunning));
     if (bridgeRunning) QVERIFY(!w.gpbUartBridge()->isEnabled());
   }
 

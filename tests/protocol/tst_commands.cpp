@@ -2,6 +2,7 @@
 // emulated adapter receives them over the pseudo-terminal, and what the
 // replies leave on the (fake) window.
 #include <QDir>
+#include <QMap>
 
 #include "testmain.h"
 
@@ -563,9 +564,9 @@ class TestCommands : public QObject {
     QCOMPARE(rig.emulator.i2cWrites(), (QStringList{"0xA0: 01", "0xA0: 02"}));
   }
 
-  // The bridge runs; a caller's word waits for the adapter to confirm the
-  // stop, and then the action given with it runs, once, the word cleared by
-  // then. A word given without one is an operating mode: the mode switch.
+  // The bridge runs; a caller's action waits for the adapter to confirm
+  // the stop, and then runs, once, the pending word "NONE" by then. A mode
+  // switch switches to its mode. A plain stop runs nothing.
   void bridgeStopRunsPendingAction_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("withAction");
@@ -575,16 +576,13 @@ class TestCommands : public QObject {
     // The page shows the bridge running, its traffic, then the bridge
     // stopped from the moment the stop is asked for.
     const QStringList traffic{"uartBridge=running", "updateUARTPanel(RXDATA,1,hello)", "uartBridge=stopped"};
-    // Quitting and the firmware update keep the UART settings locked until
-    // the adapter has answered.
-    const QStringList locked{"uartBridge=running", "updateUARTPanel(RXDATA,1,hello)", "uartBridge=stopped, locked",
-                             "uartBridge=stopped"};
     const QStringList ran{"action, word NONE"};
     QTest::newRow("NONE") << "NONE" << false << bridge << traffic;
-    QTest::newRow("disconnect, lower case") << "disconnect" << true << bridge << traffic + ran;
+    QTest::newRow("DISCONNECT") << "DISCONNECT" << true << bridge << traffic + ran;
     QTest::newRow("+RESET") << "+RESET" << true << bridge << traffic + ran;
-    QTest::newRow("EXIT") << "EXIT" << true << bridge << locked + ran;
-    QTest::newRow("BTLDR") << "BTLDR" << true << bridge << locked + ran;
+    QTest::newRow("+BTLDR") << "+BTLDR" << true << bridge << traffic + ran;
+    QTest::newRow("EXIT") << "EXIT" << true << bridge << traffic + ran;
+    QTest::newRow("BTLDR") << "BTLDR" << true << bridge << traffic + ran;
     QTest::newRow("SPI") << "SPI" << false
                          << bridge + QStringList{"+MODE 0 SPI", "SPI0 CLK ?", "SPI0 ORDER ?", "SPI0 MODE ?",
                                                  "SPI0 TXBITS ?", "SPI0 WHRCS 0 0 0 0", "+MODE 0 ?"}
@@ -592,7 +590,7 @@ class TestCommands : public QObject {
                                                   "updateSPIPanel(BITORDER,1)", "updateSPIPanel(MODE,0)",
                                                   "updateSPIPanel(BITSPERTRANSFER,8)", "updateTabsBasedOnMode(SPI)",
                                                   "lblModeFooter=Mode: SPI"};
-    QTest::newRow("a mode outside the table") << "UART" << false << bridge + QStringList{"+MODE 0 UART", "+MODE 0 ?"}
+    QTest::newRow("UART") << "UART" << false << bridge + QStringList{"+MODE 0 UART", "+MODE 0 ?"}
                                               << traffic + QStringList{"updateTabsBasedOnMode(UART)",
                                                                        "lblModeFooter=Mode: UART"};
   }
@@ -606,11 +604,28 @@ class TestCommands : public QObject {
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
     rig.emulator.send("hello");
     PATIENT_VERIFY(rig.window.calls.contains("updateUARTPanel(RXDATA,1,hello)"));
-    std::function<void()> action;
-    if (withAction)
-      action = [&] { rig.window.calls << "action, word " + rig.adapter->ActivateModeAfterUARTBridgeStop(); };
-    QVERIFY(rig.adapter->stopUARTBridgeThen(word, action));
+    using AfterStop = UartBridge::AfterStop;
+    UartBridge& bridge = rig.adapter->bridge();
+    if (withAction) {
+      const std::function<void()> action = [&] {
+        rig.window.calls << "action, word " + rig.adapter->ActivateModeAfterUARTBridgeStop();
+      };
+      const QMap<QString, AfterStop> kinds{{"DISCONNECT", AfterStop::disconnect}, {"+RESET", AfterStop::reset},
+                                           {"+BTLDR", AfterStop::bootloader},      {"EXIT", AfterStop::exit},
+                                           {"BTLDR", AfterStop::firmware}};
+      QVERIFY(bridge.stopThen(kinds.value(word), action));
+      QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), word);
+      QVERIFY(rig.window.underway.has(Underway::stopAwaited));
+    } else if (word == "NONE") {
+      bridge.stopPressed();
+      QVERIFY(!rig.window.underway.has(Underway::stopAwaited));
+    } else {
+      QVERIFY(bridge.stopThenSwitchMode(word));
+      QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), word);
+      QVERIFY(rig.window.underway.has(Underway::stopAwaited) && rig.window.underway.has(Underway::modeChange));
+    }
     QVERIFY(rig.settle());
+    QVERIFY(!rig.window.underway.has(Underway::stopAwaited) && !rig.window.underway.has(Underway::modeChange));
     QCOMPARE(rig.emulator.commands(), sent);
     QCOMPARE(rig.window.calls, calls);
     QVERIFY(!rig.adapter->uart0BridgeOpen());
@@ -630,20 +645,22 @@ class TestCommands : public QObject {
     rig.emulator.setRule("+++UART0", fail);
     rig.window.calls.clear();
     const auto quit = [&] { rig.window.calls << "quit"; };
-    QVERIFY(rig.adapter->stopUARTBridgeThen("EXIT", quit));
+    QVERIFY(rig.adapter->bridge().stopThen(UartBridge::AfterStop::exit, quit));
+    QVERIFY(rig.window.underway.has(Underway::stopAwaited));
     QVERIFY(rig.settle());
+    QVERIFY(!rig.window.underway.has(Underway::stopAwaited));
     QVERIFY(rig.adapter->uart0BridgeOpen());
     QVERIFY(rig.emulator.bridgeOpen());
     QCOMPARE(rig.adapter->ActivateModeAfterUARTBridgeStop(), QString("EXIT"));
-    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=running"}));
+    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped", "uartBridge=running"}));
     QVERIFY(rig.log.contains("[TAVRI] receiveSerial: Failed to uartStop"));
-    QVERIFY(!rig.adapter->stopUARTBridgeThen("EXIT", quit));
+    QVERIFY(!rig.adapter->bridge().stopThen(UartBridge::AfterStop::exit, quit));
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
     rig.window.calls.clear();
     rig.adapter->bridge().stopPressed();
     QVERIFY(rig.settle());
     QVERIFY(!rig.adapter->uart0BridgeOpen());
-    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped, locked", "uartBridge=stopped", "quit"}));
+    QCOMPARE(rig.window.calls, (QStringList{"uartBridge=stopped", "quit"}));
   }
 
   void adapterDisconnect_data() {

@@ -445,7 +445,7 @@ class TestFraming : public QObject {
     rig.emulator.send(bytes);
     PATIENT_COMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1," + shown + ")"});
     // The stop's answer is a reply, framed as one line.
-    rig.adapter->stopUARTBridgeThen("NONE");
+    rig.adapter->bridge().stopPressed();
     PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
     QCOMPARE(deliveries(log).last(), QStringLiteral("-OK"));
   }

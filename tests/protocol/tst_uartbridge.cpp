@@ -8,6 +8,7 @@
 
 namespace st = tavriSerialCommManagerState;
 using State = UartBridge::State;
+using AfterStop = UartBridge::AfterStop;
 
 namespace {
 
@@ -29,9 +30,18 @@ struct Rig : UartBridge::Host {
     return !portFails && queue.add(c) ? c : nullptr;
   }
   void bridgeChanged() override {}
-  void performAfterStop(const QString& word, const std::function<void()>& action) override {
-    performed << word;
-    if (action) action();
+  void performAfterStop(const UartBridge::Pending& pending) override {
+    performed << UartBridge::word(pending.kind, pending.mode);
+    if (pending.kind == AfterStop::modeSwitch) switchMode(pending.mode);
+    else if (pending.action) pending.action();
+    if (pending.thenExit) {
+      performed << "EXIT";
+      pending.thenExit();
+    }
+  }
+  // The switch of the mode buttons: the mode command, under way from then on.
+  void switchMode(const QString& mode) {
+    if (queue.add(makeCommand("+MODE 0 " + mode, st::setOperationMode))) bridge.modeSwitchSent();
   }
 
   // The sender: writes, in order, whatever may go now.
@@ -77,8 +87,24 @@ struct Rig : UartBridge::Host {
     else if (e == "query") queue.add(makeCommand("UART0 BAUD ?", st::getUARTBaudRate));
     else if (e == "text") queue.add(makeCommand("hi", st::uartSendRaw));
     else if (e == "portfails") portFails = true;
-    else actNow = !bridge.stopThen(e.toUpper());  // the bridge-stop prelude of an action
+    // The adapter's answer to a mode switch asks which mode it is in.
+    else if (e == "modequery") queue.add(makeCommand("+MODE 0 ?", st::getOperationMode));
+    else prelude(e);
     wire();
+  }
+  // The bridge-stop prelude of an action: "exit", "disconnect", "reset",
+  // "btldr" (the reboot into the bootloader), "firmware", or a mode ("io",
+  // "spi", "i2c"), switched to at once when the bridge lets it.
+  void prelude(const QString& e) {
+    const QMap<QString, AfterStop> kinds{{"exit", AfterStop::exit},   {"disconnect", AfterStop::disconnect},
+                                         {"reset", AfterStop::reset}, {"btldr", AfterStop::bootloader},
+                                         {"firmware", AfterStop::firmware}};
+    if (kinds.contains(e)) {
+      actNow = !bridge.stopThen(kinds.value(e), [] {});
+    } else {
+      actNow = !bridge.stopThenSwitchMode(e.toUpper());
+      if (actNow) switchMode(e.toUpper());
+    }
   }
   void events(const QString& list) {
     for (const QString& e : list.split(' ', Qt::SkipEmptyParts)) event(e);
@@ -125,6 +151,17 @@ class TestUartBridge : public QObject {
                                  << QByteArray() << "" << true;
     row("closed: a query is answered") << "" << "closed" << "query" << "closed" << start << "reply"
                                        << QByteArray("UART0 BAUD ?\n") << QByteArray() << "" << false;
+    row("closed: a mode switch refuses Start") << "" << "closed" << "spi start" << "closed" << start << "reply"
+                                               << QByteArray("+MODE 0 SPI\n") << QByteArray() << "" << true;
+    row("closed: Start once the mode is reported")
+        << "start ok io ok" << "closed" << "start ok modequery start ok start" << "opening" << stop << "reply"
+        << QByteArray("+MODE 0 ?\nUART0 BEGIN\n") << QByteArray() << "" << false;
+    row("closed: Start once the mode query is given up")
+        << "start ok io ok" << "closed" << "ok modequery timeout start" << "opening" << stop << "reply"
+        << QByteArray("+MODE 0 ?\nUART0 BEGIN\n") << QByteArray() << "" << false;
+    row("closed: Start once the session has ended") << "spi" << "closed" << "end start" << "opening" << stop
+                                                    << "reply" << QByteArray("UART0 BEGIN\n") << QByteArray() << ""
+                                                    << false;
     // opening
     row("opening: -OK") << "start" << "opening" << "ok" << "open" << stop << "bridge" << QByteArray() << QByteArray()
                         << "" << false;
@@ -152,6 +189,12 @@ class TestUartBridge : public QObject {
     row("openingThenStop: Start keeps the pending Exit")
         << "start exit" << "openingThenStop" << "start ok ok" << "closed" << start << "reply"
         << QByteArray("+++UART0\n") << QByteArray() << "EXIT" << false;
+    row("openingThenStop: Disconnect after Exit keeps the Exit")
+        << "start exit" << "openingThenStop" << "disconnect ok ok" << "closed" << start << "reply"
+        << QByteArray("+++UART0\n") << QByteArray() << "EXIT" << false;
+    row("openingThenStop: Exit after Disconnect follows it")
+        << "start disconnect" << "openingThenStop" << "exit ok ok" << "closed" << start << "reply"
+        << QByteArray("+++UART0\n") << QByteArray() << "DISCONNECT,EXIT" << false;
     row("openingThenStop: -OK, the stop not sent") << "start exit" << "openingThenStop" << "portfails ok"
                                                    << "stopFailed" << stop << "bridge" << QByteArray() << QByteArray()
                                                    << "" << false;
@@ -175,7 +218,23 @@ class TestUartBridge : public QObject {
     row("stopping: -OK") << "start ok stop" << "stopping" << "ok" << "closed" << start << "reply" << QByteArray()
                          << QByteArray() << "" << false;
     row("stopping: -OK runs the action") << "start ok i2c" << "stopping" << "ok" << "closed" << start << "reply"
-                                         << QByteArray() << QByteArray() << "I2C" << false;
+                                         << QByteArray("+MODE 0 I2C\n") << QByteArray() << "I2C" << false;
+    row("stopping: Disconnect after Exit keeps the Exit") << "start ok exit" << "stopping" << "disconnect ok"
+                                                          << "closed" << start << "reply" << QByteArray()
+                                                          << QByteArray() << "EXIT" << false;
+    row("stopping: a mode after Disconnect changes nothing") << "start ok disconnect" << "stopping" << "spi ok"
+                                                             << "closed" << start << "reply" << QByteArray()
+                                                             << QByteArray() << "DISCONNECT" << false;
+    row("stopping: Exit after Disconnect follows it") << "start ok disconnect" << "stopping" << "exit ok"
+                                                      << "closed" << start << "reply" << QByteArray() << QByteArray()
+                                                      << "DISCONNECT,EXIT" << false;
+    row("stopping: Exit after a mode follows it") << "start ok io" << "stopping" << "exit ok" << "closed" << start
+                                                  << "reply" << QByteArray("+MODE 0 IO\n") << QByteArray()
+                                                  << "IO,EXIT" << false;
+    row("stopping: no Start after a mode's stop is answered") << "start ok io" << "stopping" << "start start ok start"
+                                                              << "closed" << start << "reply"
+                                                              << QByteArray("+MODE 0 IO\n") << QByteArray() << "IO"
+                                                              << false;
     row("stopping: -OK lets the held query go") << "start ok query stop" << "stopping" << "ok" << "closed" << start
                                                 << "reply" << QByteArray("UART0 BAUD ?\n") << QByteArray() << ""
                                                 << false;
@@ -225,6 +284,12 @@ class TestUartBridge : public QObject {
                                                 << "answer" << QByteArray("+++UART0\n") << QByteArray() << "" << false;
     row("stopFailed: a mode stops again") << "start ok stop ng" << "stopFailed" << "spi" << "stopping" << start
                                           << "answer" << QByteArray("+++UART0\n") << QByteArray() << "" << false;
+    row("stopFailed: a new action takes the place, Exit following")
+        << "start ok disconnect exit ng" << "stopFailed" << "reset ok" << "closed" << start << "reply"
+        << QByteArray("+++UART0\n") << QByteArray() << "+RESET,EXIT" << false;
+    row("stopFailed: Exit again after following an action acts now")
+        << "start ok disconnect exit ng" << "stopFailed" << "exit" << "stopFailed" << stop << "bridge" << QByteArray()
+        << QByteArray() << "" << true;
     row("stopFailed: Stop, then the kept action") << "start ok exit ng" << "stopFailed" << "stop ok" << "closed"
                                                   << start << "reply" << QByteArray("+++UART0\n") << QByteArray()
                                                   << "EXIT" << false;
@@ -261,19 +326,19 @@ class TestUartBridge : public QObject {
     QTEST(rig.actNow, "actNow");
   }
 
-  // The action given with the word waits for the stop to succeed, however
-  // many fail first, and runs once; the settings stay locked while the stop
-  // of an Exit is on its way.
+  // The action given with its kind waits for the stop to succeed, however
+  // many fail first, and runs once; it awaits the stop only while a stop is
+  // on its way.
   void actionWaitsForTheStopThatSucceeds() {
     Rig rig;
     int ran = 0;
     rig.events("start ok");
-    QVERIFY(rig.bridge.stopThen("EXIT", [&] { ++ran; }));
+    QVERIFY(rig.bridge.stopThen(AfterStop::exit, [&] { ++ran; }));
     rig.wire();
-    QVERIFY(rig.bridge.settingsLocked());
+    QVERIFY(rig.bridge.actionAwaitsStop());
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
     rig.events("ng");
-    QVERIFY(!rig.bridge.settingsLocked());
+    QVERIFY(!rig.bridge.actionAwaitsStop());
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("EXIT"));
     rig.events("stop timeout late");
     QCOMPARE(rig.performed, QStringList{"EXIT"});
@@ -281,24 +346,52 @@ class TestUartBridge : public QObject {
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("NONE"));
   }
 
-  // Given up once its bound has passed, whatever arrives meanwhile.
+  // Waited for until its bound from the stop's queuing, and given up then.
   void stopAnswerWait_data() {
     QTest::addColumn<int>("afterMs");
-    QTest::addColumn<bool>("textUnread");
     QTest::addColumn<int>("leftMs");
-    QTest::newRow("at its time-out, nothing unread") << 500 << false << 0;
-    QTest::newRow("at its time-out, text unread") << 500 << true << 1000;
-    QTest::newRow("later, text unread") << 1400 << true << 100;
-    QTest::newRow("at the bound, text unread") << 1500 << true << 0;
-    QTest::newRow("past the bound") << 30000 << true << 0;
+    QTest::newRow("at the write time-out") << 500 << 1000;
+    QTest::newRow("later") << 1400 << 100;
+    QTest::newRow("at the bound") << 1500 << 0;
+    QTest::newRow("past the bound") << 30000 << 0;
   }
   void stopAnswerWait() {
     QFETCH(int, afterMs);
-    QFETCH(bool, textUnread);
     Rig rig;
     rig.events("start ok stop");
     rig.clock += std::chrono::milliseconds(afterMs);
-    QTEST(int(rig.bridge.stopAnswerWaitLeft(textUnread).count()), "leftMs");
+    QTEST(int(rig.bridge.stopAnswerWaitLeft().count()), "leftMs");
+  }
+
+  // What the bridge tells the window is under way: an action awaiting the
+  // stop on its way, and a mode switch from the moment it is asked for
+  // until the adapter reports its mode (but while its stop has failed).
+  void underway_data() {
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<bool>("stopAwaited");
+    QTest::addColumn<bool>("modeChange");
+    QTest::newRow("a plain stop") << "start ok stop" << false << false;
+    QTest::newRow("Exit's stop") << "start ok exit" << true << false;
+    QTest::newRow("Exit's stop after the start") << "start exit" << true << false;
+    QTest::newRow("Exit's stop failed") << "start ok exit ng" << false << false;
+    QTest::newRow("Exit's stop given up") << "start ok exit timeout" << false << false;
+    QTest::newRow("Exit done") << "start ok exit ok" << false << false;
+    QTest::newRow("a mode's stop") << "start ok io" << true << true;
+    QTest::newRow("a mode's stop failed") << "start ok io ng" << false << false;
+    QTest::newRow("a mode's stop again") << "start ok io ng stop" << true << true;
+    QTest::newRow("a mode's switch sent") << "start ok io ok" << false << true;
+    QTest::newRow("a mode's switch answered") << "start ok io ok ok modequery" << false << true;
+    QTest::newRow("a mode reported") << "start ok io ok ok modequery ok" << false << false;
+    QTest::newRow("a mode switched without a bridge") << "spi" << false << true;
+    QTest::newRow("its switch given up") << "spi timeout" << false << false;
+    QTest::newRow("the session ended") << "start ok io end" << false << false;
+  }
+  void underway() {
+    QFETCH(QString, events);
+    Rig rig;
+    rig.events(events);
+    QTEST(rig.bridge.actionAwaitsStop(), "stopAwaited");
+    QTEST(rig.bridge.modeSwitching(), "modeChange");
   }
 
   void stopAnswerAt_data() {

@@ -99,9 +99,8 @@ void FakeAdapterWindow::setSPITransactionLogFirstVisibleLine(int line) {
 void FakeAdapterWindow::addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) {
   record(QStringLiteral("i2cLogRow(%1,%2,%3,%4)").arg(address, readWrite, length, data));
 }
-void FakeAdapterWindow::showUartBridge(bool running, bool settingsLocked) {
-  const QString shown = QString::fromLatin1(running ? "running" : "stopped") +
-                        QString::fromLatin1(settingsLocked ? ", locked" : "");
+void FakeAdapterWindow::showUartBridge(bool running) {
+  const QString shown = QString::fromLatin1(running ? "running" : "stopped");
   // Only a change is a call worth recording: the page is shown again on
   // every step of the bridge.
   if (shown == uartBridgeShown) return;

@@ -76,7 +76,8 @@ class FakeAdapterWindow : public AdapterWindow {
   void setSPITransactionLogFirstVisibleLine(int line) override;
   void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
   bool i2cAddress7bitSelected() override { return address7bit; }
-  void showUartBridge(bool running, bool settingsLocked) override;
+  void showUartBridge(bool running) override;
+  void showUnderway(Underway transition, bool on) override { underway.set(transition, on); }
 
   serialQueue queue;
   SerialPort port;
@@ -92,9 +93,10 @@ class FakeAdapterWindow : public AdapterWindow {
   QString spiTransfer;
   QString spiLog;
   bool address7bit = true;
-  // The bridge as last shown: "running" or "stopped", ", locked" when the
-  // settings stay locked.
+  // The bridge as last shown: "running" or "stopped".
   QString uartBridgeShown = QStringLiteral("stopped");
+  // What the window was last told is under way (not recorded in `calls`).
+  UnderwaySet underway;
   QStringList calls;
   // Runs after each recorded call, with its text.
   std::function<void(const QString&)> onCall;
