@@ -23,11 +23,7 @@ void MainWindow::btnReset_Action(QPushButton*) {
 }
 
 void MainWindow::resetAdapter() {
-  if (!tavri_) return;
-  // The adapter leaves USB while it restarts: the rebuilt list waits for it.
-  deviceCountBeforeReset = listedDeviceCount();
-  const AdapterPtr adapter = tavri_;
-  adapter->disconnect(QStringLiteral("+RESET"), *this);
+  if (tavri_) restartAdapter(QStringLiteral("+RESET"));
 }
 
 void MainWindow::btnBtldr_Action(QPushButton*) {
@@ -38,13 +34,21 @@ void MainWindow::btnBtldr_Action(QPushButton*) {
 }
 
 void MainWindow::rebootIntoBootloader() {
-  if (!tavri_) return;
-  deviceCountBeforeReset = listedDeviceCount();
-  const AdapterPtr adapter = tavri_;
-  // Not sent (the user has been told): the adapter stays as it is, listed.
-  if (!adapter->disconnect(QStringLiteral("+BTLDR"), *this)) return;
+  if (!tavri_ || !restartAdapter(QStringLiteral("+BTLDR"))) return;
   sleepGuiThread(bootloaderSettleMs);
   updateDeviceList();
+}
+
+bool MainWindow::restartAdapter(const QString& finalCommand) {
+  // The adapter leaves USB while it restarts: the rebuilt list waits for it.
+  const qint64 countBefore = deviceCountBeforeReset;
+  deviceCountBeforeReset = listedDeviceCount();
+  const AdapterPtr adapter = tavri_;
+  if (adapter->disconnect(finalCommand, *this)) return true;
+  // Not sent (the user has been told): the adapter stays as it is, listed,
+  // and no rebuild waits for it to come back from a restart.
+  deviceCountBeforeReset = countBefore;
+  return false;
 }
 
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) {

@@ -465,6 +465,9 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void disconnectNow();
   void resetAdapter();
   void rebootIntoBootloader();
+  // Reset's and Bootloader's end of the connection with their final
+  // command; false, the adapter still connected, when it was not sent.
+  bool restartAdapter(const QString& finalCommand);
   void checkFirmwareNow();
   // Closes the port, with its unplug watch and all text held for delivery:
   // the connected adapter's connection, and its bridge, have ended.

@@ -96,3 +96,8 @@ void commandSequence::commandGivenUp() {
   App::DebugLog(name + QStringLiteral(": no reply, sequence ended"));
   endSequence();
 }
+
+void commandSequence::endedOnPurpose() {
+  App::DebugLog(name + QStringLiteral(": ended on purpose"));
+  endSequence();
+}

@@ -147,6 +147,18 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
   if (!finalCommand.isEmpty()) {
     // A reset or reboot makes the port go away: that is no unplug.
     window.COMPort().setLineChangeNotification({});
+    // It always gets through, whatever waits: the adapter must not be left
+    // behind connected while the window lets it go. Queued first, before
+    // anything is given up, so that nothing a give-up shows can hold it
+    // back.
+    const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand, QueueRoom::kept);
+    if (!last) {
+      // The port did not open (the user has been told): the adapter is as
+      // it was, and so is what waits for it.
+      window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
+      App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
+      return false;
+    }
     // The final command goes next. The reply a sent command awaits could not
     // be read while this thread sleeps below (a scan's would go on for
     // seconds besides), so the sender would hold the final command behind
@@ -154,20 +166,18 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     // applies to an adapter that restarts. The unsent go first: with the
     // head given up first, the sender could write the next one before it
     // was withdrawn, and the final command would wait behind that one.
-    const auto dropped = window.commandQueue().withdrawIf([](const serialCommand&) { return true; });
+    const auto dropped =
+        window.commandQueue().withdrawIf([&](const serialCommand& c) { return &c != last.get(); });
     for (const SerialCommandPtr& c : dropped)
       App::DebugLog(QStringLiteral("tavri.disconnect: %1 dropped, the adapter restarts")
                         .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
     const serialQueue::Head head = window.commandQueue().head();
-    if (head.sent) giveUp(head.command, true);
-    // It always gets through, whatever waits: the adapter must not be left
-    // behind connected while the window lets it go.
-    const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand, QueueRoom::kept);
+    if (head.sent && head.command != last) giveUp(head.command, true);
     window.pollTimerOff();
     cancelWriteTimeout();
     // The sender thread writes the command meanwhile.
     if (sleep) sleep(finalCommandWaitMs);
-    if (last && window.commandQueue().withdraw(last)) {
+    if (window.commandQueue().withdraw(last)) {
       window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
       App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
       seams::MsgBox(QStringLiteral("The adapter could not be sent ") + finalCommand +
@@ -366,7 +376,11 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
   // every later exchange: it ends here.
   const std::shared_ptr<commandSequence> sequence = activeSequence;
   if (command->sequence && sequence && sequence->outstandingCommand() == command) {
-    sequence->commandGivenUp();
+    // Ended on purpose, it is no failure: nothing is told or logged of it.
+    if (onPurpose)
+      sequence->endedOnPurpose();
+    else
+      sequence->commandGivenUp();
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);

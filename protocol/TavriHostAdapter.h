@@ -101,10 +101,12 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // it, then puts the tabs in the disconnected state and runs the window's
   // disconnect. The final command goes next, whatever waits: the GUI thread
   // sleeps meanwhile and could read no reply, so a command awaiting its
-  // reply (a running scan too) is given up first, and the commands not yet
-  // written are dropped, for nothing of them applies to an adapter that
-  // restarts. Should the final command still not have been written, the
-  // user is told, the adapter stays connected and the result is false.
+  // reply (a running scan too) is given up, on purpose, once the final
+  // command is queued, and the commands not yet written are dropped, for
+  // nothing of them applies to an adapter that restarts. A final command
+  // not queued (the port did not open; nothing waiting is dropped or given
+  // up then), or still not written after the wait, is told to the user; the
+  // adapter stays connected and the result is false.
   // A HID adapter or bootloader only runs the window's.
   bool disconnect(const QString& finalCommand, AdapterWindow& window);
   static constexpr int finalCommandWaitMs = 1000;
@@ -149,7 +151,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // go out, a sequence waiting for it ends, a scan that had begun is
   // reported as stopped halfway and a transfer as failed (replyNeverCame),
   // unless the user ended it on purpose (`onPurpose`, or the port closed).
-  // Nothing happens when it is no longer the sent head.
+  // Ended on purpose (Reset, Bootloader, a firmware update), a sequence
+  // ends quietly too. Nothing happens when it is no longer the sent head.
   void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
