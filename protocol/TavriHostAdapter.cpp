@@ -84,41 +84,67 @@ void tavriHostAdapter::noAnswerAfterConnect(AdapterWindow& window) {
 }
 
 SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state, QueueRoom room) {
-  if (!usb) {
-    App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
-    return nullptr;
-  }
   // What must always get through never waits on an action's room.
   const bool joins = together_ && room == QueueRoom::ordinary;
-  // The action is not sent: the user has been told once why.
+  if (!joins) lastQueued_ = false;
+  if (!usb) {
+    App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
+    if (joins) together_->failed = true;
+    return nullptr;
+  }
+  // The action is not sent: the user is told once why.
   if (joins && together_->failed) return nullptr;
   if (!usb->open()) {
-    reportOpenFailure(QStringLiteral("tavri.sendSerial"), usb->openError());
-    if (joins) together_->failed = true;
+    if (!joins) {
+      reportOpenFailure(QStringLiteral("tavri.sendSerial"), usb->openError());
+      return nullptr;
+    }
+    // Marked before anything is told: what is sent while the user reads
+    // why must not join an action that is given up.
+    together_->failed = true;
+    together_->openError = usb->openError();
     return nullptr;
   }
   const SerialCommandPtr command = makeCommand(text, state, false, room);
   if (joins) {
+    // Not queued until the action is whole.
     together_->commands.append(command);
-    return command;
+    return nullptr;
   }
   const QString what = state == st::uartSendRaw ? QStringLiteral("the text for the UART bridge")
                                                 : QStringLiteral("the command \"%1\"").arg(text);
-  return queueOrTell({command}, what) ? command : nullptr;
+  lastQueued_ = queueOrTell({command}, what);
+  return lastQueued_ ? command : nullptr;
 }
 
 bool tavriHostAdapter::queueTogether(const QString& what, const std::function<void()>& build) {
   if (together_) {
     build();
-    return !together_->failed;
+    return false;
   }
-  together_.emplace(Together{{}, false});
+  lastQueued_ = false;
+  together_.emplace();
   build();
   // Closed before the user may be told: what runs while a box is read
   // sends on its own.
   const Together action = *std::exchange(together_, std::nullopt);
+  if (action.openError) reportOpenFailure(QStringLiteral("tavri.sendSerial"), *action.openError);
   if (action.failed) return false;
-  return action.commands.isEmpty() || queueOrTell(action.commands, what);
+  if (!action.commands.isEmpty() && !queueOrTell(action.commands, what)) return false;
+  lastQueued_ = true;
+  for (const std::function<void()>& then : action.thens) then();
+  return true;
+}
+
+bool tavriHostAdapter::onQueued(std::function<void()> then) {
+  if (together_) {
+    together_->thens.push_back(std::move(then));
+    return false;
+  }
+  // What `then` sends has a say of its own.
+  const bool queued = lastQueued_;
+  if (queued) then();
+  return queued;
 }
 
 bool tavriHostAdapter::queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what) {

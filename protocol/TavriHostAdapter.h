@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "protocol/CommandSequence.h"
 #include "protocol/SerialCommand.h"
@@ -74,13 +75,24 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // or null when it was not queued. A port that does not open is reported
   // as by connect, a queue without room for it by queueOrTell. While
   // queueTogether builds an action, an ordinary command joins that action
-  // instead and is queued with it.
+  // instead and the result is null: nothing is queued until the action is
+  // whole, so no caller may take it for sent (what follows its queueing
+  // goes in onQueued).
   SerialCommandPtr sendSerial(const QString& text, int state, QueueRoom room = QueueRoom::ordinary);
   // The commands that `build` sends go into the queue together or not at
   // all: true when they were queued. `what` names the action for the user
-  // when the queue has no room for it ("the SPI transfer"). Within another
-  // such action, they go with that one.
+  // when the queue has no room for it ("the SPI transfer"). A port that
+  // does not open is told once the action has been given up, so that what
+  // is sent while the user reads why goes on its own. Within another such
+  // action, they go with that one and the result is false: nothing is
+  // queued yet.
   bool queueTogether(const QString& what, const std::function<void()>& build);
+  // What follows the queueing of what was just sent (a page shown as the
+  // adapter will have it): within an action, run once the whole action has
+  // been queued (nested actions add to the outermost), never when it is
+  // not; outside one, run at once when what was sent last was queued.
+  // True when it ran now.
+  bool onQueued(std::function<void()> then);
   // Queues `commands` whole, or tells the user that `what` was not sent
   // because too many commands wait (with a debug line): the one place
   // that does. False when nothing was queued.
@@ -273,13 +285,19 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   QString guid;
   QString hwVersion = QStringLiteral("unknown");
   std::unique_ptr<WriteTimeout> writeTimeout_;
-  // The action queueTogether is building: its commands so far, and whether
-  // one could not be sent (the port did not open).
+  // The action queueTogether is building: its commands so far, whether one
+  // could not be sent (and the port's reason, when it did not open), and
+  // what runs once it is queued.
   struct Together {
     QList<SerialCommandPtr> commands;
-    bool failed;
+    bool failed = false;
+    std::optional<QString> openError;
+    std::vector<std::function<void()>> thens;
   };
   std::optional<Together> together_;
+  // Whether what was sent last outside an action (a command, or an action
+  // whole) went to the queue.
+  bool lastQueued_ = false;
   int timeoutsGivenUp_ = 0;
   // The command whose reply has begun and whose rest is awaited.
   SerialCommandPtr awaitingRest_;
