@@ -152,8 +152,15 @@ bool tavriHostAdapter::queueOrTell(const QList<SerialCommandPtr>& commands, cons
   if (!window) return false;
   if (window->commandQueue().add(commands)) return true;
   App::DebugLog(QStringLiteral("tavri.sendSerial: not queued, too many commands wait: ") + what);
-  seams::MsgBox(QStringLiteral("Too many commands are waiting for the adapter: ") + what +
-                QStringLiteral(" was not sent. Please try again in a moment."));
+  const QString refusal = QStringLiteral("Too many commands are waiting for the adapter: ") + what +
+                          QStringLiteral(" was not sent. Please try again in a moment.");
+  // A key held down on a button repeats while the box is open: the same
+  // refusal is then only logged, not told once more over it.
+  static QStringList open;
+  if (open.contains(refusal)) return false;
+  open.append(refusal);
+  const auto closed = qScopeGuard([&] { open.removeOne(refusal); });
+  seams::MsgBox(refusal);
   return false;
 }
 

@@ -95,7 +95,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   bool onQueued(std::function<void()> then);
   // Queues `commands` whole, or tells the user that `what` was not sent
   // because too many commands wait (with a debug line): the one place
-  // that does. False when nothing was queued.
+  // that does. A refusal whose box is open right now (a key held down on
+  // a button) is only logged. False when nothing was queued.
   static bool queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what);
 
   QString getCMDVersion() const { return cmdVersion; }

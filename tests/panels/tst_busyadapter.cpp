@@ -4,6 +4,8 @@
 // the emulator.
 #include <QSlider>
 
+#include <functional>
+
 #include "ConnectRig.h"
 #include "UserInput.h"
 #include "testmain.h"
@@ -11,6 +13,28 @@
 using namespace testsupport;
 
 namespace {
+
+QString refusal(const QString& what) {
+  return "Too many commands are waiting for the adapter: " + what + " was not sent. Please try again in a moment.";
+}
+
+// Message boxes recorded in `boxes`; `whileOpen` is done once, while the
+// next box is open. Installed for its lifetime, `boxes` again after it.
+class OpenMessageBoxes : public seams::MessageBoxes {
+ public:
+  explicit OpenMessageBoxes(RecordingMessageBoxes& boxes) : boxes_(boxes) { seams::setMessageBoxes(this); }
+  ~OpenMessageBoxes() override { seams::setMessageBoxes(&boxes_); }
+  void message(const QString& text, const QString& title) override {
+    boxes_.message(text, title);
+    if (whileOpen) std::exchange(whileOpen, nullptr)();
+  }
+  bool confirm(const QString& text, const QString& title) override { return boxes_.confirm(text, title); }
+  bool dialog(const Dialog& d) override { return boxes_.dialog(d); }
+  std::function<void()> whileOpen;
+
+ private:
+  RecordingMessageBoxes& boxes_;
+};
 
 struct BusyWindow : ConnectRig {
   BusyWindow() {
@@ -110,6 +134,36 @@ class TestBusyAdapter : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList(6 - made, "Too many commands are waiting for the adapter: the SPI transfer "
                                                     "was not sent. Please try again in a moment."));
     QCOMPARE(w.txtSPITransactionLog()->toPlainText().count("RX (MISO): "), made);
+  }
+
+  // Space held down on Update while the adapter is slow and the queue is
+  // full: the refusal is told once, and repeated while its box is still
+  // open it is only logged.
+  void refusalRepeatedWhileItsBoxIsOpenIsOnlyLogged() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(2), 1));  // DIN, read with Update
+    PATIENT_VERIFY(w.btnUpdateValueIO(2)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.answerAfter(400);
+    QPushButton* update = w.btnUpdateValueIO(2);
+    update->setFocus();
+    const auto press = [&] { QTest::keyClick(update, Qt::Key_Space); };
+    for (int i = 0; i < serialQueue::maxSize; ++i) press();
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    OpenMessageBoxes open(rig.boxes);
+    open.whileOpen = [&] {
+      press();
+      press();
+    };
+    rig.log.clear();
+    press();
+    const QString told = refusal("the command \"IO2 VALUE ?\"");
+    QCOMPARE(rig.boxes.shown, QStringList{told});
+    QCOMPARE(rig.log.entries().filter("not queued, too many commands wait").size(), 3);
+    press();
+    QCOMPARE(rig.boxes.shown, QStringList(2, told));
   }
 };
 
