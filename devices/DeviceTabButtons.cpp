@@ -1,5 +1,6 @@
 // The Device page's LED sliders and its Reset, Bootloader and Switch buttons.
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {
@@ -8,9 +9,10 @@ namespace {
 constexpr int bootloaderSettleMs = 1500;
 }  // namespace
 
-void MainWindow::sldrRed_ValueChanged(QSlider*) {
+void MainWindow::sldrRed_ValueChanged(QSlider* sender) {
   if (!tavri_) return;
-  tavri_->setLEDRGB(sldrRed()->value(), sldrGreen()->value(), sldrBlue()->value());
+  heldsetting::settle(sender ? sender : sldrRed(),
+                      tavri_->setLEDRGB(sldrRed()->value(), sldrGreen()->value(), sldrBlue()->value()));
 }
 
 void MainWindow::sldrGreen_ValueChanged(QSlider* sender) { sldrRed_ValueChanged(sender); }

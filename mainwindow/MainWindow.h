@@ -409,6 +409,10 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void markPinTaken(int pin, const QString& statusText);
   void markPinFree(int pin);
   void markPinDisconnected(int pin);
+  // Every control that sends a setting, as the page shows it when an
+  // adapter is connected: what a setting refused before any other puts it
+  // back to (heldsetting).
+  void holdSettingsShown();
 
   // The numeric-entry helper of the entry handlers; made first by Open.
   std::unique_ptr<guiUtilities> guiHelper;

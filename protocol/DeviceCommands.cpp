@@ -114,8 +114,8 @@ bool tavriHostAdapter::switchOperationMode(const QString& mode) {
 
 void tavriHostAdapter::getOperationMode() { sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode); }
 
-void tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
-  sendSerial(QStringLiteral("+LED %1 %2 %3").arg(red).arg(green).arg(blue), st::setLED);
+bool tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
+  return sendSerial(QStringLiteral("+LED %1 %2 %3").arg(red).arg(green).arg(blue), st::setLED) != nullptr;
 }
 
 bool tavriHostAdapter::setLED(const QString& text) {

@@ -186,15 +186,15 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // own wait.
   void receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window);
 
-  // Device, operating-mode and IO-pin commands. The settings tell whether
-  // they were queued.
+  // Device, operating-mode and IO-pin commands. The settings (here and
+  // below) tell whether they were queued.
   void setOperationMode(const QString& mode);
   // The mode switch of the mode buttons and of their action after the
   // bridge's stop: the mode command and, for SPI, the queries of the SPI
   // settings and the chip select, queued together or not at all.
   bool switchOperationMode(const QString& mode);
   void getOperationMode();
-  void setLEDRGB(qint64 red, qint64 green, qint64 blue);
+  bool setLEDRGB(qint64 red, qint64 green, qint64 blue);
   bool setLED(const QString& text);
   bool setIOpinOpMode(qint64 pin, const QString& mode);
   void getIOpinOpMode(qint64 pin);
@@ -204,9 +204,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
 
   // I2C settings and bus scan.
   void getI2CFrequencyKHz();
-  void setI2CFrequencyKHz(qint64 kHz);
+  bool setI2CFrequencyKHz(qint64 kHz);
   void getI2CPullUps();
-  void setI2CPullUps(const QString& word);
+  bool setI2CPullUps(const QString& word);
   void scanI2C(const QString& address);
   // `scan`'s reply has come: scanDeviceList holds that scan's devices
   // alone from now on (emptied when it is another scan's).
@@ -223,17 +223,19 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   void getSPIFrequencyKHz();
   void getSPIMode();
   void getSPITXBits();
-  void setSPIBitOrder(const QString& order);
-  void setSPIFrequencyKHz(qint64 kHz);
-  // Applies the chip-select settings shown on the SPI page.
-  void setSPIChipSelectPin();
+  bool setSPIBitOrder(const QString& order);
+  bool setSPIFrequencyKHz(qint64 kHz);
+  // Applies the chip-select settings shown on the SPI page (on older
+  // firmware the pin's mode and level, one action), and once they are
+  // queued shows the pin on the IO page as the chip select.
+  bool setSPIChipSelectPin();
 
   // UART settings and the bridge.
   void getUartBaudRate();
   void getUARTDataBits();
   void getUARTParity();
   void getUartStopBits();
-  void setUartBaudRate(qint64 rate);
+  bool setUartBaudRate(qint64 rate);
   // The bridge-stop prelude's adapter half: false when `word` may be done
   // now (no bridge runs, or Exit and Disconnect after a stop that failed);
   // otherwise the bridge is being stopped and the adapter's confirmation

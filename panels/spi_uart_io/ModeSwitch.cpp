@@ -1,6 +1,7 @@
 // The operating-mode switch: the tabs follow the mode the adapter reports,
 // and each IO pin row shows whether a bus holds its pin.
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {
@@ -132,7 +133,7 @@ void MainWindow::updateTabsBasedOnMode(QString mode) {
       adapter->getSPIBitOrder();
       adapter->getSPIMode();
       adapter->getSPITXBits();
-      adapter->setSPIChipSelectPin();
+      applySPIChipSelect();
     }
   } else if (sameWord(mode, "I2C")) {
     captions("Deactivate I2C Mode", "Activate SPI Mode", "Activate UART Mode");
@@ -189,6 +190,7 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
   // still reads "---" from the last disconnect. Either change runs the
   // combo's change handling.
   auto selectRow = [combo](int r) {
+    heldsetting::holdRow(combo, r);
     if (combo->currentIndex() != r || combo->currentText() != combo->itemText(r)) combo->setCurrentIndex(r);
   };
   // The two input views: a value line with Update, pressed once to read it.
@@ -203,6 +205,7 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
     case 0: {  // Unassigned
       // No mode to show: only a row the pin leaves is a change, as for a
       // pin a bus takes.
+      heldsetting::holdRow(combo, 0);
       if (row != 0) combo->setCurrentIndex(0);
       QLabel* status = lblIOCtrlStatus(pin);
       status->setText(kUnassigned);
@@ -215,6 +218,7 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
     case 1:  // DIN
       if (row == 0) {
         // The list stays on no mode, and so does the row.
+        heldsetting::holdRow(combo, 0);
         showRowView(*this, pin, RowView::noMode);
         lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
         break;
