@@ -409,6 +409,9 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void markPinTaken(int pin, const QString& statusText);
   void markPinFree(int pin);
   void markPinDisconnected(int pin);
+  // A pin's list is being set to the mode the adapter reported: that mode
+  // is shown, not sent back.
+  bool showingReportedMode_ = false;
   // Every control that sends a setting, as the page shows it when an
   // adapter is connected: what a setting refused before any other puts it
   // back to (heldsetting).

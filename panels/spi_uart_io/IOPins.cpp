@@ -68,6 +68,9 @@ void MainWindow::cboModeIO_Change(QComboBox* sender) {
   const QString text = sender->currentText();
   App::DebugLog(QStringLiteral("cboModeIO.Change: new Value = ") + text);
   if (tavri_->operationMode.compare(QLatin1String("SPI"), Qt::CaseInsensitive) == 0) return;
+  // The adapter uses that mode already: sending it back would undo a pick
+  // the user has made since.
+  if (showingReportedMode_) return;
   if (text == QLatin1String("----")) {
     heldsetting::settle(sender, tavri_->setIOpinOpMode(pin, QStringLiteral("DIN")));
     return;

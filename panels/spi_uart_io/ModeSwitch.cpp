@@ -1,5 +1,7 @@
 // The operating-mode switch: the tabs follow the mode the adapter reports,
 // and each IO pin row shows whether a bus holds its pin.
+#include <QScopedValueRollback>
+
 #include "app/App.h"
 #include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
@@ -188,10 +190,13 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
   const int row = combo->currentIndex();
   // The list shows a reported mode: its row, and the row's text where it
   // still reads "---" from the last disconnect. Either change runs the
-  // combo's change handling.
-  auto selectRow = [combo](int r) {
+  // combo's change handling, which sends nothing back: the adapter has
+  // that mode, and sending it again would undo a pick made since.
+  auto selectRow = [this, combo](int r) {
     heldsetting::holdRow(combo, r);
-    if (combo->currentIndex() != r || combo->currentText() != combo->itemText(r)) combo->setCurrentIndex(r);
+    if (combo->currentIndex() == r && combo->currentText() == combo->itemText(r)) return;
+    const QScopedValueRollback<bool> reported(showingReportedMode_, true);
+    combo->setCurrentIndex(r);
   };
   // The two input views: a value line with Update, pressed once to read it.
   auto showInput = [&](int inputRow) {
