@@ -1,5 +1,6 @@
 // The Device page's LED sliders and its Reset, Bootloader and Switch buttons.
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {
@@ -8,9 +9,10 @@ namespace {
 constexpr int bootloaderSettleMs = 1500;
 }  // namespace
 
-void MainWindow::sldrRed_ValueChanged(QSlider*) {
+void MainWindow::sldrRed_ValueChanged(QSlider* sender) {
   if (!tavri_) return;
-  tavri_->setLEDRGB(sldrRed()->value(), sldrGreen()->value(), sldrBlue()->value());
+  heldsetting::settle(sender ? sender : sldrRed(),
+                      tavri_->setLEDRGB(sldrRed()->value(), sldrGreen()->value(), sldrBlue()->value()));
 }
 
 void MainWindow::sldrGreen_ValueChanged(QSlider* sender) { sldrRed_ValueChanged(sender); }
@@ -24,11 +26,7 @@ void MainWindow::btnReset_Action(QPushButton*) {
 }
 
 void MainWindow::resetAdapter() {
-  if (!tavri_) return;
-  // The adapter leaves USB while it restarts: the rebuilt list waits for it.
-  deviceCountBeforeReset = listedDeviceCount();
-  const AdapterPtr adapter = tavri_;
-  adapter->disconnect(QStringLiteral("+RESET"), *this);
+  if (tavri_) restartAdapter(QStringLiteral("+RESET"));
 }
 
 void MainWindow::btnBtldr_Action(QPushButton*) {
@@ -40,13 +38,21 @@ void MainWindow::btnBtldr_Action(QPushButton*) {
 }
 
 void MainWindow::rebootIntoBootloader() {
-  if (!tavri_) return;
-  deviceCountBeforeReset = listedDeviceCount();
-  const AdapterPtr adapter = tavri_;
-  // Not sent (the user has been told): the adapter stays as it is, listed.
-  if (!adapter->disconnect(QStringLiteral("+BTLDR"), *this)) return;
+  if (!tavri_ || !restartAdapter(QStringLiteral("+BTLDR"))) return;
   sleepGuiThread(bootloaderSettleMs);
   updateDeviceList();
+}
+
+bool MainWindow::restartAdapter(const QString& finalCommand) {
+  // The adapter leaves USB while it restarts: the rebuilt list waits for it.
+  const qint64 countBefore = deviceCountBeforeReset;
+  deviceCountBeforeReset = listedDeviceCount();
+  const AdapterPtr adapter = tavri_;
+  if (adapter->disconnect(finalCommand, *this)) return true;
+  // Not sent (the user has been told): the adapter stays as it is, listed,
+  // and no rebuild waits for it to come back from a restart.
+  deviceCountBeforeReset = countBefore;
+  return false;
 }
 
 void MainWindow::btnSwitchDap_Action(QPushButton* sender) {

@@ -412,6 +412,13 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void markPinTaken(int pin, const QString& statusText);
   void markPinFree(int pin);
   void markPinDisconnected(int pin);
+  // A pin's list is being set to the mode the adapter reported: that mode
+  // is shown, not sent back.
+  bool showingReportedMode_ = false;
+  // Every control that sends a setting, as the page shows it when an
+  // adapter is connected: what a setting refused before any other puts it
+  // back to (heldsetting).
+  void holdSettingsShown();
 
   // The numeric-entry helper of the entry handlers; made first by Open.
   std::unique_ptr<guiUtilities> guiHelper;
@@ -468,6 +475,9 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void disconnectNow();
   void resetAdapter();
   void rebootIntoBootloader();
+  // Reset's and Bootloader's end of the connection with their final
+  // command; false, the adapter still connected, when it was not sent.
+  bool restartAdapter(const QString& finalCommand);
   void checkFirmwareNow();
   // Closes the port, with its unplug watch and all text held for delivery:
   // the connected adapter's connection, and its bridge, have ended.

@@ -1,6 +1,7 @@
 // The main window as the protocol sees it: the command queue, the sender
 // thread, the receive framing and the update methods the replies call.
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QDateTime>
@@ -89,7 +90,11 @@ QString MainWindow::spiChipSelectText() { return cboSPITargetDevicePin()->curren
 QString MainWindow::spiChipSelectPolarityText() { return cboSPITargetDevicePolarity()->currentText(); }
 QString MainWindow::spiChipSelectDelayPreText() { return csDelayPre()->text(); }
 QString MainWindow::spiChipSelectDelayPostText() { return csDelayPost()->text(); }
-void MainWindow::selectSPIClockRow(int row) { cboSPIClockFreq()->setCurrentIndex(row); }
+void MainWindow::selectSPIClockRow(int row) {
+  // The adapter's clock, whatever becomes of the setting the change sends.
+  heldsetting::holdRow(cboSPIClockFreq(), row);
+  cboSPIClockFreq()->setCurrentIndex(row);
+}
 QString MainWindow::spiTransferText() { return txtSPITransfer()->toPlainText(); }
 
 void MainWindow::appendSPITransactionLog(QString text) {
@@ -144,4 +149,28 @@ void MainWindow::setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, 
   showUartBridge(tavri_ && tavri_->bridge().shownRunning());
   showUnderway(Underway::stopAwaited, tavri_ && tavri_->bridge().actionAwaitsStop());
   showUnderway(Underway::modeChange, tavri_ && tavri_->bridge().modeSwitching());
+  if (tavri_) holdSettingsShown();
+}
+
+void MainWindow::holdSettingsShown() {
+  QList<QWidget*> settings{sldrRed(),
+                           sldrGreen(),
+                           sldrBlue(),
+                           cboSPIClockFreq(),
+                           rdoSPIMSBFirst(),
+                           cboSPIBitsPerTransfer(),
+                           cboSPIMode(),
+                           cboSPITargetDevicePin(),
+                           cboSPITargetDevicePolarity(),
+                           csDelayPre(),
+                           csDelayPost(),
+                           txtUartBaudRate(),
+                           cboUARTDataBits(),
+                           cboUARTParity(),
+                           cboUARTStopBits(),
+                           txtI2CClockFreqKHz(),
+                           rdoI2CPullUpsDisabled()};
+  for (int pin = 0; pin < 5; ++pin)
+    settings << cboModeIO(pin) << sldOutValueIO(pin) << sldPWMDutyIO(pin) << sldPWMFreqIO(pin);
+  for (QWidget* control : settings) heldsetting::hold(control);
 }

@@ -703,6 +703,7 @@ bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& ev
   if (!method.isValid()) return fail(QStringLiteral("no handler %1").arg(QString::fromLatin1(handlerName)));
   const EventHandler call = [invoke = makeInvoker(window_, method, ctrl),
                              control = QPointer<QObject>(ctrl)](const QVariantList& args) {
+    if (control && control->property(quietProperty).toBool()) return QVariant();
     // What the handler opens belongs to the window its control is on.
     auto* widget = qobject_cast<QWidget*>(control.data());
     seams::OwnerScope owner(widget ? widget->window() : nullptr);

@@ -92,6 +92,13 @@ class LayoutHost : public QObject {
   // Places every control for the content's current size.
   void applyAnchors();
 
+  // While a control's property of this name is true, its events reach none
+  // of the window's handlers: the window is changing the control itself and
+  // nothing is to follow from that. Unlike blocked signals, the control's
+  // own bookkeeping (a choice list's last row, which decides what counts as
+  // its next change) stays in step.
+  static constexpr const char* quietProperty = "changedQuietly";
+
   // Factory for an own control kind (e.g. a text field of the application's
   // own); `className` is the C++ class the lookup kind stands for.
   using Factory = std::function<QObject*(QWidget* parentWidget, QObject* window)>;

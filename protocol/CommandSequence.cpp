@@ -99,3 +99,8 @@ void commandSequence::commandGivenUp() {
   App::DebugLog(name + QStringLiteral(": no reply, sequence ended"));
   endSequence();
 }
+
+void commandSequence::endedOnPurpose() {
+  App::DebugLog(name + QStringLiteral(": ended on purpose"));
+  endSequence();
+}

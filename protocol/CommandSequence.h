@@ -39,6 +39,9 @@ class commandSequence {
   // The reply to the outstanding command was given up: the sequence ends.
   // Subclasses add what the user is told.
   virtual void commandGivenUp();
+  // The user ended it on purpose (Reset, Bootloader, a firmware update):
+  // the sequence ends, and nothing is told or logged of its outcome.
+  void endedOnPurpose();
 
   std::vector<quint8> commandFlags;
   std::vector<SerialCommandPtr> commands;

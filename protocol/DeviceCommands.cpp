@@ -65,6 +65,14 @@ void pinModeReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, co
   }
   // The SPI chip-select pin keeps what the SPI settings made of it.
   if (pin <= 1 && equals(a.operationMode, QStringLiteral("SPI")) && w.spiChipSelectRow() == pin) return;
+  // A mode the user picked since is on its way, and its own query will
+  // report it: the row stays on that pick rather than going back to this
+  // one for a while.
+  const int setting = st::setIOPinMode0 + pin;
+  if (w.commandQueue().holds([setting](const serialCommand& queued) { return queued.cmdEnum == setting; })) {
+    App::DebugLog(QStringLiteral("receiveSerial: IO%1 mode %2 not shown, a newer one waits").arg(pin).arg(mode));
+    return;
+  }
   w.updateIOpinMode(pin, mode);
 }
 
@@ -118,8 +126,8 @@ void tavriHostAdapter::getOperationMode() {
   if (!sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode)) bridge_.modeQueryNotSent();
 }
 
-void tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
-  sendSerial(QStringLiteral("+LED %1 %2 %3").arg(red).arg(green).arg(blue), st::setLED);
+bool tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
+  return sendSerial(QStringLiteral("+LED %1 %2 %3").arg(red).arg(green).arg(blue), st::setLED) != nullptr;
 }
 
 bool tavriHostAdapter::setLED(const QString& text) {

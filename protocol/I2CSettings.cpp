@@ -169,14 +169,15 @@ ReplyHandler i2cSettingsReplyHandler(int state) {
 
 void tavriHostAdapter::getI2CFrequencyKHz() { sendSerial(QStringLiteral("I2C0 CLK ?"), st::getI2CFrequency); }
 
-void tavriHostAdapter::setI2CFrequencyKHz(qint64 kHz) {
-  sendSerial(QStringLiteral("I2C0 CLK ") + QString::number(kHz) + QStringLiteral("000"), st::setI2CFrequency);
+bool tavriHostAdapter::setI2CFrequencyKHz(qint64 kHz) {
+  return sendSerial(QStringLiteral("I2C0 CLK ") + QString::number(kHz) + QStringLiteral("000"),
+                    st::setI2CFrequency) != nullptr;
 }
 
 void tavriHostAdapter::getI2CPullUps() { sendSerial(QStringLiteral("I2C0 PULL ?"), st::getI2CPullUps); }
 
-void tavriHostAdapter::setI2CPullUps(const QString& word) {
-  sendSerial(QStringLiteral("I2C0 PULL ") + word, st::setI2CPullUps);
+bool tavriHostAdapter::setI2CPullUps(const QString& word) {
+  return sendSerial(QStringLiteral("I2C0 PULL ") + word, st::setI2CPullUps) != nullptr;
 }
 
 void tavriHostAdapter::scanI2C(const QString& address) {

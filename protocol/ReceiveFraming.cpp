@@ -276,13 +276,24 @@ void ReceiveFraming::deliverAtPause() {
 void ReceiveFraming::catchUp() {
   if (reading() != Reading::reply) return;
   if (deliverBridgeOpeningReply()) return;
-  take(window_.COMPort().bytesAvailable());
-  const qsizetype cut = resp_.size() - heldTail(resp_, Reading::reply);
-  if (cut == 0) return;
+  SerialPort& port = window_.COMPort();
+  // The same bounds as every other delivery: text past the longest reply,
+  // without a pause, is no reply; and one delivery takes no more than
+  // deliveryLimitBytes, the rest following from the event loop.
+  if (resp_.size() + port.bytesAvailable() > replyLimitBytes) return dropRunawayText();
+  if (resp_.size() < deliveryLimitBytes) take(deliveryLimitBytes - resp_.size());
+  const qsizetype limit = std::min(resp_.size(), deliveryLimitBytes);
+  const qsizetype cut = limit - heldTailOf(resp_, limit, Reading::reply);
+  if (cut == 0) {
+    // No line ends in what was taken: it waits, looked at again from the
+    // timer, as text that arrives does.
+    if (!resp_.isEmpty()) window_.pollTimerStartSingleShot();
+    return;
+  }
   quint64 at = 0;
   const QByteArray bytes = cutFront(cut, &at);
   // What is left waits for the rest of its line as before.
-  if (resp_.isEmpty()) {
+  if (resp_.isEmpty() && port.bytesAvailable() == 0) {
     growingSince_.reset();
     tailSince_.reset();
   } else {

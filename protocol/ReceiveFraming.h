@@ -108,12 +108,15 @@ class ReceiveFraming {
   // Forgets every byte held and stops the timer: a connection ends or
   // begins, and nothing of the old one may reach the new one.
   void reset();
-  // A command's wait has reached a bound: every complete line of the
-  // adapter's replies received so far, read or still in the port, is
+  // A command's wait has reached a bound: the complete lines of the
+  // adapter's replies received so far, read or still in the port, are
   // delivered now, without waiting for the line to go quiet, so that a reply
   // that came while the window was busy answers its command before that is
-  // given up. What follows the last line ending waits as before. Nothing
-  // while the bridge's traffic is read.
+  // given up. Within the limits of every delivery: at most
+  // deliveryLimitBytes now, the rest from the event loop; and more than
+  // replyLimitBytes is dropped and its command given up, as text that grows
+  // so. What follows the last line ending waits as before. Nothing while
+  // the bridge's traffic is read.
   void catchUp();
 
   // Length of the text at the last look; 0 after each delivery.

@@ -151,26 +151,30 @@ void tavriHostAdapter::getSPIMode() { sendSerial(QStringLiteral("SPI0 MODE ?"), 
 
 void tavriHostAdapter::getSPITXBits() { sendSerial(QStringLiteral("SPI0 TXBITS ?"), st::getSPITXBits); }
 
-void tavriHostAdapter::setSPIBitOrder(const QString& order) {
-  sendSerial(QStringLiteral("SPI0 ORDER ") + order, st::setSPIBitOrder);
+bool tavriHostAdapter::setSPIBitOrder(const QString& order) {
+  return sendSerial(QStringLiteral("SPI0 ORDER ") + order, st::setSPIBitOrder) != nullptr;
 }
 
-void tavriHostAdapter::setSPIFrequencyKHz(qint64 kHz) {
-  sendSerial(QStringLiteral("SPI0 CLK ") + QString::number(kHz) + QStringLiteral("000"), st::setSPIFrequency);
+bool tavriHostAdapter::setSPIFrequencyKHz(qint64 kHz) {
+  return sendSerial(QStringLiteral("SPI0 CLK ") + QString::number(kHz) + QStringLiteral("000"),
+                    st::setSPIFrequency) != nullptr;
 }
 
-void tavriHostAdapter::setSPIChipSelectPin() {
+bool tavriHostAdapter::setSPIChipSelectPin() {
   AdapterWindow* w = AdapterWindow::mainWindow();
-  if (!w) return;
+  if (!w) return false;
   if (w->spiChipSelectRow() < 0) w->setSPIChipSelectRow(0);
   const int pin = w->spiChipSelectRow();
   const bool activeLow = equals(w->spiChipSelectPolarityText(), QStringLiteral("Active Low"));
   const std::shared_ptr<tavriHostAdapter> connected = w->tavri();
   const double version = (connected ? *connected : *this).cmdVersionNumber();
   if (version < 5) {
-    // No "SPI0 WHRCS": the pin is a plain output held at its idle level.
-    setIOpinOpMode(pin, QStringLiteral("DOUT"));
-    setIOpinValue(pin, activeLow ? QStringLiteral("HIGH") : QStringLiteral("LOW"));
+    // No "SPI0 WHRCS": the pin is a plain output held at its idle level,
+    // its mode and its level together or neither.
+    queueTogether(QStringLiteral("the chip select setting"), [&] {
+      setIOpinOpMode(pin, QStringLiteral("DOUT"));
+      setIOpinValue(pin, activeLow ? QStringLiteral("HIGH") : QStringLiteral("LOW"));
+    });
   } else {
     sendSerial(QStringLiteral("SPI0 WHRCS %1 %2 %3 %4")
                    .arg(pin)
@@ -178,5 +182,9 @@ void tavriHostAdapter::setSPIChipSelectPin() {
                    .arg(w->spiChipSelectDelayPreText(), w->spiChipSelectDelayPostText()),
                st::setChipSelectWHRCS);
   }
-  w->updateIOPinChipSelect(pin);
+  // The IO page shows the pin taken once its setting is on its way: a
+  // setting not sent leaves the page as the adapter has it.
+  return onQueued([pin] {
+    if (AdapterWindow* window = AdapterWindow::mainWindow()) window->updateIOPinChipSelect(pin);
+  });
 }

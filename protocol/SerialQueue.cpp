@@ -177,6 +177,11 @@ bool serialQueue::contains(const SerialCommandPtr& command) const {
   return command && std::find(commandArray_.begin(), commandArray_.end(), command) != commandArray_.end();
 }
 
+bool serialQueue::holds(const std::function<bool(const serialCommand&)>& which) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(commandArray_.begin(), commandArray_.end(), [&](const SerialCommandPtr& c) { return which(*c); });
+}
+
 CommandPassage serialQueue::plainPassage(const serialCommand& command) {
   return command.cmdEnum == tavriSerialCommManagerState::uartSendRaw ? CommandPassage::passedOn
                                                                      : CommandPassage::answered;

@@ -86,6 +86,9 @@ class serialQueue {
   // Whether the command is still in the queue: waiting, or sent and
   // awaiting its reply (not answered, dropped, given up or flushed).
   bool contains(const SerialCommandPtr& command) const;
+  // Whether any command in the queue, waiting or awaiting its reply, is one
+  // `which` picks (it runs under the lock).
+  bool holds(const std::function<bool(const serialCommand&)>& which) const;
 
   // Sender step: takes the first command that may be written now, in
   // order, passing over those `passage` holds (they keep their places) and,

@@ -84,41 +84,67 @@ void tavriHostAdapter::noAnswerAfterConnect(AdapterWindow& window) {
 }
 
 SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state, QueueRoom room) {
-  if (!usb) {
-    App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
-    return nullptr;
-  }
   // What must always get through never waits on an action's room.
   const bool joins = together_ && room == QueueRoom::ordinary;
-  // The action is not sent: the user has been told once why.
+  if (!joins) lastQueued_ = false;
+  if (!usb) {
+    App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
+    if (joins) together_->failed = true;
+    return nullptr;
+  }
+  // The action is not sent: the user is told once why.
   if (joins && together_->failed) return nullptr;
   if (!usb->open()) {
-    reportOpenFailure(QStringLiteral("tavri.sendSerial"), usb->openError());
-    if (joins) together_->failed = true;
+    if (!joins) {
+      reportOpenFailure(QStringLiteral("tavri.sendSerial"), usb->openError());
+      return nullptr;
+    }
+    // Marked before anything is told: what is sent while the user reads
+    // why must not join an action that is given up.
+    together_->failed = true;
+    together_->openError = usb->openError();
     return nullptr;
   }
   const SerialCommandPtr command = makeCommand(text, state, false, room);
   if (joins) {
+    // Not queued until the action is whole.
     together_->commands.append(command);
-    return command;
+    return nullptr;
   }
   const QString what = state == st::uartSendRaw ? QStringLiteral("the text for the UART bridge")
                                                 : QStringLiteral("the command \"%1\"").arg(text);
-  return queueOrTell({command}, what) ? command : nullptr;
+  lastQueued_ = queueOrTell({command}, what);
+  return lastQueued_ ? command : nullptr;
 }
 
 bool tavriHostAdapter::queueTogether(const QString& what, const std::function<void()>& build) {
   if (together_) {
     build();
-    return !together_->failed;
+    return false;
   }
-  together_.emplace(Together{{}, false});
+  lastQueued_ = false;
+  together_.emplace();
   build();
   // Closed before the user may be told: what runs while a box is read
   // sends on its own.
   const Together action = *std::exchange(together_, std::nullopt);
+  if (action.openError) reportOpenFailure(QStringLiteral("tavri.sendSerial"), *action.openError);
   if (action.failed) return false;
-  return action.commands.isEmpty() || queueOrTell(action.commands, what);
+  if (!action.commands.isEmpty() && !queueOrTell(action.commands, what)) return false;
+  lastQueued_ = true;
+  for (const std::function<void()>& then : action.thens) then();
+  return true;
+}
+
+bool tavriHostAdapter::onQueued(std::function<void()> then) {
+  if (together_) {
+    together_->thens.push_back(std::move(then));
+    return false;
+  }
+  // What `then` sends has a say of its own.
+  const bool queued = lastQueued_;
+  if (queued) then();
+  return queued;
 }
 
 bool tavriHostAdapter::queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what) {
@@ -131,8 +157,15 @@ bool tavriHostAdapter::queueOrTell(const QList<SerialCommandPtr>& commands, cons
   const QString helps = refusal == serialQueue::Refusal::heldByBridge
                             ? QStringLiteral(" They go out once the UART bridge has stopped.")
                             : QStringLiteral(" Please try again in a moment.");
-  seams::MsgBox(QStringLiteral("Too many commands are waiting for the adapter: ") + what +
-                QStringLiteral(" was not sent.") + helps);
+  const QString told = QStringLiteral("Too many commands are waiting for the adapter: ") + what +
+                       QStringLiteral(" was not sent.") + helps;
+  // A key held down on a button repeats while the box is open: the same
+  // refusal is then only logged, not told once more over it.
+  static QStringList open;
+  if (open.contains(told)) return false;
+  open.append(told);
+  const auto closed = qScopeGuard([&] { open.removeOne(told); });
+  seams::MsgBox(told);
   return false;
 }
 
@@ -157,6 +190,18 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
   if (!finalCommand.isEmpty()) {
     // A reset or reboot makes the port go away: that is no unplug.
     window.COMPort().setLineChangeNotification({});
+    // It always gets through, whatever waits: the adapter must not be left
+    // behind connected while the window lets it go. Queued first, before
+    // anything is given up, so that nothing a give-up shows can hold it
+    // back.
+    const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand, QueueRoom::kept);
+    if (!last) {
+      // The port did not open (the user has been told): the adapter is as
+      // it was, and so is what waits for it.
+      window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
+      App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
+      return false;
+    }
     // The final command goes next. The reply a sent command awaits could not
     // be read while this thread sleeps below (a scan's would go on for
     // seconds besides), so the sender would hold the final command behind
@@ -164,20 +209,18 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     // applies to an adapter that restarts. The unsent go first: with the
     // head given up first, the sender could write the next one before it
     // was withdrawn, and the final command would wait behind that one.
-    const auto dropped = window.commandQueue().withdrawIf([](const serialCommand&) { return true; });
+    const auto dropped =
+        window.commandQueue().withdrawIf([&](const serialCommand& c) { return &c != last.get(); });
     for (const SerialCommandPtr& c : dropped)
       App::DebugLog(QStringLiteral("tavri.disconnect: %1 dropped, the adapter restarts")
                         .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
     const serialQueue::Head head = window.commandQueue().head();
-    if (head.sent) giveUp(head.command, true);
-    // It always gets through, whatever waits: the adapter must not be left
-    // behind connected while the window lets it go.
-    const SerialCommandPtr last = sendSerial(finalCommand, st::disconnectCommand, QueueRoom::kept);
+    if (head.sent && head.command != last) giveUp(head.command, true);
     window.pollTimerOff();
     cancelWriteTimeout();
     // The sender thread writes the command meanwhile.
     if (sleep) sleep(finalCommandWaitMs);
-    if (last && window.commandQueue().withdraw(last)) {
+    if (window.commandQueue().withdraw(last)) {
       window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
       App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
       seams::MsgBox(QStringLiteral("The adapter could not be sent ") + finalCommand +
@@ -376,7 +419,11 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
   // every later exchange: it ends here.
   const std::shared_ptr<commandSequence> sequence = activeSequence;
   if (command->sequence && sequence && sequence->outstandingCommand() == command) {
-    sequence->commandGivenUp();
+    // Ended on purpose, it is no failure: nothing is told or logged of it.
+    if (onPurpose)
+      sequence->endedOnPurpose();
+    else
+      sequence->commandGivenUp();
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);

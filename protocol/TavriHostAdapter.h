@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "protocol/CommandSequence.h"
 #include "protocol/SerialCommand.h"
@@ -74,16 +75,29 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // or null when it was not queued. A port that does not open is reported
   // as by connect, a queue without room for it by queueOrTell. While
   // queueTogether builds an action, an ordinary command joins that action
-  // instead and is queued with it.
+  // instead and the result is null: nothing is queued until the action is
+  // whole, so no caller may take it for sent (what follows its queueing
+  // goes in onQueued).
   SerialCommandPtr sendSerial(const QString& text, int state, QueueRoom room = QueueRoom::ordinary);
   // The commands that `build` sends go into the queue together or not at
   // all: true when they were queued. `what` names the action for the user
-  // when the queue has no room for it ("the SPI transfer"). Within another
-  // such action, they go with that one.
+  // when the queue has no room for it ("the SPI transfer"). A port that
+  // does not open is told once the action has been given up, so that what
+  // is sent while the user reads why goes on its own. Within another such
+  // action, they go with that one and the result is false: nothing is
+  // queued yet.
   bool queueTogether(const QString& what, const std::function<void()>& build);
+  // What follows the queueing of what was just sent (a page shown as the
+  // adapter will have it): within an action, run once the whole action has
+  // been queued (nested actions add to the outermost), never when it is
+  // not; outside one, run at once when what was sent last was queued.
+  // True when it ran now.
+  bool onQueued(std::function<void()> then);
   // Queues `commands` whole, or tells the user that `what` was not sent
   // because too many commands wait (with a debug line), and what makes
-  // room: the one place that does. False when nothing was queued.
+  // room: the one place that does. A refusal whose box is open right now
+  // (a key held down on a button) is only logged. False when nothing was
+  // queued.
   static bool queueOrTell(const QList<SerialCommandPtr>& commands, const QString& what);
   // What `adapter` does with a command written now, as its bridge lets it
   // pass: the one rule the sender and the queue's room go by (the plain
@@ -105,10 +119,12 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // it, then puts the tabs in the disconnected state and runs the window's
   // disconnect. The final command goes next, whatever waits: the GUI thread
   // sleeps meanwhile and could read no reply, so a command awaiting its
-  // reply (a running scan too) is given up first, and the commands not yet
-  // written are dropped, for nothing of them applies to an adapter that
-  // restarts. Should the final command still not have been written, the
-  // user is told, the adapter stays connected and the result is false.
+  // reply (a running scan too) is given up, on purpose, once the final
+  // command is queued, and the commands not yet written are dropped, for
+  // nothing of them applies to an adapter that restarts. A final command
+  // not queued (the port did not open; nothing waiting is dropped or given
+  // up then), or still not written after the wait, is told to the user; the
+  // adapter stays connected and the result is false.
   // A HID adapter or bootloader only runs the window's.
   bool disconnect(const QString& finalCommand, AdapterWindow& window);
   static constexpr int finalCommandWaitMs = 1000;
@@ -153,7 +169,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // go out, a sequence waiting for it ends, a scan that had begun is
   // reported as stopped halfway and a transfer as failed (replyNeverCame),
   // unless the user ended it on purpose (`onPurpose`, or the port closed).
-  // Nothing happens when it is no longer the sent head.
+  // Ended on purpose (Reset, Bootloader, a firmware update), a sequence
+  // ends quietly too. Nothing happens when it is no longer the sent head.
   void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
@@ -174,15 +191,15 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // own wait.
   void receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window);
 
-  // Device, operating-mode and IO-pin commands. The settings tell whether
-  // they were queued.
+  // Device, operating-mode and IO-pin commands. The settings (here and
+  // below) tell whether they were queued.
   void setOperationMode(const QString& mode);
   // The mode switch of the mode buttons and of their action after the
   // bridge's stop: the mode command and, for SPI, the queries of the SPI
   // settings and the chip select, queued together or not at all.
   bool switchOperationMode(const QString& mode);
   void getOperationMode();
-  void setLEDRGB(qint64 red, qint64 green, qint64 blue);
+  bool setLEDRGB(qint64 red, qint64 green, qint64 blue);
   bool setLED(const QString& text);
   bool setIOpinOpMode(qint64 pin, const QString& mode);
   void getIOpinOpMode(qint64 pin);
@@ -192,9 +209,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
 
   // I2C settings and bus scan.
   void getI2CFrequencyKHz();
-  void setI2CFrequencyKHz(qint64 kHz);
+  bool setI2CFrequencyKHz(qint64 kHz);
   void getI2CPullUps();
-  void setI2CPullUps(const QString& word);
+  bool setI2CPullUps(const QString& word);
   void scanI2C(const QString& address);
   // `scan`'s reply has come: scanDeviceList holds that scan's devices
   // alone from now on (emptied when it is another scan's).
@@ -211,17 +228,19 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   void getSPIFrequencyKHz();
   void getSPIMode();
   void getSPITXBits();
-  void setSPIBitOrder(const QString& order);
-  void setSPIFrequencyKHz(qint64 kHz);
-  // Applies the chip-select settings shown on the SPI page.
-  void setSPIChipSelectPin();
+  bool setSPIBitOrder(const QString& order);
+  bool setSPIFrequencyKHz(qint64 kHz);
+  // Applies the chip-select settings shown on the SPI page (on older
+  // firmware the pin's mode and level, one action), and once they are
+  // queued shows the pin on the IO page as the chip select.
+  bool setSPIChipSelectPin();
 
   // UART settings and the bridge.
   void getUartBaudRate();
   void getUARTDataBits();
   void getUARTParity();
   void getUartStopBits();
-  void setUartBaudRate(qint64 rate);
+  bool setUartBaudRate(qint64 rate);
   // The UART bridge, as the adapter runs it.
   UartBridge& bridge() { return bridge_; }
   const UartBridge& bridge() const { return bridge_; }
@@ -266,13 +285,19 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   QString guid;
   QString hwVersion = QStringLiteral("unknown");
   std::unique_ptr<WriteTimeout> writeTimeout_;
-  // The action queueTogether is building: its commands so far, and whether
-  // one could not be sent (the port did not open).
+  // The action queueTogether is building: its commands so far, whether one
+  // could not be sent (and the port's reason, when it did not open), and
+  // what runs once it is queued.
   struct Together {
     QList<SerialCommandPtr> commands;
-    bool failed;
+    bool failed = false;
+    std::optional<QString> openError;
+    std::vector<std::function<void()>> thens;
   };
   std::optional<Together> together_;
+  // Whether what was sent last outside an action (a command, or an action
+  // whole) went to the queue.
+  bool lastQueued_ = false;
   int timeoutsGivenUp_ = 0;
   // The command whose reply has begun and whose rest is awaited.
   SerialCommandPtr awaitingRest_;

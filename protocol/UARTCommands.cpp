@@ -110,8 +110,8 @@ void tavriHostAdapter::getUARTParity() { sendSerial(QStringLiteral("UART0 PARITY
 
 void tavriHostAdapter::getUartStopBits() { sendSerial(QStringLiteral("UART0 STOPBITS ?"), st::getUARTStopBits); }
 
-void tavriHostAdapter::setUartBaudRate(qint64 rate) {
-  sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate);
+bool tavriHostAdapter::setUartBaudRate(qint64 rate) {
+  return sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate) != nullptr;
 }
 
 serialQueue* tavriHostAdapter::bridgeQueue() {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
 
@@ -55,18 +56,23 @@ void MainWindow::btnActivateI2C_Action(QPushButton*) {
     // The mode command follows once the adapter has confirmed the stop.
     if (!bridgeStopsFirstThenSwitchMode(QStringLiteral("I2C"))) tavri_->switchOperationMode(QStringLiteral("I2C"));
   } else if (sameText(caption, "Deactivate I2C Mode")) {
+    // Shown once the switch is on its way: a switch not sent leaves the
+    // pull-ups as the adapter has them.
+    if (!tavri_->switchOperationMode(QStringLiteral("IO"))) return;
     rdoI2CPullUpsDisabled()->setChecked(true);
-    tavri_->switchOperationMode(QStringLiteral("IO"));
+    heldsetting::hold(rdoI2CPullUpsDisabled());
   }
 }
 
 // Each radio asks for its state only when the adapter last reported the other.
 void MainWindow::rdoI2CPullUpsDisabled_Action(QRadioButton*) {
-  if (tavri_ && tavri_->i2c0PullEnabled == 1) tavri_->setI2CPullUps(QStringLiteral("DIS"));
+  if (tavri_ && tavri_->i2c0PullEnabled == 1)
+    heldsetting::settle(rdoI2CPullUpsDisabled(), tavri_->setI2CPullUps(QStringLiteral("DIS")));
 }
 
 void MainWindow::rdoI2CPullUpsEnabled_Action(QRadioButton*) {
-  if (tavri_ && tavri_->i2c0PullEnabled == 0) tavri_->setI2CPullUps(QStringLiteral("EN"));
+  if (tavri_ && tavri_->i2c0PullEnabled == 0)
+    heldsetting::settle(rdoI2CPullUpsEnabled(), tavri_->setI2CPullUps(QStringLiteral("EN")));
 }
 
 bool MainWindow::txtI2CClockFreqKHz_KeyDown(enhanceTextField*, QString key) {
@@ -83,7 +89,7 @@ void MainWindow::txtI2CClockFreqKHz_ApplyValue(enhanceTextField*) {
     return;
   }
   const qint64 kHz = qint64(numericHelper().convertMixedBaseStrToInt(field->text()));
-  if (tavri_ && kHz != tavri_->i2c0FreqKHz) tavri_->setI2CFrequencyKHz(kHz);
+  if (tavri_ && kHz != tavri_->i2c0FreqKHz) heldsetting::settle(field, tavri_->setI2CFrequencyKHz(kHz));
 }
 
 bool MainWindow::txtI2CTargetDeviceAddress_KeyDown(enhanceTextField*, QString key) {

@@ -1,6 +1,7 @@
 // The I2C page's side of the reply dispatcher: what the adapter's answers to
 // I2C commands change on the page.
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
 #include "platform/Seams.h"
@@ -29,9 +30,11 @@ void MainWindow::updateI2CPanel(QString kind, int status) {
   const std::shared_ptr<tavriHostAdapter> adapter = tavri_;
   if (sameText(kind, "CLK")) {
     txtI2CClockFreqKHz()->setText(QString::number(status));
+    heldsetting::hold(txtI2CClockFreqKHz());
   } else if (sameText(kind, "PULL")) {
     if (status == 0) rdoI2CPullUpsDisabled()->setChecked(true);
     else if (status == 1) rdoI2CPullUpsEnabled()->setChecked(true);
+    heldsetting::hold(rdoI2CPullUpsEnabled());
   } else if (sameText(kind, "SCAN")) {
     if (status == 1) {
       App::DebugLog(QStringLiteral("updateI2CPanel-SCAN, target found"));

@@ -1,6 +1,9 @@
 // The operating-mode switch: the tabs follow the mode the adapter reports,
 // and each IO pin row shows whether a bus holds its pin.
+#include <QScopedValueRollback>
+
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {
@@ -132,7 +135,7 @@ void MainWindow::updateTabsBasedOnMode(QString mode) {
       adapter->getSPIBitOrder();
       adapter->getSPIMode();
       adapter->getSPITXBits();
-      adapter->setSPIChipSelectPin();
+      applySPIChipSelect();
     }
   } else if (sameWord(mode, "I2C")) {
     captions("Deactivate I2C Mode", "Activate SPI Mode", "Activate UART Mode");
@@ -187,9 +190,13 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
   const int row = combo->currentIndex();
   // The list shows a reported mode: its row, and the row's text where it
   // still reads "---" from the last disconnect. Either change runs the
-  // combo's change handling.
-  auto selectRow = [combo](int r) {
-    if (combo->currentIndex() != r || combo->currentText() != combo->itemText(r)) combo->setCurrentIndex(r);
+  // combo's change handling, which sends nothing back: the adapter has
+  // that mode, and sending it again would undo a pick made since.
+  auto selectRow = [this, combo](int r) {
+    heldsetting::holdRow(combo, r);
+    if (combo->currentIndex() == r && combo->currentText() == combo->itemText(r)) return;
+    const QScopedValueRollback<bool> reported(showingReportedMode_, true);
+    combo->setCurrentIndex(r);
   };
   // The two input views: a value line with Update, pressed once to read it.
   auto showInput = [&](int inputRow) {
@@ -203,6 +210,7 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
     case 0: {  // Unassigned
       // No mode to show: only a row the pin leaves is a change, as for a
       // pin a bus takes.
+      heldsetting::holdRow(combo, 0);
       if (row != 0) combo->setCurrentIndex(0);
       QLabel* status = lblIOCtrlStatus(pin);
       status->setText(kUnassigned);
@@ -215,6 +223,7 @@ void MainWindow::updateIOpinMode(int pinNumber, QString mode) {
     case 1:  // DIN
       if (row == 0) {
         // The list stays on no mode, and so does the row.
+        heldsetting::holdRow(combo, 0);
         showRowView(*this, pin, RowView::noMode);
         lblValueTitleIO(pin)->setText(QStringLiteral("Value"));
         break;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 #include "panels/LogExport.h"
 #include "platform/Seams.h"
@@ -66,33 +67,45 @@ void MainWindow::btnActivateSPI_Action(QPushButton* sender) {
 
 // The bit-order buttons compare with the order the adapter last reported,
 // so a button selected from its report sends nothing back.
-void MainWindow::rdoSPIMSBFirst_Action(QRadioButton*) {
-  if (tavri_ && tavri_->spi0LSBFirst == 1) tavri_->setSPIBitOrder(QStringLiteral("MSB"));
+void MainWindow::rdoSPIMSBFirst_Action(QRadioButton* sender) {
+  if (tavri_ && tavri_->spi0LSBFirst == 1)
+    heldsetting::settle(sender ? sender : rdoSPIMSBFirst(), tavri_->setSPIBitOrder(QStringLiteral("MSB")));
 }
 
-void MainWindow::rdoSPILSBFirst_Action(QRadioButton*) {
-  if (tavri_ && tavri_->spi0LSBFirst == 0) tavri_->setSPIBitOrder(QStringLiteral("LSB"));
+void MainWindow::rdoSPILSBFirst_Action(QRadioButton* sender) {
+  if (tavri_ && tavri_->spi0LSBFirst == 0)
+    heldsetting::settle(sender ? sender : rdoSPILSBFirst(), tavri_->setSPIBitOrder(QStringLiteral("LSB")));
 }
 
 void MainWindow::cboSPIBitsPerTransfer_Change(QComboBox* sender) {
   if (!tavri_) return;
-  const QString bits = (sender ? sender : cboSPIBitsPerTransfer())->currentText();
+  QComboBox* list = sender ? sender : cboSPIBitsPerTransfer();
+  const QString bits = list->currentText();
   if (bits == QLatin1String("8") || bits == QLatin1String("16"))
-    tavri_->sendSerial(QStringLiteral("SPI0 TXBITS ") + bits, st::setSPITXBits);
+    heldsetting::settle(list, tavri_->sendSerial(QStringLiteral("SPI0 TXBITS ") + bits, st::setSPITXBits) != nullptr);
 }
 
 void MainWindow::cboSPIMode_Change(QComboBox* sender) {
   if (!tavri_) return;
-  const int row = (sender ? sender : cboSPIMode())->currentIndex();
-  tavri_->sendSerial(QStringLiteral("SPI0 MODE ") + QString::number(row), st::setSPIMode);
+  QComboBox* list = sender ? sender : cboSPIMode();
+  heldsetting::settle(
+      list, tavri_->sendSerial(QStringLiteral("SPI0 MODE ") + QString::number(list->currentIndex()), st::setSPIMode) !=
+                nullptr);
 }
 
 void MainWindow::cboSPIClockFreq_Change(QComboBox* sender) {
-  if (tavri_) tavri_->setSPIFrequencyKHz(spiclock::kHzOfRow((sender ? sender : cboSPIClockFreq())->currentIndex()));
+  if (!tavri_) return;
+  QComboBox* list = sender ? sender : cboSPIClockFreq();
+  heldsetting::settle(list, tavri_->setSPIFrequencyKHz(spiclock::kHzOfRow(list->currentIndex())));
 }
 
+// The four chip-select controls go to the adapter as one setting, and come
+// back together when it is not sent.
 void MainWindow::applySPIChipSelect() {
-  if (tavri_) tavri_->setSPIChipSelectPin();
+  if (!tavri_) return;
+  const bool queued = tavri_->setSPIChipSelectPin();
+  const QList<QWidget*> chipSelect{cboSPITargetDevicePin(), cboSPITargetDevicePolarity(), csDelayPre(), csDelayPost()};
+  for (QWidget* control : chipSelect) heldsetting::settle(control, queued);
 }
 
 void MainWindow::cboSPITargetDevicePin_Change(QComboBox*) { applySPIChipSelect(); }

@@ -1,5 +1,6 @@
 // The SPI and UART pages' reply results.
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Seams.h"
 
@@ -13,10 +14,9 @@ void MainWindow::updateSPIPanel(QString kind, int status) {
     return;
   }
   if (!tavri_) return;
-  if (tavri_->spi0LSBFirst == 1)
-    rdoSPILSBFirst()->setChecked(true);
-  else
-    rdoSPIMSBFirst()->setChecked(true);
+  QRadioButton* reported = tavri_->spi0LSBFirst == 1 ? rdoSPILSBFirst() : rdoSPIMSBFirst();
+  reported->setChecked(true);
+  heldsetting::hold(reported);
 }
 
 void MainWindow::updateUARTPanel(QString kind, int status, QString text) {
@@ -36,5 +36,6 @@ void MainWindow::updateUARTPanel(QString kind, int status, QString text) {
       return;
     }
     txtUartBaudRate()->setText(QString::number(status));
+    heldsetting::hold(txtUartBaudRate());
   }
 }

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 
 #include "app/App.h"
+#include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 #include "panels/LogExport.h"
 #include "platform/KeyCodes.h"
@@ -20,7 +21,7 @@ constexpr qint64 maxBaud = 1000000;
 void sendUartSetting(tavriHostAdapter* adapter, QComboBox* setting, const QString& command, int state) {
   const QString text = setting->currentText();
   if (adapter && setting->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-    adapter->sendSerial(command + text, state);
+    heldsetting::settle(setting, adapter->sendSerial(command + text, state) != nullptr);
 }
 }  // namespace
 
@@ -52,7 +53,7 @@ void MainWindow::txtUartBaudRate_ApplyValue(enhanceTextField* sender) {
   // that is no number reads 0 and sends nothing.
   const qint64 rate = qint64(helper.convertMixedBaseStrToInt(field->text()));
   if (rate < minBaud || rate > maxBaud) return;
-  if (rate != tavri_->uart0BaudRate) tavri_->setUartBaudRate(rate);
+  if (rate != tavri_->uart0BaudRate) heldsetting::settle(field, tavri_->setUartBaudRate(rate));
 }
 
 void MainWindow::cboUARTDataBits_Change(QComboBox* sender) {

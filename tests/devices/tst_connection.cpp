@@ -1035,6 +1035,70 @@ class TestConnection : public QObject {
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
+  // An adapter of command set 0 that takes 400 ms over each answer: the
+  // I2C page's Write, then Reset while the write's second step awaits its
+  // answer. The write ended by the user's own Reset is no failure: no box
+  // opens and no row is logged, and "+RESET" goes out next, within the
+  // wait for it; the window lets the adapter go.
+  void resetDuringABufferedWriteTellsNothing() {
+    ConnectRig rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setCommandSetVersion("0");
+    rig.emulator.setMode("I2C");
+    rig.emulator.setI2CDevices({"0xA0"});
+    QVERIFY(rig.connect() && rig.showPage(3));
+    w.openSetUpI2cLog();
+    QTest::mouseClick(w.rdoAddress7bit(), Qt::LeftButton);
+    QTest::mouseClick(w.txtI2CTargetDeviceAddress(), Qt::LeftButton);
+    QTest::keyClicks(w.txtI2CTargetDeviceAddress(), "0x50");
+    QTest::keyClick(w.txtI2CTargetDeviceAddress(), Qt::Key_Return);
+    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
+    PATIENT_VERIFY(w.gpbI2CWrite()->isEnabled());
+    QVERIFY(rig.idle());
+    QTest::mouseClick(w.txtI2CWriteBytes()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(w.txtI2CWriteBytes(), "12 34");
+    rig.emulator.setRule("", AdapterEmulator::Rule(AdapterEmulator::Rule::Reply, QString(), 400));
+    QTest::mouseClick(w.btnI2CWriteBytes(), Qt::LeftButton);
+    PATIENT_VERIFY(!rig.emulator.commands().filter("BUF0 WRITE").isEmpty());
+    QVERIFY(rig.showPage(0));
+    QTest::mouseClick(w.btnReset(), Qt::LeftButton);
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(rig.finalCommandSeen, QStringLiteral("+RESET"));
+    // The write's first two steps, and then at once the final command.
+    const QStringList heard = rig.emulator.commands().mid(rig.emulator.commands().indexOf("BUF0 CLEAR"));
+    QCOMPARE(heard.size(), 3);
+    QVERIFY2(heard[1].startsWith("BUF0 WRITE 0 "), qPrintable(heard[1]));
+    QCOMPARE(heard[2], QStringLiteral("+RESET"));
+    QVERIFY(rig.disconnectedState());
+    QCOMPARE(w.lstI2CTransactionLog()->RowCount(), 0);
+  }
+
+  // Reset or Bootloader through a port that will not open (closed, as
+  // Disconnect leaves it while commands still wait, and the adapter gone
+  // meanwhile): the user is told why, once. Nothing was sent, so nothing is
+  // waited for; the adapter stays connected and listed, and no rebuild of
+  // the list waits for it to come back from a restart.
+  void finalCommandThroughAPortThatWillNotOpen_data() { finalCommandDuringAScan_data(); }
+  void finalCommandThroughAPortThatWillNotOpen() {
+    QFETCH(QString, button);
+    ConnectRig rig;
+    QVERIFY(rig.connect());
+    MainWindow& w = rig.window;
+    rig.onSleep = {};
+    rig.sleeps.clear();
+    w.COMPort().close();
+    QVERIFY(QFile::remove(rig.port));
+    w.layoutHost().control<QPushButton>(button)->click();
+    QCOMPARE(rig.boxes.shown, QStringList{"Unable to open serial port, please check connection\n\n" + rig.port +
+                                          ": No such file or directory"});
+    QCOMPARE(w.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
+    QVERIFY(w.tavri());
+    QCOMPARE(rig.sleeps, QList<int>{});
+    QCOMPARE(w.deviceCountBeforeReset, 0);
+    QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{4});
+  }
+
   // A final command that cannot go out (the sender has stopped): the user
   // is told, and the adapter stays connected and listed rather than looking
   // reset.

@@ -511,7 +511,8 @@ class TestBridgeWindow : public QObject {
 
   // Update pressed while the adapter holds its answer, until every place of
   // the queue is taken; then IO0's PWM frequency is moved one step while its
-  // partner IO2 shows PWM too. The refused frequency is told once, and IO2,
+  // partner IO2 shows PWM too. The refused frequency is told once; IO0's
+  // slider and field go back to the frequency the adapter has, and IO2,
   // which follows only a frequency that was sent, keeps its own.
   void pwmFrequencyRefusedForRoomMovesNoPartner() {
     BridgeWindow rig;
@@ -527,11 +528,15 @@ class TestBridgeWindow : public QObject {
     const QString partnerShown = w.txtPWMFreqIO(2)->text();
     QVERIFY(rig.queueFilledByUpdates(1));
     QSlider* slider = w.sldPWMFreqIO(0);
+    const int held = slider->value();
+    const QString heldShown = w.txtPWMFreqIO(0)->text();
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(rig.boxes.shown, QStringList{QString("Too many commands are waiting for the adapter: the command \"IO0 "
                                                   "PWMFREQ %1\" was not sent. Please try again in a moment.")
-                                              .arg(slider->value())});
+                                              .arg(held + slider->singleStep())});
+    QCOMPARE(slider->value(), held);
+    QCOMPARE(w.txtPWMFreqIO(0)->text(), heldShown);
     QCOMPARE(w.sldPWMFreqIO(2)->value(), partner);
     QCOMPARE(w.txtPWMFreqIO(2)->text(), partnerShown);
   }

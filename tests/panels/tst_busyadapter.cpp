@@ -1,10 +1,16 @@
 // The window against an adapter that answers slowly, worked faster than it
+// The window against an adapter that answers slowly, worked faster than it
 // answers: commands made while the queue has room go out in the order
 // made, a buffered I2C write stays whole on the bus, and more commands
-// than the queue takes are refused or replaced. What the user sees and
-// what reaches the adapter, read back from the window, the message boxes
-// and the emulator.
+// than the queue takes are refused or replaced, the page left as the
+// adapter has it. What the user sees and what reaches the adapter, read
+// back from the window, the message boxes and the emulator.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMap>
 #include <QSlider>
+
+#include <functional>
 
 #include "ConnectRig.h"
 #include "ScreenReader.h"
@@ -14,6 +20,28 @@
 using namespace testsupport;
 
 namespace {
+
+QString refusal(const QString& what) {
+  return "Too many commands are waiting for the adapter: " + what + " was not sent. Please try again in a moment.";
+}
+
+// Message boxes recorded in `boxes`; `whileOpen` is done once, while the
+// next box is open. Installed for its lifetime, `boxes` again after it.
+class OpenMessageBoxes : public seams::MessageBoxes {
+ public:
+  explicit OpenMessageBoxes(RecordingMessageBoxes& boxes) : boxes_(boxes) { seams::setMessageBoxes(this); }
+  ~OpenMessageBoxes() override { seams::setMessageBoxes(&boxes_); }
+  void message(const QString& text, const QString& title) override {
+    boxes_.message(text, title);
+    if (whileOpen) std::exchange(whileOpen, nullptr)();
+  }
+  bool confirm(const QString& text, const QString& title) override { return boxes_.confirm(text, title); }
+  bool dialog(const Dialog& d) override { return boxes_.dialog(d); }
+  std::function<void()> whileOpen;
+
+ private:
+  RecordingMessageBoxes& boxes_;
+};
 
 struct BusyWindow : ConnectRig {
   BusyWindow() {
@@ -68,6 +96,22 @@ struct BusyWindow : ConnectRig {
     for (QString& row : rows) row = row.section(QLatin1Char('|'), 1);
     return rows;
   }
+
+  // Update pressed on `pin` (shown in DIN) until every place of the queue
+  // is taken, and some more: those are refused. The window reads no reply
+  // meanwhile, so nothing leaves the queue.
+  void fillQueue(int pin) {
+    for (int i = 0; i < serialQueue::maxSize + 2; ++i) click(window.btnUpdateValueIO(pin));
+  }
+};
+
+// A row of the IO page: the control the user moves, the field that shows
+// its value (none for the mode list) and the command that sets it, up to
+// the value.
+struct PinControl {
+  QWidget* control;
+  QLineEdit* field;
+  QString command;
 };
 
 const QString kWrite = QStringLiteral("0x50|W|3|0x10 0x20 0x30");
@@ -244,6 +288,133 @@ class TestBusyAdapter : public QObject {
     QCOMPARE(rig.emulator.i2cWrites(), QStringList{"0xA0: 10 20 30"});
     QCOMPARE(rig.i2cLogRows(),
              QStringList{kWrite} + QStringList(serialQueue::maxSize, QStringLiteral("0x50|R|1| 0x00")));
+  }
+
+  // IO0 in PWM, IO1 in AOUT, IO3 in DIN, each set once with the
+  // keyboard; then, the queue full, the same control moved one step more:
+  // IO1's output value, IO0's duty or frequency, IO3's mode. The refusal
+  // is told, and the control and its field read what the adapter has,
+  // which is what it keeps; pressed again once there is room, the step
+  // goes out.
+  void refusedSettingLeavesThePageAsTheAdapterHasIt_data() {
+    QTest::addColumn<QString>("moved");
+    for (const char* moved : {"IO1 AOUT value", "IO0 PWM duty", "IO0 PWM frequency", "IO3 mode"})
+      QTest::newRow(moved) << moved;
+  }
+  void refusedSettingLeavesThePageAsTheAdapterHasIt() {
+    QFETCH(QString, moved);
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 3));  // PWM
+    QVERIFY(pickRow(w.cboModeIO(1), 3));  // AOUT
+    QVERIFY(pickRow(w.cboModeIO(2), 1));  // DIN, read with Update
+    QVERIFY(pickRow(w.cboModeIO(3), 1));  // DIN
+    PATIENT_VERIFY(w.sldPWMFreqIO(0)->isVisible() && w.sldOutValueIO(1)->isVisible() &&
+                   w.btnUpdateValueIO(2)->isVisible() && w.btnUpdateValueIO(3)->isVisible());
+    QVERIFY(rig.quiet());
+    const QMap<QString, PinControl> controls{
+        {"IO1 AOUT value", {w.sldOutValueIO(1), w.txtValueIO(1), "IO1 VALUE "}},
+        {"IO0 PWM duty", {w.sldPWMDutyIO(0), w.txtPWMDutyIO(0), "IO0 VALUE "}},
+        {"IO0 PWM frequency", {w.sldPWMFreqIO(0), w.txtPWMFreqIO(0), "IO0 PWMFREQ "}},
+        {"IO3 mode", {w.cboModeIO(3), nullptr, "IO3 MODE "}},
+    };
+    const PinControl pin = controls.value(moved);
+    auto* list = qobject_cast<QComboBox*>(pin.control);
+    auto* slider = qobject_cast<QSlider*>(pin.control);
+    const auto shown = [&] { return list ? list->currentText() : QString::number(slider->value()); };
+    // What one step more would show: the next row of the list, or the
+    // slider's value a line step on.
+    const auto next = [&] {
+      return list ? list->itemText(list->currentIndex() + 1) : QString::number(slider->value() + slider->singleStep());
+    };
+    // The last setting of it the adapter got (its queries aside).
+    const auto lastSet = [&] {
+      const QStringList sets = rig.emulator.commands().filter(pin.command).filter(QRegularExpression("[^?]$"));
+      return sets.isEmpty() ? QString() : sets.last();
+    };
+    const auto step = [&] {
+      pin.control->setFocus();
+      QTest::keyClick(pin.control, list ? Qt::Key_Down : Qt::Key_Up);
+    };
+    step();
+    QVERIFY(rig.quiet());
+    const QString held = shown();
+    QCOMPARE(lastSet(), pin.command + held);
+    if (pin.field) QCOMPARE(pin.field->text(), held);
+    rig.answerAfter(50);
+    rig.fillQueue(2);
+    QCOMPARE(rig.boxes.shown, QStringList(2, refusal("the command \"IO2 VALUE ?\"")));
+    const QString refused = next();
+    step();
+    QCOMPARE(rig.boxes.shown.size(), 3);
+    QCOMPARE(rig.boxes.shown.last(), refusal("the command \"" + pin.command + refused + "\""));
+    QCOMPARE(shown(), held);
+    if (pin.field) QCOMPARE(pin.field->text(), held);
+    QVERIFY(rig.quiet());
+    QCOMPARE(lastSet(), pin.command + held);
+    QCOMPARE(shown(), held);
+    step();
+    QVERIFY(rig.quiet());
+    QCOMPARE(shown(), refused);
+    QCOMPARE(lastSet(), pin.command + shown());
+    if (pin.field) QCOMPARE(pin.field->text(), shown());
+    QCOMPARE(rig.boxes.shown.size(), 3);
+  }
+
+  // Activate SPI Mode on an adapter of command set 0 that takes 2 s over
+  // each answer, with the queue full: the switch is refused whole and told,
+  // and the IO page shows IO0 as the adapter has it, free in IO mode, not
+  // taken by the chip select of a switch that never went out.
+  void refusedSpiSwitchLeavesTheIOPageAsItWas() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setCommandSetVersion("0");
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(2), 1));  // DIN, read with Update
+    PATIENT_VERIFY(w.btnUpdateValueIO(2)->isVisible());
+    QVERIFY(rig.quiet());
+    const QString status = w.lblIOCtrlStatus(0)->text();
+    QCOMPARE(status, QStringLiteral("[This channel is currently unassigned.]"));
+    QVERIFY(w.cboModeIO(0)->isEnabled() && w.lblNameIO(0)->isEnabled());
+    rig.answerAfter(2000);
+    rig.fillQueue(2);
+    QVERIFY(rig.showPage(2));
+    rig.click(w.btnActivateSPI());
+    QCOMPARE(rig.boxes.shown.last(), refusal("the switch to SPI mode"));
+    QCOMPARE(w.btnActivateSPI()->text(), QStringLiteral("Activate SPI Mode"));
+    QCOMPARE(w.lblIOCtrlStatus(0)->text(), status);
+    QVERIFY(w.cboModeIO(0)->isEnabled() && w.lblNameIO(0)->isEnabled() && w.gpbIOCtrl(0)->isEnabled());
+  }
+
+  // Space held down on Update while the adapter is slow and the queue is
+  // full: the refusal is told once, and repeated while its box is still
+  // open it is only logged.
+  void refusalRepeatedWhileItsBoxIsOpenIsOnlyLogged() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(2), 1));  // DIN, read with Update
+    PATIENT_VERIFY(w.btnUpdateValueIO(2)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.answerAfter(400);
+    QPushButton* update = w.btnUpdateValueIO(2);
+    update->setFocus();
+    const auto press = [&] { QTest::keyClick(update, Qt::Key_Space); };
+    for (int i = 0; i < serialQueue::maxSize; ++i) press();
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    OpenMessageBoxes open(rig.boxes);
+    open.whileOpen = [&] {
+      press();
+      press();
+    };
+    rig.log.clear();
+    press();
+    const QString told = refusal("the command \"IO2 VALUE ?\"");
+    QCOMPARE(rig.boxes.shown, QStringList{told});
+    QCOMPARE(rig.log.entries().filter("not queued, too many commands wait").size(), 3);
+    press();
+    QCOMPARE(rig.boxes.shown, QStringList(2, told));
   }
 };
 

@@ -60,6 +60,47 @@ class TestI2CCommands : public QObject {
     QCOMPARE(f.w.rdoI2CPullUpsDisabled()->isChecked(), caption.startsWith("Deactivate"));
   }
 
+  // The queue full: a pull-up radio clicked, a clock typed, or Deactivate
+  // I2C Mode (which shows the pull-ups disabled) cannot be sent. Each is
+  // told, and the page goes on showing what the adapter has: the pull-ups
+  // it reported enabled, the clock it reported.
+  void refusedSettingsLeaveThePage_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("pull-ups disabled") << "pull-ups";
+    QTest::newRow("clock") << "clock";
+    QTest::newRow("Deactivate I2C Mode") << "deactivate";
+  }
+  void refusedSettingsLeaveThePage() {
+    QFETCH(QString, change);
+    Fixture f;
+    QVERIFY(f.rig.showPage(3));
+    f.rig.adapter->i2c0PullEnabled = 1;
+    f.w.updateI2CPanel(QStringLiteral("PULL"), 1);
+    f.rig.adapter->i2c0FreqKHz = 400;
+    f.w.updateI2CPanel(QStringLiteral("CLK"), 400);
+    f.w.btnActivateI2C()->setText(QStringLiteral("Deactivate I2C Mode"));
+    while (f.w.commandQueue().size() < serialQueue::maxSize) f.rig.adapter->getIOpinValue(1);
+    if (change == "pull-ups") {
+      QTest::mouseClick(f.w.rdoI2CPullUpsDisabled(), Qt::LeftButton);
+    } else if (change == "clock") {
+      QLineEdit* clock = f.w.txtI2CClockFreqKHz();
+      clock->setFocus();
+      clock->selectAll();
+      QTest::keyClicks(clock, "100");
+      QTest::keyClick(clock, Qt::Key_Return);
+    } else {
+      QTest::mouseClick(f.w.btnActivateI2C(), Qt::LeftButton);
+    }
+    const QString what = change == "pull-ups" ? "the command \"I2C0 PULL DIS\""
+                         : change == "clock"  ? "the command \"I2C0 CLK 100000\""
+                                              : "the switch to IO mode";
+    QCOMPARE(f.rig.boxes.shown, QStringList{"Too many commands are waiting for the adapter: " + what +
+                                            " was not sent. Please try again in a moment."});
+    QVERIFY(f.w.rdoI2CPullUpsEnabled()->isChecked());
+    QVERIFY(!f.w.rdoI2CPullUpsDisabled()->isChecked());
+    QCOMPARE(f.w.txtI2CClockFreqKHz()->text(), QStringLiteral("400"));
+  }
+
   void pullUpRadios_data() {
     QTest::addColumn<qint64>("cache");
     QTest::addColumn<bool>("enable");

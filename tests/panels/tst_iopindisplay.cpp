@@ -96,6 +96,9 @@ struct TwoAdapters {
 class TestIOPinDisplay : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // A mode word selects its row and shows its view. A mode the adapter
+  // reported is not sent back to it (only the value query of a view that
+  // reads the pin goes out).
   void views_data() {
     QTest::addColumn<int>("pin");
     QTest::addColumn<int>("rowBefore");
@@ -107,16 +110,16 @@ class TestIOPinDisplay : public QObject {
     const QStringList valueLine{"title", "value", "units"};
     QTest::newRow("DIN on row 0 stays") << 1 << 0 << "DIN" << 0 << QStringList{"status"} << "Value" << QStringList{};
     QTest::newRow("DIN from row 2") << 1 << 2 << "DIN" << 1 << QStringList{"title", "update", "value", "units"}
-                                    << "Value" << QStringList{"IO1 MODE DIN", "IO1 VALUE ?"};
+                                    << "Value" << QStringList{"IO1 VALUE ?"};
     QTest::newRow("DOUT already on row 2") << 2 << 2 << "dout" << 2 << QStringList{"title", "high", "low", "value", "units"}
                                            << "Output" << QStringList{"IO2 VALUE ?"};
     QTest::newRow("PWM on IO1 selects row 3") << 1 << 0 << "PWM" << 3
         << QStringList{"freqTitle", "freq", "freqText", "hz", "dutyTitle", "duty", "dutyText", "dutyUnits"} << ""
-        << QStringList{"IO1 MODE AOUT"};
+        << QStringList{};
     QTest::newRow("AOUT on IO0 selects row 3") << 0 << 0 << "AOUT" << 3 << QStringList{"title", "out", "value", "units"}
-                                               << "Value" << QStringList{"IO0 MODE PWM"};
+                                               << "Value" << QStringList{};
     QTest::newRow("AIN") << 4 << 0 << "AIN" << 4 << QStringList{"title", "update", "value", "units"} << "Value"
-                         << QStringList{"IO4 MODE AIN", "IO4 VALUE ?"};
+                         << QStringList{"IO4 VALUE ?"};
     QTest::newRow("Unassigned on row 0 sends nothing") << 3 << 0 << "Unassigned" << 0 << QStringList{"status"} << ""
                                                        << QStringList{};
     QTest::newRow("padded word changes nothing") << 3 << 2 << "DIN " << 2 << QStringList{"status"} << "" << QStringList{};

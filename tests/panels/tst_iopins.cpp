@@ -2,6 +2,7 @@
 // the lists, keys typed into them, frequency sliders moved.
 #include <QSlider>
 
+#include "ConnectRig.h"
 #include "PanelRig.h"
 #include "UserInput.h"
 #include "testmain.h"
@@ -9,6 +10,49 @@
 using testsupport::PanelRig;
 
 namespace {
+
+// The window connected to the emulator in IO mode, its IO page shown, with
+// the adapter answering each command after 150 ms and each pin-mode query
+// after 200 ms, as a busy adapter does.
+struct SlowModesRig : testsupport::ConnectRig {
+  // From now on the adapter is slow.
+  void slow() {
+    using Rule = testsupport::AdapterEmulator::Rule;
+    emulator.setRule("", Rule(Rule::Reply, {}, 150));
+    for (int pin = 0; pin < 5; ++pin) emulator.setRule(QStringLiteral("IO%1 MODE ?").arg(pin), Rule(Rule::Reply, {}, 200));
+  }
+  // Every command answered and read, and nothing waiting to go out.
+  bool quiet() {
+    return testsupport::waitFor([&] {
+             return emulator.commandsAnswered() == emulator.commands().size() &&
+                    window.COMPort().receivedTotal() >= emulator.bytesWritten() && window.commandQueue().size() == 0;
+           }) &&
+           idle();
+  }
+  // The modes the adapter was told for `pin`, in order.
+  QStringList modesSent(int pin) const {
+    QStringList modes;
+    const QString set = QStringLiteral("IO%1 MODE ").arg(pin);
+    for (const QString& c : emulator.commands())
+      if (c.startsWith(set) && !c.endsWith('?')) modes << c.mid(set.size());
+    return modes;
+  }
+  // The number of mode queries for `pin` the adapter has had.
+  qsizetype modeQueries(int pin) const { return emulator.commands().count(QStringLiteral("IO%1 MODE ?").arg(pin)); }
+};
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject {
+ public:
+  explicit ShowCounter(QWidget* watched) { watched->installEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shown;
+    return false;
+  }
+};
 
 // The IO page of a connected adapter in IO mode, shown and active, with the
 // mode switch's own query taken.
@@ -192,7 +236,77 @@ class TestIOPins : public QObject {
     QCOMPARE(rig.takeTagged(), QStringList{"IO2 MODE DOUT #8"});
   }
 
-  // A pin that reports its old mode after a reconnect shows it.
+  // A pin in AOUT (IO1) or PWM (IO0) with an adapter answering in 150 to
+  // 200 ms: DOUT picked, then, while the adapter is still asked which mode
+  // the pin now has, the first mode again. The answer that reports DOUT
+  // neither brings DOUT back to the list nor sends it again, and Set High
+  // never appears under the pointer: the pin ends in the mode picked last,
+  // and the list reads it.
+  void lastPickedModeStands_data() {
+    QTest::addColumn<int>("pin");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("IO1 AOUT, DOUT, AOUT") << 1 << "AOUT";
+    QTest::newRow("IO0 PWM, DOUT, PWM") << 0 << "PWM";
+  }
+  void lastPickedModeStands() {
+    QFETCH(int, pin);
+    QFETCH(QString, mode);
+    SlowModesRig rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QComboBox* list = w.cboModeIO(pin);
+    QVERIFY(testsupport::pickRow(list, 3));
+    QVERIFY(rig.quiet());
+    QCOMPARE(list->currentText(), mode);
+    rig.slow();
+    const qsizetype sent = rig.modesSent(pin).size();
+    const qsizetype queries = rig.modeQueries(pin);
+    QVERIFY(testsupport::pickRow(list, 2));  // DOUT
+    // The adapter has carried DOUT out and is asked for the pin's mode: its
+    // answer is on its way as the user steps back.
+    PATIENT_VERIFY(rig.modeQueries(pin) > queries);
+    ShowCounter setHigh(w.btnSetHighIO(pin));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), mode);
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.modesSent(pin).mid(sent), (QStringList{"DOUT", mode}));
+    QCOMPARE(list->currentText(), mode);
+    QCOMPARE(setHigh.shown, 0);
+    QVERIFY(!w.btnSetHighIO(pin)->isVisible());
+    QVERIFY(pin == 1 ? w.sldOutValueIO(pin)->isVisible() : w.sldPWMFreqIO(pin)->isVisible());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // IO1's list stepped six times with the keyboard, each step once the
+  // adapter has had the one before (it answers in 150 to 200 ms): the pin
+  // ends in the sixth pick, and the list reads it.
+  void keyboardStepsEndOnTheLastPick() {
+    SlowModesRig rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QComboBox* list = w.cboModeIO(1);
+    QVERIFY(testsupport::pickRow(list, 1));  // DIN
+    QVERIFY(rig.quiet());
+    rig.slow();
+    list->setFocus();
+    const QList<Qt::Key> steps{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up};
+    QStringList picked;
+    for (const Qt::Key key : steps) {
+      const qsizetype heard = rig.emulator.commands().size();
+      QTest::keyClick(list, key);
+      picked << list->currentText();
+      PATIENT_VERIFY(rig.emulator.commands().size() > heard);
+    }
+    QCOMPARE(picked, (QStringList{"DOUT", "AOUT", "DOUT", "AOUT", "AIN", "AOUT"}));
+    QVERIFY(rig.quiet());
+    QCOMPARE(list->currentText(), QStringLiteral("AOUT"));
+    QCOMPARE(rig.modesSent(1).last(), QStringLiteral("AOUT"));
+    QVERIFY(w.sldOutValueIO(1)->isVisible());
+  }
+
+  // A pin that reports its old mode after a reconnect shows it, and the
+  // mode is not sent back to the adapter that reported it.
   void reportedModeAfterAReconnectIsShown() {
     IORig rig;
     QVERIFY(testsupport::pickRow(rig.window.cboModeIO(0), 2));
@@ -200,8 +314,7 @@ class TestIOPins : public QObject {
     rig.answer("IO0 MODE ?", tavriSerialCommManagerState::getIOPinMode0, "-IO0 MODE DOUT");
     QCOMPARE(rig.window.cboModeIO(0)->currentText(), QStringLiteral("DOUT"));
     QVERIFY(rig.window.btnSetHighIO(0)->isVisible());
-    // Shown as a mode reply shows any new row: the change goes out once more.
-    QCOMPARE(rig.takeTagged(), (QStringList{"IO0 MODE DOUT #6", "IO0 VALUE ? #22"}));
+    QCOMPARE(rig.takeTagged(), QStringList{"IO0 VALUE ? #22"});
   }
 };
 

@@ -3,6 +3,7 @@
 // replies leave on the (fake) window.
 #include <QDir>
 #include <QMap>
+#include <QScopeGuard>
 
 #include "testmain.h"
 
@@ -751,6 +752,41 @@ class TestCommands : public QObject {
     QCOMPARE(rig.boxes.shown.size(), 1);
     QVERIFY2(rig.boxes.shown[0].startsWith("Unable to open serial port, please check connection"),
              qPrintable(rig.boxes.shown[0]));
+  }
+
+  // A port that will not open for an action, and comes back while the user
+  // reads why (an adapter plugged in again): a command sent meanwhile goes
+  // out on its own, not into the action that was given up.
+  void sentWhileAnOpenFailureIsReadGoesOnItsOwn_data() { actionRows(false); }
+  void sentWhileAnOpenFailureIsReadGoesOnItsOwn() {
+    QFETCH(QString, version);
+    QFETCH(Call, call);
+    Rig rig(version);
+    QVERIFY(rig.connected);
+    rig.window.COMPort().close();
+    rig.window.COMPort().setPortName(QDir::temp().filePath("lumarex-no-such-port"));
+    struct WhileRead : seams::MessageBoxes {
+      std::function<void()> action;
+      QStringList shown;
+      void message(const QString& text, const QString&) override {
+        shown << text;
+        if (action) std::exchange(action, nullptr)();
+      }
+      bool confirm(const QString&, const QString&) override { return true; }
+      bool dialog(const Dialog&) override { return true; }
+    } boxes;
+    boxes.action = [&] {
+      rig.window.COMPort().setPortName(rig.emulator.portPath());
+      rig.adapter->getIOpinValue(0);
+    };
+    seams::setMessageBoxes(&boxes);
+    const auto restore = qScopeGuard([&] { seams::setMessageBoxes(&rig.boxes); });
+    call(rig);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown[0].startsWith("Unable to open serial port, please check connection"), qPrintable(boxes.shown[0]));
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.emulator.commands(), QStringList{"IO0 VALUE ?"});
+    QCOMPARE(rig.window.calls.filter("updateIOPinValue").size(), 1);
   }
 
   void blankPayloadWritesNothing() {

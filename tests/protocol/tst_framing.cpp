@@ -62,6 +62,15 @@ class SleepPerEvent : public QObject {
   int slept_ = 0;
 };
 
+// Connects the rig's adapter and sends a query the emulator never answers:
+// true once it has been written and awaits its reply.
+bool queryAwaitingItsReply(EmulatorRig& rig) {
+  if (!rig.window.connectAdapter(rig.adapter)) return false;
+  rig.emulator.silenceCommand("IO0 VALUE");
+  rig.adapter->getIOpinValue(0);
+  return rig.emulator.waitForCommands(1) && waitFor([&] { return rig.window.queue.isSent(rig.window.queue.peek()); });
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<Chunk>)
@@ -242,10 +251,7 @@ class TestFraming : public QObject {
   void runawayTextIsDroppedAndItsCommandGivenUp() {
     LogCapture log;
     EmulatorRig rig;
-    QVERIFY(rig.window.connectAdapter(rig.adapter));
-    rig.emulator.silenceCommand("IO0 VALUE");
-    rig.adapter->getIOpinValue(0);
-    QVERIFY(rig.emulator.waitForCommands(1));
+    QVERIFY(queryAwaitingItsReply(rig));
     qsizetype mostHeld = 0;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] { mostHeld = std::max(mostHeld, rig.window.framing.resp().size()); });
@@ -261,6 +267,48 @@ class TestFraming : public QObject {
     QCOMPARE(rig.window.queue.size(), 0);
     PATIENT_VERIFY(!rig.emulator.streaming());
     QVERIFY2(mostHeld <= ReceiveFraming::replyLimitBytes, qPrintable(QString::number(mostHeld)));
+  }
+
+  // A command's wait reaches its bound with more text in the port than
+  // one delivery takes, all of it whole lines that answer nothing: the
+  // catching up delivers no more than a delivery takes, and the rest
+  // follows from the event loop. With more than any reply, and no pause,
+  // the text is dropped and the command given up, as when it grows so.
+  void catchUpKeepsTheDeliveryLimits_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("more than a delivery") << qsizetype(3 * ReceiveFraming::deliveryLimitBytes);
+    QTest::newRow("more than a reply") << qsizetype(ReceiveFraming::replyLimitBytes + 1000);
+  }
+  void catchUpKeepsTheDeliveryLimits() {
+    QFETCH(qsizetype, size);
+    LogCapture log;
+    EmulatorRig rig;
+    QVERIFY(queryAwaitingItsReply(rig));
+    QByteArray lines;
+    while (lines.size() < size) lines += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvw\r\n";
+    const qint64 before = qint64(rig.window.port.receivedTotal());
+    rig.emulator.send(lines);
+    waitForReceived(rig.window.port, before + lines.size());
+    // The text set aside as no reply, as much as has been delivered.
+    const QString setAside = QStringLiteral("[TAVRI] tavri.receiveSerial: not the reply to IO0 VALUE ?: ");
+    const auto delivered = [&] {
+      qint64 bytes = 0;
+      for (const QString& e : log.entries())
+        if (e.startsWith(setAside)) bytes += e.size() - setAside.size();
+      return bytes;
+    };
+    rig.window.framing.catchUp();
+    if (size > ReceiveFraming::replyLimitBytes) {
+      QCOMPARE(delivered(), qint64(0));
+      QCOMPARE(qint64(rig.window.framing.resp().size()) + rig.window.port.bytesAvailable(), qint64(0));
+      QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+      QCOMPARE(rig.window.queue.size(), 0);
+      QVERIFY(!log.entries().filter("bytes came without a pause, more than any reply; dropped").isEmpty());
+      return;
+    }
+    const qint64 caughtUp = delivered();
+    QVERIFY2(caughtUp > 0 && caughtUp <= ReceiveFraming::deliveryLimitBytes, qPrintable(QString::number(caughtUp)));
+    PATIENT_VERIFY(rig.window.framing.resp().isEmpty() && rig.window.port.bytesAvailable() == 0);
   }
 
   // Bridge traffic that already holds 4 KiB is delivered at once, without a
