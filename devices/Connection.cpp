@@ -76,10 +76,13 @@ void MainWindow::disconnectPressed() {
 void MainWindow::disconnectNow() {
   if (!tavri_) return;
   if (serialAdapterConnected()) {
-    // Until the window has disconnected, nothing may open the port again.
+    // Until the window has disconnected, nothing may open the port again:
+    // the pages are shown disconnected from now on, while what waits in the
+    // queue is written to the closed port and given up.
     showUnderway(Underway::disconnect, true);
     closeCOMPort();
     tavri_->portClosed();
+    updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));
   }
   deviceCountBeforeReset = listedDeviceCount();
   if (commandQueue().size() > 0) {

@@ -507,12 +507,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void setPageEnabled(QWidget* widget, bool enabled);
   void applyOffers();
   QHash<QWidget*, bool>& pageEnables();
-  // A buffered write whose command left the queue unanswered without
-  // being given up waits for nothing: looked at now and then while one runs.
-  void checkBufferedWrite();
   QHash<QWidget*, bool> pageEnabled_;
   UnderwaySet underway_;
-  QTimer bufferedWriteWatch_;
   // ---- end of what the window offers
   // ---- Firmware and software updates ---------------------------------------
   // The firmware download in flight: its completion verifies and writes it.

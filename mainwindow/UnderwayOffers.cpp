@@ -2,7 +2,6 @@
 // adapter: the table of protocol/Underway.h applied on top of the enables
 // the pages give.
 #include "mainwindow/MainWindow.h"
-#include "protocol/CommandSequence.h"
 
 QList<QWidget*> MainWindow::gatedWidgets(GatedControl control) {
   switch (control) {
@@ -22,21 +21,7 @@ QList<QWidget*> MainWindow::gatedWidgets(GatedControl control) {
 void MainWindow::showUnderway(Underway transition, bool underway) {
   const UnderwaySet before = underway_;
   underway_.set(transition, underway);
-  if (transition == Underway::bufferedWrite) {
-    if (!underway) {
-      bufferedWriteWatch_.stop();
-    } else if (!bufferedWriteWatch_.isActive()) {
-      QObject::connect(&bufferedWriteWatch_, &QTimer::timeout, this, &MainWindow::checkBufferedWrite,
-                       Qt::UniqueConnection);
-      bufferedWriteWatch_.start(100);
-    }
-  }
   if (underway_ != before) applyOffers();
-}
-
-void MainWindow::checkBufferedWrite() {
-  if (!tavri_ || !tavri_->activeSequence || !tavri_->activeSequence->inProgress())
-    showUnderway(Underway::bufferedWrite, false);
 }
 
 QHash<QWidget*, bool>& MainWindow::pageEnables() {

@@ -32,6 +32,7 @@ void commandSequence::endSequence() {
   commands.shrink_to_fit();
   commandFlags.shrink_to_fit();
   state = tavriSerialCommManagerState::none;
+  ended();
 }
 
 int commandSequence::getFlagProcessed(int index) const {

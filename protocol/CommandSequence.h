@@ -43,6 +43,14 @@ class commandSequence {
   // the sequence ends, and nothing is told or logged of its outcome.
   void endedOnPurpose();
 
+ protected:
+  // However it ended (its last reply, a step refused or given up, ended on
+  // purpose, the connection ended): every end passes here once the
+  // sequence has stopped.
+  virtual void ended() {}
+
+ public:
+
   std::vector<quint8> commandFlags;
   std::vector<SerialCommandPtr> commands;
   QString name;

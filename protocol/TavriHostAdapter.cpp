@@ -214,6 +214,13 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     for (const SerialCommandPtr& c : dropped)
       App::DebugLog(QStringLiteral("tavri.disconnect: %1 dropped, the adapter restarts")
                         .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
+    // A sequence whose next step was among them waits for nothing now, even
+    // should the adapter stay (its final command not written).
+    if (const std::shared_ptr<commandSequence> sequence = activeSequence;
+        sequence && dropped.contains(sequence->outstandingCommand())) {
+      sequence->endedOnPurpose();
+      if (activeSequence == sequence) activeSequence.reset();
+    }
     const serialQueue::Head head = window.commandQueue().head();
     if (head.sent && head.command != last) giveUp(head.command, true);
     window.pollTimerOff();

@@ -53,7 +53,13 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
     if (adapter.activeSequence == sequence) adapter.activeSequence.reset();
     return nullptr;
   }
+  // Until it ends a second one would be refused: Write is withdrawn.
+  if (AdapterWindow* window = AdapterWindow::mainWindow()) window->showUnderway(Underway::bufferedWrite, true);
   return sequence;
+}
+
+void writeBytesI2CSequence::ended() {
+  if (AdapterWindow* window = AdapterWindow::mainWindow()) window->showUnderway(Underway::bufferedWrite, false);
 }
 
 void writeBytesI2CSequence::setParams(const QString& address, const QString& payload, qint64 count) {
@@ -94,7 +100,6 @@ void writeBytesI2CSequence::complete() {
   App::DebugLog(QStringLiteral("outputResults: ") + outputResults);
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
-  window->showUnderway(Underway::bufferedWrite, false);
   if (failed_ || notQueued) return window->updateI2CPanel(QStringLiteral("TXDBytes"), 0);
   qint64 shown = addressValue(targetDeviceAddress);
   if (window->i2cAddress7bitSelected()) shown >>= 1;

@@ -32,6 +32,12 @@ class writeBytesI2CSequence : public commandSequence {
   void commandGivenUp() override;
   void setParams(const QString& address, const QString& payload, qint64 count);
 
+ protected:
+  // Write is offered again however the write ended.
+  void ended() override;
+
+ public:
+
   QString outputResults;
   qint64 payloadBytesCount = 0;
   QString payloadBytesString;

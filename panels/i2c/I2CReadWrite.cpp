@@ -65,9 +65,7 @@ void MainWindow::btnI2CWriteBytes_Action(QPushButton*) {
   const quint64 address = i2cTargetAddress();
   const bool repeatedStart = chkI2CSendRepeatedStart()->isChecked();
   if (tavri_->cmdVersionNumber() <= 0) {
-    // Until it ends a second one would be refused: Write is withdrawn.
-    if (writeBytesI2CSequence::start(*tavri_, qint64(address), text, repeatedStart))
-      showUnderway(Underway::bufferedWrite, true);
+    writeBytesI2CSequence::start(*tavri_, qint64(address), text, repeatedStart);
     return;
   }
   QString data;

@@ -194,16 +194,21 @@ class TestConnection : public QObject {
   }
 
   // A command still waiting for its reply holds the disconnect back; it
-  // completes at the first timer tick that finds the queue empty.
+  // completes at the first timer tick that finds the queue empty. Meanwhile
+  // the port is closed and the pages read disconnected: nothing on them
+  // offers to send to the adapter being let go.
   void disconnectWaitsForQueuedCommands() {
     ConnectRig rig;
     QVERIFY(rig.connect());
+    QVERIFY(rig.window.gpbIOCtrl(0)->isEnabled());
     rig.emulator.silenceCommand("+LED");
     rig.window.sldrRed()->setValue(10);
     QVERIFY(emulatorReceived(rig.emulator, "+LED 10 0 0"));
     rig.window.btnConnDisconn()->click();
     QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
     QVERIFY(rig.window.disconnectTimer()->isActive());
+    QVERIFY(!rig.window.COMPort().isOpen());
+    for (int pin = 0; pin < 5; ++pin) QVERIFY(!rig.window.gpbIOCtrl(pin)->isEnabled());
     PATIENT_VERIFY(rig.disconnectedState());
     QVERIFY(!rig.window.disconnectTimer()->isActive());
   }

@@ -330,30 +330,35 @@ class TestI2CReplies : public QObject {
     QCOMPARE(logRows(f.w), QStringList{"0x50|W|2|12 34"});
   }
 
-  // A buffered write whose first command left the queue without a reply
-  // (flushed), or found no room in a full queue (the user told so), waits
-  // for nothing: Write is offered again, and the next Write goes out
-  // instead of being refused.
+  // A buffered write whose first command found no room in a full queue
+  // (the user told so), or was dropped unsent by a Reset whose own command
+  // then could not go out (the adapter stays, the user told so), waits for
+  // nothing: Write is offered again, and the next Write goes out instead of
+  // being refused.
   void writeWhoseCommandLeftTheQueueHoldsNothingBack_data() {
-    QTest::addColumn<bool>("flushed");
+    QTest::addColumn<bool>("reset");
     QTest::newRow("dropped from a full queue") << false;
-    QTest::newRow("flushed") << true;
+    QTest::newRow("dropped by a Reset that could not go out") << true;
   }
   void writeWhoseCommandLeftTheQueueHoldsNothingBack() {
-    QFETCH(bool, flushed);
+    QFETCH(bool, reset);
     LiveFixture f(QStringLiteral("0"));
     serialQueue& queue = f.w.commandQueue();
     f.sender.stop();  // the queue moves only when the test lets it
-    if (!flushed)
+    if (!reset)
       while (queue.size() < serialQueue::maxSize) f.adapter->getIOpinValue(1);
     f.write(QStringLiteral("12 34"));
-    QCOMPARE(queue.size(), flushed ? 1 : serialQueue::maxSize);
-    const QStringList told =
-        flushed ? QStringList{}
-                : QStringList{"Too many commands are waiting for the adapter: the I2C write was not sent. Please try "
-                              "again in a moment."};
+    QCOMPARE(queue.size(), reset ? 1 : serialQueue::maxSize);
+    QStringList told{"Too many commands are waiting for the adapter: the I2C write was not sent. Please try again in "
+                     "a moment."};
+    if (reset) {
+      QVERIFY(!f.w.btnI2CWriteBytes()->isEnabled());
+      f.adapter->sleep = [](int) {};
+      f.w.btnReset_Action(nullptr);
+      told = QStringList{"The adapter could not be sent +RESET. It is still connected."};
+      QCOMPARE(f.w.tavri(), f.adapter);
+    }
     QCOMPARE(f.rig.boxes.shown, told);
-    if (flushed) queue.removeAll();
     f.sender.start(f.adapter);
     PATIENT_COMPARE(queue.size(), 0);
     QVERIFY(!f.rig.emulator.commands().contains(QStringLiteral("BUF0 CLEAR")));
