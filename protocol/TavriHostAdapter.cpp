@@ -123,7 +123,7 @@ bool tavriHostAdapter::queueTogether(const QString& what, const std::function<vo
     return false;
   }
   lastQueued_ = false;
-  together_.emplace();
+  together_ = Together{};
   build();
   // Closed before the user may be told: what runs while a box is read
   // sends on its own.
