@@ -20,8 +20,8 @@ struct SlowModesRig : testsupport::ConnectRig {
   // From now on the adapter is slow.
   void slow() {
     using Rule = testsupport::AdapterEmulator::Rule;
-    emulator.setRule("", Rule(Rule::Reply, {}, 150));
-    for (int pin = 0; pin < 5; ++pin) emulator.setRule(QStringLiteral("IO%1 MODE ?").arg(pin), Rule(Rule::Reply, {}, 200));
+    emulator.setRule("", Rule{.delayMs = 150});
+    for (int pin = 0; pin < 5; ++pin) emulator.setRule(QStringLiteral("IO%1 MODE ?").arg(pin), Rule{.delayMs = 200});
   }
   // Every command answered and read, and nothing waiting to go out.
   bool quiet() {

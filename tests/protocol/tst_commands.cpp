@@ -644,8 +644,7 @@ class TestCommands : public QObject {
     Rig rig;
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
-    AdapterEmulator::Rule fail{AdapterEmulator::Rule::Fail};
-    fail.times = 1;
+    AdapterEmulator::Rule fail{.kind = AdapterEmulator::Rule::Fail, .times = 1};
     rig.emulator.setRule("+++UART0", fail);
     rig.window.calls.clear();
     const auto quit = [&] { rig.window.calls << "quit"; };
