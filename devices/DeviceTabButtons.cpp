@@ -26,7 +26,7 @@ void MainWindow::btnReset_Action(QPushButton*) {
 }
 
 void MainWindow::resetAdapter() {
-  if (tavri_) restartAdapter(QStringLiteral("+RESET"));
+  if (tavri_) restartAdapter(finalcommand::reset);
 }
 
 void MainWindow::btnBtldr_Action(QPushButton*) {
@@ -38,7 +38,7 @@ void MainWindow::btnBtldr_Action(QPushButton*) {
 }
 
 void MainWindow::rebootIntoBootloader() {
-  if (!tavri_ || !restartAdapter(QStringLiteral("+BTLDR"))) return;
+  if (!tavri_ || !restartAdapter(finalcommand::intoBootloader)) return;
   sleepGuiThread(bootloaderSettleMs);
   updateDeviceList();
 }

@@ -47,8 +47,9 @@ void MainWindow::checkFirmwareNow() {
   const AdapterPtr adapter = tavri_;
   if (!adapter) return;
   // A bootloader is never opened: just return the window to its
-  // disconnected state, keeping the adapter for the check.
-  if (adapter->inBootloader) disconnect(QStringLiteral("+BTLDR"));
+  // disconnected state, keeping the adapter for the check (the list is
+  // rebuilt after the update, as after a reboot into the bootloader).
+  if (adapter->inBootloader) disconnect(finalcommand::intoBootloader);
   // The list's rows stand for the devices discovered last.
   deviceCountBeforeReset = cboHostAdapterList()->count();
   updateDeviceFirmware(false, false, false);
@@ -160,7 +161,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
   // The adapter leaving USB for its bootloader is no unplug.
   if (!adapter->isHid) COMPort().setLineChangeNotification({});
   // Not sent (the user has been told): the adapter runs on, no update begun.
-  if (!adapter->inBootloader && !adapter->disconnect(QStringLiteral("+BTLDR"), *this)) return;
+  if (!adapter->inBootloader && !adapter->disconnect(finalcommand::intoBootloader, *this)) return;
   for (int look = 0; look < kVolumeLooks; ++look) {
     if (volumes::system().mountedRoots().size() != volumesBefore) break;
     sleepGuiThread(kVolumeAppearStepMs);

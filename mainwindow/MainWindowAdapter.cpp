@@ -63,7 +63,9 @@ void MainWindow::disconnect(QString finalCommand) {
   for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) setPageEnabled(b, false);
   // Nothing of the connection is under way any more.
   for (const Underway transition : allUnderway) showUnderway(transition, false);
-  if (finalCommand.compare(QLatin1String("+BTLDR"), Qt::CaseInsensitive) != 0) updateDeviceList();
+  // After a reboot into the bootloader its caller rebuilds the list, once
+  // the bootloader has had time to show up.
+  if (finalCommand.compare(finalcommand::intoBootloader, Qt::CaseInsensitive) != 0) updateDeviceList();
 }
 
 void MainWindow::setVersionLabels(QString fw, QString hw, QString cmd) {

@@ -28,6 +28,11 @@ class AdapterWindow {
   virtual void updateTabsBasedOnMode(QString mode) = 0;
   virtual void updateIOPinChipSelect(int pinNumber) = 0;
   virtual void updateDeviceFirmware(bool silent, bool switchRequest, bool toDap) = 0;
+  // The window's side of every disconnect. `finalCommand` is the one that
+  // ends it: "" for none, else one of finalcommand (a HID adapter, or one
+  // already in its bootloader, is sent nothing of it). After
+  // finalcommand::intoBootloader the device list is left as it is: the
+  // caller rebuilds it once the bootloader has shown up.
   virtual void disconnect(QString finalCommand) = 0;
 
   // The shared command queue and the serial-port control.

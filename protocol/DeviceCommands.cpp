@@ -1,6 +1,5 @@
 // Device, operating-mode and IO-pin commands and the handlers of their replies.
 #include "app/App.h"
-#include "platform/SerialPort.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyHandlers.h"
 #include "protocol/ReplyText.h"
@@ -20,6 +19,12 @@ bool isPin(qint64 pin) { return pin >= 0 && pin <= 4; }
 int pinState(int first, qint64 pin) { return isPin(pin) ? first + static_cast<int>(pin) : 0; }
 
 QString pinText(qint64 pin) { return QStringLiteral("IO") + QString::number(pin); }
+
+// The one way the LED is set: `levels` are the red, green and blue levels
+// as the command writes them.
+bool sendLED(tavriHostAdapter& a, const QString& levels) {
+  return a.sendSerial(QStringLiteral("+LED ") + levels, st::setLED) != nullptr;
+}
 
 bool expectedValueReply(const QString& text, const serialCommand& c, int valueAt) {
   return replytext::isFailureOrValueReply(text, c.cmd, valueAt);
@@ -127,16 +132,15 @@ void tavriHostAdapter::getOperationMode() {
 }
 
 bool tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {
-  return sendSerial(QStringLiteral("+LED %1 %2 %3").arg(red).arg(green).arg(blue), st::setLED) != nullptr;
+  return sendLED(*this, QStringLiteral("%1 %2 %3").arg(red).arg(green).arg(blue));
 }
 
 bool tavriHostAdapter::setLED(const QString& text) {
-  sendSerial(QStringLiteral("+LED ") + text, st::setLED);
+  sendLED(*this, text);
   return false;
 }
 
 bool tavriHostAdapter::setIOpinOpMode(qint64 pin, const QString& mode) {
-  if (!usb || !usb->open()) return false;
   return sendSerial(pinText(pin) + QStringLiteral(" MODE ") + mode, pinState(st::setIOPinMode0, pin)) != nullptr;
 }
 

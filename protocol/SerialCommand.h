@@ -112,6 +112,14 @@ inline bool isQuery(int state) {
   }
 }
 
+// The final commands of a disconnect (disconnectCommand): the adapter
+// restarts, or restarts into its bootloader, where it leaves USB and comes
+// back as another device.
+namespace finalcommand {
+inline const QString reset = QStringLiteral("+RESET");
+inline const QString intoBootloader = QStringLiteral("+BTLDR");
+}  // namespace finalcommand
+
 // Which places of the queue a command may take (serialQueue).
 enum class QueueRoom {
   // The window's commands: refused once the queue's ordinary places are

@@ -200,6 +200,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   bool switchOperationMode(const QString& mode);
   void getOperationMode();
   bool setLEDRGB(qint64 red, qint64 green, qint64 blue);
+  // The levels as one text ("255 0 16"), sent as setLEDRGB sends them; it
+  // alone of the settings tells nothing: the result is always false.
   bool setLED(const QString& text);
   bool setIOpinOpMode(qint64 pin, const QString& mode);
   void getIOpinOpMode(qint64 pin);

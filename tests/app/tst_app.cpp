@@ -96,7 +96,7 @@ class TestApp : public QObject {
     const QString version =
         whole(" \x1b[31;1mRED\x1b[0m\x1b]0;TITLE\x07\x1b[2J\0after") + QChar(0x9B) + "2J";
     testsupport::ConnectRig rig;
-    testsupport::AdapterEmulator::Rule reply{testsupport::AdapterEmulator::Rule::Reply, "-FWVER" + version};
+    testsupport::AdapterEmulator::Rule reply{.reply = "-FWVER" + version};
     rig.emulator.setRule("+FWVER", reply);
     // Past the rig's own capture, to standard error.
     const App::LogSink recording = App::setLogSink(nullptr);

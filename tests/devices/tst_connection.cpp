@@ -217,8 +217,7 @@ class TestConnection : public QObject {
   // given up: it does not hold back the exchanges that come later.
   void lostVersionReplyBlocksNoLaterExchange() {
     ConnectRig rig;
-    AdapterEmulator::Rule silentOnce{AdapterEmulator::Rule::Silent};
-    silentOnce.times = 1;
+    AdapterEmulator::Rule silentOnce{.kind = AdapterEmulator::Rule::Silent, .times = 1};
     rig.emulator.setRule("+CMDVER", silentOnce);
     rig.window.btnConnDisconn()->click();
     PATIENT_VERIFY(rig.emulator.commands().contains("+CMDVER"));
@@ -345,8 +344,8 @@ class TestConnection : public QObject {
     QVERIFY(rig.bridgeByButton());
     MainWindow& w = rig.window;
     const AdapterPtr adapter = w.tavri();
-    AdapterEmulator::Rule once{ending == "-NG" ? AdapterEmulator::Rule::Fail : AdapterEmulator::Rule::Silent};
-    once.times = 1;
+    AdapterEmulator::Rule once{.kind = ending == "-NG" ? AdapterEmulator::Rule::Fail : AdapterEmulator::Rule::Silent,
+                               .times = 1};
     rig.emulator.setRule("+++UART0", once);
     QPushButton* pressed = w.layoutHost().control<QPushButton>(button);
     // Runs the event loop until the bridge shows running again and nothing
@@ -642,9 +641,8 @@ class TestConnection : public QObject {
     QFETCH(QByteArray, behindTheRest);
     ConnectRig rig;
     MainWindow& w = rig.window;
-    AdapterEmulator::Rule paused{AdapterEmulator::Rule::Reply, "-FWVER 1.2.345"};
-    paused.pauseAfterBytes = pauseAfter;
-    paused.pauseMs = AdapterEmulator::untilReleased;
+    AdapterEmulator::Rule paused{
+        .reply = "-FWVER 1.2.345", .pauseAfterBytes = pauseAfter, .pauseMs = AdapterEmulator::untilReleased};
     rig.emulator.setRule("+FWVER", paused);
     if (nextAfterTheRest) rig.emulator.holdReply("+HWVER");
     w.btnConnDisconn()->click();
@@ -685,8 +683,8 @@ class TestConnection : public QObject {
     MainWindow& w = rig.window;
     w.openFillSpiLists();
     QVERIFY(rig.connect());
-    rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-SPI0 CLK 4000000"});
-    rig.emulator.setRule("SPI0 ORDER ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-SPI0 ORDER LSBFIRST"});
+    rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{.reply = "-SPI0 CLK 4000000"});
+    rig.emulator.setRule("SPI0 ORDER ?", AdapterEmulator::Rule{.reply = "-SPI0 ORDER LSBFIRST"});
     rig.emulator.holdReply("SPI0 ORDER ?");
     QVERIFY(rig.showPage(2));
     QTest::mouseClick(w.btnActivateSPI(), Qt::LeftButton);
@@ -714,8 +712,8 @@ class TestConnection : public QObject {
     PATIENT_VERIFY(w.btnUpdateValueIO(2)->isVisible());
     QVERIFY(rig.idle());
     using Rule = AdapterEmulator::Rule;
-    rig.emulator.setRule("IO2 VALUE ?", Rule(Rule::Reply, "-IO2 VALUE 1111\r\n-IO2 VALUE 2222", 0, 1, 0, -1, 0, 1));
-    rig.emulator.setRule("IO2 VALUE ?", Rule(Rule::Silent, QString(), 0, 1, 0, -1, 0, 1));
+    rig.emulator.setRule("IO2 VALUE ?", Rule{.reply = "-IO2 VALUE 1111\r\n-IO2 VALUE 2222", .times = 1});
+    rig.emulator.setRule("IO2 VALUE ?", Rule{.kind = Rule::Silent, .times = 1});
     QTest::mouseClick(w.btnUpdateValueIO(2), Qt::LeftButton);
     PATIENT_VERIFY(w.tavri()->writeTimeoutsGivenUp() == 1);
     QTest::mouseClick(w.btnUpdateValueIO(2), Qt::LeftButton);
@@ -1027,7 +1025,7 @@ class TestConnection : public QObject {
     QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN, read with Update
     PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible());
     QVERIFY(rig.idle());
-    rig.emulator.setRule("IO0 VALUE ?", AdapterEmulator::Rule(AdapterEmulator::Rule::Reply, QString(), 300));
+    rig.emulator.setRule("IO0 VALUE ?", AdapterEmulator::Rule{.delayMs = 300});
     const qsizetype before = rig.emulator.commands().size();
     for (int press = 0; press < presses; ++press) QTest::mouseClick(w.btnUpdateValueIO(0), Qt::LeftButton);
     QVERIFY(rig.emulator.waitForCommands(int(before) + 1));
@@ -1062,7 +1060,7 @@ class TestConnection : public QObject {
     QVERIFY(rig.idle());
     QTest::mouseClick(w.txtI2CWriteBytes()->viewport(), Qt::LeftButton);
     QTest::keyClicks(w.txtI2CWriteBytes(), "12 34");
-    rig.emulator.setRule("", AdapterEmulator::Rule(AdapterEmulator::Rule::Reply, QString(), 400));
+    rig.emulator.setRule("", AdapterEmulator::Rule{.delayMs = 400});
     QTest::mouseClick(w.btnI2CWriteBytes(), Qt::LeftButton);
     PATIENT_VERIFY(!rig.emulator.commands().filter("BUF0 WRITE").isEmpty());
     QVERIFY(rig.showPage(0));

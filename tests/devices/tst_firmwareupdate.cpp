@@ -263,13 +263,12 @@ class TestFirmwareUpdate : public QObject {
   void downloadThatEndsWithoutABodyFailsAndSaysWhy() {
     QFETCH(QString, path);
     QFETCH(QString, reason);
-    server_->answer("/fw/cut.fig", TestHttpsServer::Answer{200, kFirmware, false, kFirmware.size() / 2});
-    TestHttpsServer::Answer trickle{200, kFirmware};
-    trickle.trickleMs = 20;
-    server_->answer("/fw/trickle.fig", trickle);
-    TestHttpsServer::Answer redirect{302, {}};
-    redirect.location = "http://127.0.0.1:" + QByteArray::number(server_->base().port()) + "/fw/app.fig";
-    server_->answer("/fw/redirect.fig", redirect);
+    server_->answer("/fw/cut.fig", TestHttpsServer::Answer{.body = kFirmware, .cutAfter = kFirmware.size() / 2});
+    server_->answer("/fw/trickle.fig", TestHttpsServer::Answer{.body = kFirmware, .trickleMs = 20});
+    server_->answer("/fw/redirect.fig",
+                    TestHttpsServer::Answer{.status = 302,
+                                            .location = "http://127.0.0.1:" +
+                                                        QByteArray::number(server_->base().port()) + "/fw/app.fig"});
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), path));
     QTemporaryDir staging;
     Rig rig(local_.certs.ca());
@@ -334,9 +333,7 @@ class TestFirmwareUpdate : public QObject {
   void oversizedFirmwareIsStoppedAtTheBound() {
     QFETCH(bool, announced);
     const QByteArray huge(16 * 1024 * 1024 + 1, '\x5a');
-    TestHttpsServer::Answer answer{200, huge};
-    answer.unannounced = !announced;
-    server_->answer("/fw/huge.fig", answer);
+    server_->answer("/fw/huge.fig", TestHttpsServer::Answer{.body = huge, .unannounced = !announced});
     server_->answer(kManifestPath, 200, manifest("1.2.4", sha256(huge), "/fw/huge.fig"));
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
@@ -443,7 +440,7 @@ class TestFirmwareUpdate : public QObject {
     QFETCH(QString, infoText);
     QFETCH(QString, logged);
     // The server holds the firmware until the volume has changed.
-    server_->answer("/fw/held.fig", TestHttpsServer::Answer{200, {}, true});
+    server_->answer("/fw/held.fig", TestHttpsServer::Answer{.silent = true});
     server_->answer(kManifestPath, 200, manifest("1.2.4", QString(), "/fw/held.fig"));
     testsupport::LogCapture log;
     Rig rig(local_.certs.ca());
@@ -459,7 +456,7 @@ class TestFirmwareUpdate : public QObject {
       info.write(infoText.toUtf8());
       info.close();
     }
-    server_->release("/fw/held.fig", TestHttpsServer::Answer{200, kFirmware});
+    server_->release("/fw/held.fig", TestHttpsServer::Answer{.body = kFirmware});
     PATIENT_VERIFY(!rig.cw.boxes.shown.isEmpty());
     QCOMPARE(rig.cw.boxes.shown, QStringList{kFailed});
     QVERIFY(!QFile::exists(rig.bootloader + "/tavri-app-latest.fig"));

@@ -41,7 +41,7 @@ QByteArray softwareManifest(const QString& major) {
       .toUtf8();
 }
 
-TestHttpsServer::Answer held() { return TestHttpsServer::Answer{200, {}, true}; }
+TestHttpsServer::Answer held() { return TestHttpsServer::Answer{.silent = true}; }
 
 void clickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 }  // namespace
@@ -144,7 +144,7 @@ class TestUpdateFetch : public QObject {
       if (server_->held(manifestOf(fetch)) == 0) return;
       ranWhileHeld << "timer";
       probe.stop();
-      server_->release(manifestOf(fetch), TestHttpsServer::Answer{200, newer(fetch)});
+      server_->release(manifestOf(fetch), TestHttpsServer::Answer{.body = newer(fetch)});
     });
     probe.start(1);
     start(rig, fetch);
@@ -189,7 +189,7 @@ class TestUpdateFetch : public QObject {
     QVERIFY(App::isExit);
     // The server gives up at last: nothing comes of it.
     if (withoutTls) server_->dropWithoutTls();
-    else server_->release(manifestOf(fetch), TestHttpsServer::Answer{200, newer(fetch)});
+    else server_->release(manifestOf(fetch), TestHttpsServer::Answer{.body = newer(fetch)});
     PATIENT_VERIFY(!downloadGoing(*rig.window.tavriCDN()));
     QVERIFY(rig.boxes.dialogs.empty());
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -212,7 +212,7 @@ class TestUpdateFetch : public QObject {
     clickOn(rig.window.btnConnDisconn());
     PATIENT_VERIFY(rig.disconnectedState());
     QCOMPARE(server_->held(kFirmwareManifest), 1);  // still waiting
-    server_->release(kFirmwareManifest, TestHttpsServer::Answer{200, newer(fetch)});
+    server_->release(kFirmwareManifest, TestHttpsServer::Answer{.body = newer(fetch)});
     PATIENT_VERIFY(!downloadGoing(*rig.window.tavriCDN()));
     QVERIFY(rig.boxes.dialogs.empty());
     QVERIFY(rig.boxes.shown.isEmpty());
@@ -228,7 +228,7 @@ class TestUpdateFetch : public QObject {
     PATIENT_COMPARE(server_->held(kFirmwareManifest), 1);
     clickOn(rig.window.btnCheckForFWUpdate());
     PATIENT_COMPARE(server_->held(kFirmwareManifest), 2);
-    server_->release(kFirmwareManifest, TestHttpsServer::Answer{200, newer(kUpdateFw)});
+    server_->release(kFirmwareManifest, TestHttpsServer::Answer{.body = newer(kUpdateFw)});
     PATIENT_VERIFY(!downloadGoing(*rig.window.tavriCDN()));
     QCOMPARE(int(rig.boxes.dialogs.size()), 1);
     QCOMPARE(rig.boxes.dialogs.front().message, kFirmwareOffered);
@@ -267,7 +267,7 @@ class TestUpdateFetch : public QObject {
     clickOn(rig.window.btnConnDisconn());
     QVERIFY(rig.window.tavri() && rig.window.tavri()->isHid);
     QVERIFY(rig.window.btnCheckForFWUpdate()->isEnabled());
-    server_->release(kFirmwareManifest, TestHttpsServer::Answer{200, newer(kUpdateFw)});
+    server_->release(kFirmwareManifest, TestHttpsServer::Answer{.body = newer(kUpdateFw)});
     PATIENT_VERIFY(!downloadGoing(*rig.window.tavriCDN()));
     QVERIFY(rig.boxes.dialogs.empty());
     QVERIFY(rig.boxes.shown.isEmpty());

@@ -678,12 +678,12 @@ class TestBridgeWindow : public QObject {
     };
     QVERIFY(rig.connectByButton());
     PATIENT_VERIFY(local.server->requests().contains(manifestPath) && !downloadGoing(*w.tavriCDN()));
-    local.server->answer(manifestPath, TestHttpsServer::Answer{200, {}, true});
+    local.server->answer(manifestPath, TestHttpsServer::Answer{.silent = true});
     rig.click(w.btnCheckForFWUpdate());
     PATIENT_COMPARE(local.server->held(manifestPath), 1);
     QVERIFY(rig.uartModeByButton(rig.emulator));
     QVERIFY(rig.startBridgeByButton());
-    local.server->release(manifestPath, TestHttpsServer::Answer{200, manifest("1.2.4")});
+    local.server->release(manifestPath, TestHttpsServer::Answer{.body = manifest("1.2.4")});
     PATIENT_COMPARE(int(rig.boxes.dialogs.size()), 1);  // the offer, answered Continue
     PATIENT_VERIFY(rig.emulator.commands().contains("+BTLDR") || rig.emulator.bridgeReceived().contains("+BTLDR"));
     PATIENT_VERIFY(rig.disconnected() && !downloadGoing(*w.tavriCDN()));
@@ -709,7 +709,7 @@ class TestBridgeWindow : public QObject {
     QVERIFY(rig.connectByButton());
     QVERIFY(rig.showPage(4));
     // The adapter runs its UART at the rate nearest to the one asked for.
-    rig.emulator.setRule("UART0 BAUD ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-UART0 BAUD 19231"});
+    rig.emulator.setRule("UART0 BAUD ?", AdapterEmulator::Rule{.reply = "-UART0 BAUD 19231"});
     rig.click(w.txtUartBaudRate());
     QVERIFY(w.txtUartBaudRate()->hasFocus());
     QTest::keyClick(w.txtUartBaudRate(), Qt::Key_A, Qt::ControlModifier);
@@ -793,8 +793,7 @@ class TestBridgeWindow : public QObject {
     BridgeWindow rig;
     MainWindow& w = rig.window;
     QVERIFY(rig.bridgeRunning());
-    AdapterEmulator::Rule refusedLate{AdapterEmulator::Rule::Fail};
-    refusedLate.delayMs = 400;
+    AdapterEmulator::Rule refusedLate{.kind = AdapterEmulator::Rule::Fail, .delayMs = 400};
     rig.emulator.setRule("+++UART0", refusedLate);
     QElapsedTimer sincePress;
     rig.click(w.btnUARTStartStop());
@@ -827,7 +826,7 @@ class TestBridgeWindow : public QObject {
     AdapterEmulator::Rule busy;
     busy.delayMs = 50;
     rig.emulator.setRule("", busy);
-    rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{AdapterEmulator::Rule::Reply, "-SPI0 CLK 4000000", 50});
+    rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{.reply = "-SPI0 CLK 4000000", .delayMs = 50});
     AdapterEmulator::Rule switching;
     switching.delayMs = 200;
     rig.emulator.setRule("+MODE 0 SPI", switching);
@@ -1042,8 +1041,7 @@ class TestBridgeWindow : public QObject {
   void unansweredStopAfterStartAgain() {
     QFETCH(QString, button);
     BridgeWindow rig;
-    AdapterEmulator::Rule silentOnce{AdapterEmulator::Rule::Silent};
-    silentOnce.times = 1;
+    AdapterEmulator::Rule silentOnce{.kind = AdapterEmulator::Rule::Silent, .times = 1};
     rig.emulator.setRule("+++UART0", silentOnce);
     QVERIFY(rig.bridgeRunning());
     MainWindow& w = rig.window;

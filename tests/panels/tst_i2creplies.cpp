@@ -310,8 +310,7 @@ class TestI2CReplies : public QObject {
   // again, and the next Write starts afresh.
   void lostReplyEndsTheBufferedWrite() {
     LiveFixture f(QStringLiteral("0"));
-    testsupport::AdapterEmulator::Rule silentOnce{testsupport::AdapterEmulator::Rule::Silent};
-    silentOnce.times = 1;
+    testsupport::AdapterEmulator::Rule silentOnce{.kind = testsupport::AdapterEmulator::Rule::Silent, .times = 1};
     f.rig.emulator.setRule(QStringLiteral("I2C0 START"), silentOnce);
     f.write(QStringLiteral("12 34"));
     QVERIFY(!f.w.btnI2CWriteBytes()->isEnabled());
@@ -725,9 +724,8 @@ class TestI2CReplies : public QObject {
   void oneAddressScanAnsweredInTwoLines() {
     LiveFixture f(QStringLiteral("5"));
     QVERIFY(f.showI2CPage());
-    f.rig.emulator.setRule("I2C0 SCAN 160", testsupport::AdapterEmulator::Rule{
-                                                testsupport::AdapterEmulator::Rule::Reply,
-                                                "-I2C0 SCAN 0xA0 NG\r\n-I2C0 SCAN OK"});
+    f.rig.emulator.setRule("I2C0 SCAN 160",
+                           testsupport::AdapterEmulator::Rule{.reply = "-I2C0 SCAN 0xA0 NG\r\n-I2C0 SCAN OK"});
     QCOMPARE(targetGroups(f.w), (QList<bool>{true, true, true}));
     QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
     PATIENT_VERIFY(f.rig.emulator.commands().contains("I2C0 SCAN 160"));

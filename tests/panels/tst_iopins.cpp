@@ -1,9 +1,11 @@
 // The IO page's pin rows worked as a person works them: modes picked from
 // the lists, keys typed into them, frequency sliders moved.
+#include <QDir>
 #include <QSlider>
 
 #include "ConnectRig.h"
 #include "PanelRig.h"
+#include "ScreenReader.h"
 #include "UserInput.h"
 #include "testmain.h"
 
@@ -18,8 +20,8 @@ struct SlowModesRig : testsupport::ConnectRig {
   // From now on the adapter is slow.
   void slow() {
     using Rule = testsupport::AdapterEmulator::Rule;
-    emulator.setRule("", Rule(Rule::Reply, {}, 150));
-    for (int pin = 0; pin < 5; ++pin) emulator.setRule(QStringLiteral("IO%1 MODE ?").arg(pin), Rule(Rule::Reply, {}, 200));
+    emulator.setRule("", Rule{.delayMs = 150});
+    for (int pin = 0; pin < 5; ++pin) emulator.setRule(QStringLiteral("IO%1 MODE ?").arg(pin), Rule{.delayMs = 200});
   }
   // Every command answered and read, and nothing waiting to go out.
   bool quiet() {
@@ -144,6 +146,32 @@ class TestIOPins : public QObject {
     rig.takeTagged();
     QVERIFY(testsupport::pickRow(rig.window.cboModeIO(2), 0));
     QCOMPARE(rig.takeTagged(), QStringList{"IO2 MODE DIN #8"});
+  }
+
+  // A mode picked while the adapter's port will not open (closed, and the
+  // device gone meanwhile): the user is told why, as every other setting
+  // tells it, nothing is queued, and the list goes back to the mode the
+  // adapter was sent last.
+  void modeThroughAPortThatWillNotOpen_data() {
+    QTest::addColumn<int>("row");
+    QTest::newRow("AIN") << 4;
+    QTest::newRow("the dashes, sent as DIN") << 0;
+  }
+  void modeThroughAPortThatWillNotOpen() {
+    QFETCH(int, row);
+    IORig rig;
+    QVERIFY(rig.active());
+    QComboBox* list = rig.window.cboModeIO(2);
+    QVERIFY(testsupport::pickRow(list, 2));
+    QCOMPARE(rig.takeTagged(), QStringList{"IO2 MODE DOUT #8"});
+    rig.window.COMPort().close();
+    const QString gone = QDir::temp().filePath("lumarex-no-such-port");
+    rig.window.COMPort().setPortName(gone);
+    QVERIFY(testsupport::pickRow(list, row));
+    QCOMPARE(rig.boxes.shown, QStringList{"Unable to open serial port, please check connection\n\n" + gone +
+                                          ": No such file or directory"});
+    QCOMPARE(rig.takeTagged(), QStringList{});
+    QCOMPARE(testsupport::accessibleText(list), QStringLiteral("DOUT"));
   }
 
   // In SPI mode no pin mode goes out; the choice is still logged.

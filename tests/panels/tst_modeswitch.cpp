@@ -164,7 +164,7 @@ class TestModeSwitch : public QObject {
     QVERIFY(footer);
     QCOMPARE(footer->text(QAccessible::Name), QStringLiteral("Mode: I2C"));
     using Rule = testsupport::AdapterEmulator::Rule;
-    rig.emulator.setRule("+MODE 0 IO", Rule(Rule::Reply, "-MODE 0 IO"));
+    rig.emulator.setRule("+MODE 0 IO", Rule{.reply = "-MODE 0 IO"});
     rig.emulator.setMode("IO");  // what the setting leaves, which the query reports
     QTest::mouseClick(w.btnActivateI2C(), Qt::LeftButton);
     PATIENT_COMPARE(footer->text(QAccessible::Name), QStringLiteral("Mode: IO"));

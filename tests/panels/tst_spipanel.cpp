@@ -616,7 +616,7 @@ class TestSpiPanel : public QObject {
     rig.emulator.setCommandSetVersion(version);
     QVERIFY(rig.connect());
     QVERIFY(rig.showPage(2));
-    rig.emulator.setRule(command, testsupport::AdapterEmulator::Rule{testsupport::AdapterEmulator::Rule::Reply, reply});
+    rig.emulator.setRule(command, testsupport::AdapterEmulator::Rule{.reply = reply});
     QTest::keyClicks(w.txtSPITransfer(), typed);
     QTest::mouseClick(w.btnSPITransfer(), Qt::LeftButton);
     PATIENT_VERIFY(testsupport::accessibleText(w.txtSPITransactionLog()).contains("RX (MISO)"));

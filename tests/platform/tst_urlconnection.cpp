@@ -56,18 +56,15 @@ class TestURLConnection : public QObject {
     server_->answer("/teapot.json", 418, "short and stout");
     server_->answer("/bad.fig", 400, "<Error>InvalidRequest</Error>");
     server_->answer("/fw.fig", 200, QByteArray(70000, 'F'));
-    server_->answer("/silent", TestHttpsServer::Answer{200, {}, true});
-    server_->answer("/cut.json", TestHttpsServer::Answer{200, "{\"version\":\"1.2.3\"}", false, 5});
-    server_->answer("/cut.fig", TestHttpsServer::Answer{200, QByteArray(70000, 'F'), false, 30000});
-    TestHttpsServer::Answer unannounced{200, QByteArray(70000, 'F')};
-    unannounced.unannounced = true;
-    server_->answer("/unannounced.fig", unannounced);
-    TestHttpsServer::Answer trickle{200, QByteArray(70000, 'F')};
-    trickle.trickleMs = 20;
-    server_->answer("/trickle.fig", trickle);
-    TestHttpsServer::Answer redirect{302, {}};
-    redirect.location = "http://127.0.0.1:" + QByteArray::number(server_->base().port()) + "/fw.fig";
-    server_->answer("/redirect.fig", redirect);
+    server_->answer("/silent", TestHttpsServer::Answer{.silent = true});
+    server_->answer("/cut.json", TestHttpsServer::Answer{.body = "{\"version\":\"1.2.3\"}", .cutAfter = 5});
+    server_->answer("/cut.fig", TestHttpsServer::Answer{.body = QByteArray(70000, 'F'), .cutAfter = 30000});
+    server_->answer("/unannounced.fig", TestHttpsServer::Answer{.body = QByteArray(70000, 'F'), .unannounced = true});
+    server_->answer("/trickle.fig", TestHttpsServer::Answer{.body = QByteArray(70000, 'F'), .trickleMs = 20});
+    server_->answer("/redirect.fig",
+                    TestHttpsServer::Answer{.status = 302,
+                                            .location = "http://127.0.0.1:" +
+                                                        QByteArray::number(server_->base().port()) + "/fw.fig"});
   }
 
   void getReturnsBodyAndStatus_data() {

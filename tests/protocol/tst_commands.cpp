@@ -99,6 +99,9 @@ class TestCommands : public QObject {
     };
     // Device, operating mode and IO pins.
     row("LED", "5", [](Rig& r) { r.adapter->setLEDRGB(255, 0, 16); }, {"+LED 255 0 16"}, none);
+    // The levels as one text go the same way, and the answer says nothing.
+    row("LED text", "5", [](Rig& r) { r.window.calls << (r.adapter->setLED("255 0 16") ? "true" : "false"); },
+        {"+LED 255 0 16"}, {"false"});
     row("mode", "5", [](Rig& r) { r.adapter->setOperationMode("SPI"); }, {"+MODE 0 SPI", "+MODE 0 ?"},
         {"updateTabsBasedOnMode(SPI)", "lblModeFooter=Mode: SPI"});
     row("mode refused", "5", [](Rig& r) { r.adapter->setOperationMode("XYZ"); }, {"+MODE 0 XYZ", "+MODE 0 ?"},
@@ -641,8 +644,7 @@ class TestCommands : public QObject {
     Rig rig;
     rig.adapter->sendSerial("UART0 BEGIN", st::uartStart);
     PATIENT_VERIFY(rig.adapter->uart0BridgeOpen());
-    AdapterEmulator::Rule fail{AdapterEmulator::Rule::Fail};
-    fail.times = 1;
+    AdapterEmulator::Rule fail{.kind = AdapterEmulator::Rule::Fail, .times = 1};
     rig.emulator.setRule("+++UART0", fail);
     rig.window.calls.clear();
     const auto quit = [&] { rig.window.calls << "quit"; };

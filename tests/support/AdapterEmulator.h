@@ -30,22 +30,19 @@ class AdapterEmulator {
  public:
   // What to do with a command that starts with a given text.
   static constexpr int untilReleased = -1;
+  // Given by name, as far as a rule needs (Rule{.kind = Rule::Fail,
+  // .times = 1}); the rest keep their defaults. Every member has one, so
+  // that an initializer may leave any of them out.
   struct Rule {
     enum Kind { Reply, Fail, Silent };
-    // Given from the front, as far as a rule needs; the rest keep their
-    // defaults.
-    Rule(Kind kind_ = Reply, QString reply_ = {}, int delayMs_ = 0, int pieces_ = 1, int pieceGapMs_ = 0,
-         int pauseAfterBytes_ = -1, int pauseMs_ = 0, int times_ = -1)
-        : kind(kind_), reply(std::move(reply_)), delayMs(delayMs_), pieces(pieces_), pieceGapMs(pieceGapMs_),
-          pauseAfterBytes(pauseAfterBytes_), pauseMs(pauseMs_), times(times_) {}
-    Kind kind;
-    QString reply;         // for Reply: the reply line (without CR LF); empty = normal reply
-    int delayMs;           // wait before answering
-    int pieces;            // write the reply in this many pieces...
-    int pieceGapMs;        // ...this far apart
-    int pauseAfterBytes;   // or pause once, after this many bytes...
-    int pauseMs;           // ...for this long (untilReleased: until releaseHeldReply())
-    int times;             // how many commands the rule applies to (-1: all)
+    Kind kind = Reply;
+    QString reply{};           // for Reply: the reply line (without CR LF); empty = normal reply
+    int delayMs = 0;           // wait before answering
+    int pieces = 1;            // write the reply in this many pieces...
+    int pieceGapMs = 0;        // ...this far apart
+    int pauseAfterBytes = -1;  // or pause once, after this many bytes...
+    int pauseMs = 0;           // ...for this long (untilReleased: until releaseHeldReply())
+    int times = -1;            // how many commands the rule applies to (-1: all)
   };
 
   AdapterEmulator();
@@ -56,8 +53,8 @@ class AdapterEmulator {
   QString portPath() const { return portPath_; }
 
   void setRule(const QString& commandPrefix, const Rule& rule);
-  void failCommand(const QString& prefix) { setRule(prefix, Rule{Rule::Fail}); }
-  void silenceCommand(const QString& prefix) { setRule(prefix, Rule{Rule::Silent}); }
+  void failCommand(const QString& prefix) { setRule(prefix, Rule{.kind = Rule::Fail}); }
+  void silenceCommand(const QString& prefix) { setRule(prefix, Rule{.kind = Rule::Silent}); }
   void clearRules();
 
   // Adapter state the replies report.

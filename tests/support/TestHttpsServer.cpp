@@ -218,7 +218,7 @@ bool downloadGoing(const QObject& connection) { return !connection.findChildren<
 TestHttpsServer::Answer TestHttpsServer::answerFor(const QString& path) {
   std::lock_guard<std::mutex> lock(m_);
   requests_ << path;
-  return answers_.value(path, Answer{404, "<Error>NoSuchKey</Error>", false});
+  return answers_.value(path, Answer{.status = 404, .body = "<Error>NoSuchKey</Error>"});
 }
 
 }  // namespace testsupport

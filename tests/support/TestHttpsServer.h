@@ -41,27 +41,24 @@ class TestCertificates {
 // accepts TCP connections and never starts TLS on them.
 class TestHttpsServer {
  public:
+  // Given by name, as far as an answer needs (Answer{.status = 302,
+  // .location = "/elsewhere"}); the rest keep their defaults. Every member
+  // has one, so that an initializer may leave any of them out.
   struct Answer {
-    // Given from the front, as far as an answer needs; the rest keep their
-    // defaults.
-    Answer(int status_ = 200, QByteArray body_ = {}, bool silent_ = false, qsizetype cutAfter_ = -1,
-           bool unannounced_ = false, QByteArray location_ = {}, int trickleMs_ = 0)
-        : status(status_), body(std::move(body_)), silent(silent_), cutAfter(cutAfter_),
-          unannounced(unannounced_), location(std::move(location_)), trickleMs(trickleMs_) {}
-    int status;
-    QByteArray body;
+    int status = 200;
+    QByteArray body{};
     // Accept the request and hold it unanswered until release() (or for
     // good).
-    bool silent;
+    bool silent = false;
     // When 0 or more: announce the whole body but send only this many bytes
     // of it, then hang up (a transfer that stops halfway).
-    qsizetype cutAfter;
+    qsizetype cutAfter = -1;
     // Announce no length: the body ends when the connection closes.
-    bool unannounced;
+    bool unannounced = false;
     // Sent as the Location header (with a 3xx status: a redirect).
-    QByteArray location;
+    QByteArray location{};
     // When above 0: the body goes out one byte each this many milliseconds.
-    int trickleMs;
+    int trickleMs = 0;
   };
 
   TestHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
@@ -80,7 +77,9 @@ class TestHttpsServer {
   QUrl noTlsBase() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(noTlsPort_)); }
 
   void answer(const QString& path, const Answer& a);
-  void answer(const QString& path, int status, const QByteArray& body) { answer(path, Answer{status, body, false}); }
+  void answer(const QString& path, int status, const QByteArray& body) {
+    answer(path, Answer{.status = status, .body = body});
+  }
   // Paths requested so far, in order.
   QStringList requests() const;
   // Requests of `path` held unanswered whose client is still connected;
