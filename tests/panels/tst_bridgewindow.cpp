@@ -44,7 +44,10 @@ QString outcomeOf(const std::function<void()>& press, const std::function<bool()
   QTimer::singleShot(0, press);
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (settled()) QCoreApplication::exit(keptRunning);
+    // A quit under way stands: the loop may still run this check in the
+    // pass that quit (the window that quit has marked the application as
+    // exiting), and its status must not turn into "kept running".
+    if (!App::isExit && settled()) QCoreApplication::exit(keptRunning);
   });
   poll.start(10);
   QTimer watchdog;
