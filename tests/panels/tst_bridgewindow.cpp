@@ -563,6 +563,7 @@ class TestBridgeWindow : public QObject {
     row("Bootloader", "btnBtldr", "+BTLDR", "1000 1500", "Connect", 1, "");
     row("Update FW", "btnCheckForFWUpdate", "", "", "Disconnect", 1, "/fw/zeru/latest/latest.json");
     row("Switch to DAPLink", "btnSwitchDap", "", "", "Disconnect", 0, "/fw/zeru/latest/latest_dap.json");
+    row("Disconnect", "btnConnDisconn", "", "", "Connect", 1, "");
   }
   void deviceButtonsDoTheirOwnWorkAfterTheStop() {
     QFETCH(QString, button);
