@@ -44,7 +44,10 @@ QString outcomeOf(const std::function<void()>& press, const std::function<bool()
   QTimer::singleShot(0, press);
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (settled()) QCoreApplication::exit(keptRunning);
+    // A quit under way stands: the loop may still run this check in the
+    // pass that quit (the window that quit has marked the application as
+    // exiting), and its status must not turn into "kept running".
+    if (!App::isExit && settled()) QCoreApplication::exit(keptRunning);
   });
   poll.start(10);
   QTimer watchdog;
@@ -560,6 +563,7 @@ class TestBridgeWindow : public QObject {
     row("Bootloader", "btnBtldr", "+BTLDR", "1000 1500", "Connect", 1, "");
     row("Update FW", "btnCheckForFWUpdate", "", "", "Disconnect", 1, "/fw/zeru/latest/latest.json");
     row("Switch to DAPLink", "btnSwitchDap", "", "", "Disconnect", 0, "/fw/zeru/latest/latest_dap.json");
+    row("Disconnect", "btnConnDisconn", "", "", "Connect", 1, "");
   }
   void deviceButtonsDoTheirOwnWorkAfterTheStop() {
     QFETCH(QString, button);

@@ -178,6 +178,8 @@ class TestSerialQueue : public QObject {
     QTest::newRow("full: a PWM frequency") << QStringList{"IO0 PWMFREQ 10 #27"} << 63 << false
                                            << "IO0 PWMFREQ 20 #27" << true << QStringList{"IO0 PWMFREQ 20"}
                                            << "IO0 PWMFREQ 10 replaced by IO0 PWMFREQ 20";
+    QTest::newRow("full: IO4's value") << QStringList{"IO4 VALUE 5 #21"} << 63 << false << "IO4 VALUE 6 #21" << true
+                                     << QStringList{"IO4 VALUE 6"} << "IO4 VALUE 5 replaced by IO4 VALUE 6";
     QTest::newRow("full: the LED colour") << QStringList{"+LED 1 2 3 #5", "+MODE 0 ? #3"} << 62 << false
                                           << "+LED 4 5 6 #5" << true << QStringList{"+MODE 0 ?", "+LED 4 5 6"}
                                           << "+LED 1 2 3 replaced by +LED 4 5 6";
