@@ -219,7 +219,7 @@ serialQueue::Head serialQueue::head() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (commandArray_.empty()) return {};
   const SerialCommandPtr& front = commandArray_.front();
-  return {front, front->sent, front->writtenAt, front->writtenTime};
+  return {front, front->sent, front->writtenAt};
 }
 
 SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serialCommand&)>& completes,

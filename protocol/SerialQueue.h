@@ -113,7 +113,6 @@ class serialQueue {
     SerialCommandPtr command;
     bool sent = false;
     quint64 writtenAt = 0;
-    std::chrono::steady_clock::time_point writtenTime{};
     // How many of `size` bytes, the first at `start` in everything the port
     // received, came before the command was written: none of its reply.
     qsizetype bytesBefore(quint64 start, qsizetype size) const {
