@@ -219,7 +219,7 @@ serialQueue::Head serialQueue::head() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (commandArray_.empty()) return {};
   const SerialCommandPtr& front = commandArray_.front();
-  return {front, front->sent, front->writtenAt, front->writtenTime};
+  return {front, front->sent, front->writtenAt};
 }
 
 SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serialCommand&)>& completes,
@@ -291,9 +291,9 @@ void serialQueue::waitForChange(quint64 seen, std::chrono::milliseconds period, 
 void serialQueue::waitWhileAwaitingReply(std::chrono::milliseconds period,
                                          const std::atomic<bool>& stop) {
   std::unique_lock<std::mutex> lock(mutex_);
-  // Woken when the head leaves (answered, given up, flushed) rather than by
-  // the flag alone: a sent head left behind with the flag clear must not
-  // make the sender spin.
+  // Woken when the head leaves (answered, given up, flushed): the sent head
+  // itself is the record of a command in flight, so nothing else can
+  // disagree with it.
   changed_.wait_for(lock, period, [&] {
     return stop.load() || commandArray_.empty() || !commandArray_.front()->sent;
   });

@@ -14,12 +14,14 @@
 #include "protocol/SerialCommand.h"
 
 // The command queue shared by the GUI thread and the sender thread. One lock
-// guards the commands, `waitForResponse` and the `sent` flag of every queued
-// command; the compound steps (the sender taking the head, the dispatcher
-// completing it, the write time-out giving up on it, an add that replaces a
-// moot setting) each run under it in one piece. A condition variable wakes
-// the sender as soon as a command is added or the wait flag clears, so the
-// sender never has to poll.
+// guards the commands and the `sent` flag of every queued command; the
+// compound steps (the sender taking the head, the dispatcher completing it,
+// the write time-out giving up on it, an add that replaces a moot setting)
+// each run under it in one piece. A sent head is the one record of a
+// command in flight: the sender waits on it, and `waitForResponse` is set
+// and cleared with it for those who read the flag. A condition variable
+// wakes the sender as soon as a command is added or the sent head leaves,
+// so the sender never has to poll.
 //
 // The one owner of the queue's room: maxSize places for the window's
 // ordinary commands, and keptPlaces besides for what must always get
@@ -33,6 +35,9 @@
 // the queue stays bounded.
 class serialQueue {
  public:
+  // The places of the window's ordinary commands (QueueRoom::ordinary),
+  // not the whole queue: keptPlaces come besides, and what the adapter
+  // passes on now does not count those the bridge holds.
   static constexpr int maxSize = 64;
   static constexpr int keptPlaces = 4;
 
@@ -113,7 +118,6 @@ class serialQueue {
     SerialCommandPtr command;
     bool sent = false;
     quint64 writtenAt = 0;
-    std::chrono::steady_clock::time_point writtenTime{};
     // How many of `size` bytes, the first at `start` in everything the port
     // received, came before the command was written: none of its reply.
     qsizetype bytesBefore(quint64 start, qsizetype size) const {

@@ -3,8 +3,6 @@
 #include <QScopeGuard>
 #include <QThread>
 
-#include <limits>
-
 #include "app/App.h"
 #include "platform/Seams.h"
 #include "platform/SerialPort.h"
@@ -33,9 +31,7 @@ tavriHostAdapter::tavriHostAdapter(const QString& port_, const QString& serial, 
       guid(serial) {
   // The time-out's action holds no strong reference: an adapter dropped by
   // a device-list rebuild takes its pending time-out with it.
-  writeTimeout_ = std::make_unique<WriteTimeout>([this](const SerialCommandPtr& command, quint64 mark) {
-    writeTimeout(command, mark);
-  });
+  writeTimeout_ = std::make_unique<WriteTimeout>([this](const SerialCommandPtr& command) { writeTimeout(command); });
 }
 
 tavriHostAdapter::~tavriHostAdapter() = default;
@@ -241,42 +237,46 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
 }
 
 void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
-  // A scan too gets no longer than any command for its first line: an
-  // adapter that does not answer at all must not hold every later command
-  // back. Its long wait is only between lines (awaitRestOfReply).
-  writeTimeout_->schedule(command, std::chrono::milliseconds(writeTimeoutMs), receivedMark);
+  // Its reply is waited for to begin from the end of the write. A scan too
+  // gets no longer than any command for its first line: an adapter that
+  // does not answer at all must not hold every later command back. Its
+  // long wait is only between lines (awaitRestOfReply).
+  const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
+  ReplyWait wait;
+  wait.kind = ReplyWait::kindOf(command->cmdEnum);
+  // Set by this thread as it took the command.
+  wait.writtenTime = command->writtenTime;
+  wait.waitsSince = now;
+  wait.receivedMark = receivedMark;
+  wait.lookedAt = now;
+  wait.stopQueuedAt = bridge_.stopQueuedAt();
+  writeTimeout_->start(command, wait);
 }
 
-namespace {
-// The received-byte mark of a time-out for a command that was never
-// written: no text counts as the start of its reply.
-constexpr quint64 neverWritten = std::numeric_limits<quint64>::max();
-}  // namespace
-
 void tavriHostAdapter::notWritten(const SerialCommandPtr& command) {
-  writeTimeout_->schedule(command, std::chrono::milliseconds(0), neverWritten);
+  ReplyWait wait;
+  wait.written = false;
+  wait.writtenTime = command->writtenTime;
+  writeTimeout_->start(command, wait);
 }
 
 void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
 
-bool tavriHostAdapter::writeTimeoutPending() const { return writeTimeout_->isPending(); }
-
 void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
-  awaitingRest_ = command;
-  // Nothing more comes through a closed port.
-  const int waitMs = usb && usb->isOpen() ? stallLimitMs.load() : writeTimeoutMs;
-  writeTimeout_->schedule(command, std::chrono::milliseconds(waitMs), usb ? usb->receivedTotal() : 0);
+  const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
+  const bool open = usb && usb->isOpen();
+  writeTimeout_->update(command, [&](ReplyWait& wait) {
+    wait.lineCame(now, std::chrono::milliseconds(stallLimitMs.load()));
+    if (!open) wait.portClosed(now);
+  });
 }
 
 void tavriHostAdapter::portClosed() {
-  // The text that began its reply (and cancelled its time-out) may have
-  // gone with the port: the command gets a time-out of its own again.
   AdapterWindow* window = AdapterWindow::mainWindow();
   const serialQueue::Head head = window ? window->commandQueue().head() : serialQueue::Head{};
-  if (head.sent && head.command)
-    writeTimeout_->schedule(head.command, std::chrono::milliseconds(writeTimeoutMs), usb ? usb->receivedTotal() : 0);
-  else
-    writeTimeout_->bringForward(std::chrono::milliseconds(writeTimeoutMs));
+  if (!head.sent) return;
+  const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
+  writeTimeout_->update(head.command, [&](ReplyWait& wait) { wait.portClosed(now); });
 }
 
 qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
@@ -290,13 +290,9 @@ void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, Adapte
   const serialQueue::Head head = window.commandQueue().head();
   App::DebugLog(QStringLiteral("tavri.receiveSerial: not the reply to ") +
                 (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
-  // The head waits for its reply to begin again, from the end of this
-  // text on, within the bound from its write. A scan between two of its
-  // lines keeps its own wait.
-  if (!head.command || !head.sent || head.command == awaitingRest_) return;
-  const std::chrono::milliseconds left = replyWaitLeft(head);
-  if (left.count() > 0)
-    writeTimeout_->schedule(head.command, std::min(std::chrono::milliseconds(writeTimeoutMs), left), end);
+  if (!head.command || !head.sent) return;
+  const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
+  writeTimeout_->update(head.command, [&](ReplyWait& wait) { wait.textSetAside(now, end); });
 }
 
 void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
@@ -348,66 +344,39 @@ void tavriHostAdapter::receiveTraffic(const QString& text, AdapterWindow& window
   if (!text.isEmpty()) window.updateUARTPanel(QStringLiteral("RXDATA"), 1, text);
 }
 
-void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
+void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command) {
   AdapterWindow* window = AdapterWindow::mainWindow();
-  serialQueue::Head head;
   const auto waiting = [&] {
-    head = window ? window->commandQueue().head() : serialQueue::Head{};
+    const serialQueue::Head head = window ? window->commandQueue().head() : serialQueue::Head{};
     return command && head.command == command && head.sent;
   };
   // A time-out of a command no longer waiting changes nothing.
-  if (!waiting()) return giveUp(command);
+  if (!waiting()) return writeTimeout_->cancel(command);
+  const std::optional<ReplyWait> before = writeTimeout_->waitOf(command);
+  if (!before) return;
   // What the catching up runs may end the connection and drop this object.
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-  const bool written = receivedMark != neverWritten;
-  if (command->cmdEnum == st::uartStop) {
-    // The target talks on while the stop waits: what arrives is mostly its
-    // text, so the stop's wait has a bound of its own. One never written
-    // gets no answer.
-    const std::chrono::milliseconds left = bridge_.stopAnswerWaitLeft();
-    if (written && left.count() > 0)
-      return writeTimeout_->schedule(command, std::min(left, std::chrono::milliseconds(unframedTextWaitMs)),
-                                     usb ? usb->receivedTotal() : 0);
-    return giveUp(command);
-  }
-  if (written) {
+  if (before->written) {
     // A reply that came while the window was busy (asleep past the bound,
-    // say) is read first and answers its command.
+    // say) is read first and answers its command; what else came moves the
+    // wait on (text set aside, a scan's next line).
     window->receiveFraming().catchUp();
     if (!waiting()) return;
-    // What came moved the wait on: text set aside, a scan's next line.
-    if (writeTimeout_->isPendingFor(command)) return;
   }
+  const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
+  const quint64 received = usb ? usb->receivedTotal() : 0;
+  const bool unread = usb && usb->systemHolds() > 0;
   const bool open = usb && usb->isOpen();
-  // A scan between two of its lines has waited its own wait; nothing more
-  // comes through a closed port.
-  if (!written || !open || command == awaitingRest_) return giveUp(command);
-  const std::chrono::milliseconds left = replyWaitLeft(head);
-  // Text since the write, or since what was set aside: the reply has begun,
-  // or the port's reader has yet to hand it over.
-  const bool textSince = usb->receivedTotal() > receivedMark || usb->systemHolds() > 0;
-  if (textSince && left.count() > 0) return writeTimeout_->schedule(command, left, receivedMark);
-  // The bound has come: bytes the system still holds for a reader that a
-  // busy machine keeps waiting are waited for a little longer.
-  const auto graceLeft = std::chrono::ceil<std::chrono::milliseconds>(
-      head.writtenTime + std::chrono::milliseconds(replyWaitLimitMs + unframedTextWaitMs) -
-      std::chrono::steady_clock::now());
-  if (textSince && usb->systemHolds() > 0 && graceLeft.count() > 0)
-    return writeTimeout_->schedule(command, graceLeft, receivedMark);
-  if (textSince)
+  const std::optional<ReplyWait> wait =
+      writeTimeout_->update(command, [&](ReplyWait& w) { w.look(now, received, unread, open); });
+  if (!wait) return;
+  const ReplyWait::Deadline deadline = replyDeadline(*wait);
+  // Armed again there.
+  if (now < deadline.at) return;
+  if (deadline.bound == ReplyWait::Bound::wholeReply || deadline.bound == ReplyWait::Bound::unreadText)
     App::DebugLog(QStringLiteral("tavri.writeTimeout: no whole reply to ") + command->cmd +
-                  QStringLiteral(" %1 ms after it was written, given up").arg(replyWaitLimitMs));
-  // The bridge's start waits for its answer by the bridge's own bound.
-  if (!textSince && command->cmdEnum == st::uartStart)
-    if (const auto beginLeft = bridge_.beginAnswerWaitLeft(head.writtenTime); beginLeft.count() > 0)
-      return writeTimeout_->schedule(command, beginLeft, receivedMark);
+                  QStringLiteral(" %1 ms after it was written, given up").arg(ReplyWait::replyWaitLimitMs));
   giveUp(command);
-}
-
-std::chrono::milliseconds tavriHostAdapter::replyWaitLeft(const serialQueue::Head& head) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-      head.writtenTime + std::chrono::milliseconds(replyWaitLimitMs) - std::chrono::steady_clock::now());
-  return std::max(left, std::chrono::milliseconds(0));
 }
 
 void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
@@ -416,8 +385,10 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
   // What the sequence does about it may end the connection and drop this
   // object.
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
-  const bool begun = command && command == awaitingRest_;
-  if (begun) awaitingRest_.reset();
+  // A reply in parts that had begun (a scan's lines) stopped halfway.
+  const std::optional<ReplyWait> wait = writeTimeout_->waitOf(command);
+  const bool begun = wait && wait->lastLineAt;
+  writeTimeout_->cancel(command);
   const serialQueue::Head head = window->commandQueue().head();
   const quint64 writtenAt = head.command == command ? head.writtenAt : 0;
   if (!window->commandQueue().giveUp(command)) return;

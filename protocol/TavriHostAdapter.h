@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "protocol/CommandSequence.h"
+#include "protocol/ReplyWait.h"
 #include "protocol/SerialCommand.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/UartBridge.h"
@@ -26,35 +26,11 @@ class WriteTimeout;
 // Always held by std::shared_ptr: the dispatcher keeps its adapter alive for
 // a whole dispatch even when a handler rebuilds the device list. Made and
 // used on the GUI thread; the sender thread only writes through `usb`,
-// schedules the write time-out and asks the bridge what a command does.
+// starts the write time-out and asks the bridge what a command does (and
+// when its stop was queued).
 class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, private UartBridge::Host {
  public:
   enum ioPinOpMode : qint64 { unassigned = 0, DIN = 1, DOUT = 2, PWM = 3, AIN = 4, AOUT = 5 };
-
-  // The bounds of a sent command's wait for its reply, all kept by its
-  // write time-out, by the clock, whatever arrives meanwhile (writeTimeout
-  // says how). A reply that has not begun this long after its command was
-  // written, or after text set aside as no reply of it, is given up.
-  static constexpr int writeTimeoutMs = 500;
-  // However much text comes that is not its reply (a target talking through
-  // an adapter left bridging, say), and however slowly a reply that has
-  // begun trickles in, a command whose reply is not whole this long after it
-  // was written is given up.
-  static constexpr int replyWaitLimitMs = 10 * writeTimeoutMs;
-  // Past that bound, bytes the system has received for the port but its
-  // reader thread has not yet read (a busy machine keeps it waiting) are
-  // waited for until this much later.
-  static constexpr int unframedTextWaitMs = 1000;
-  // A whole-bus scan probes up to 128 addresses between two of its lines.
-  // At the slowest clock the page sets (100 kHz) a probe takes a tenth of a
-  // millisecond; a target stretching the clock, or lines that rise slowly
-  // without pull-ups, make it longer. 250 ms for each address is far beyond
-  // what a working bus takes, so a begun scan is given up only when no line
-  // has come for 128 x 250 ms after the one before. Its first line it waits
-  // for as any reply (to begin within writeTimeoutMs, whole within
-  // replyWaitLimitMs): an adapter that does not answer at all holds no later
-  // command back.
-  static constexpr int scanStallMs = 128 * 250;
 
   static std::shared_ptr<tavriHostAdapter> create(const QString& port, const QString& serial, qint64 pid,
                                                   bool isHid);
@@ -134,49 +110,50 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // The reply dispatcher: one call per framed delivery, on the GUI thread.
   void receiveSerial(const QString& text, AdapterWindow& window);
 
-  // The write time-out, scheduled by the sender for `command` after writing
-  // it; `receivedMark` is the port's received-byte count at that moment.
-  // Every command waits writeTimeoutMs for its reply to begin. Safe from
-  // the sender thread. Text arriving does not cancel it: it ends when the
-  // command leaves the queue (answered, given up, flushed).
+  // The wait of a sent command for its reply, from its write to its end:
+  // its bounds, and what decides when it is given up, are ReplyWait's
+  // (protocol/ReplyWait.h); the record of the sent head's wait is kept by
+  // its write time-out. The sender starts it after writing `command`;
+  // `receivedMark` is the port's received-byte count before the write.
+  // Safe from the sender thread. Text arriving does not end it: it ends
+  // when the command leaves the queue (answered, given up, flushed).
   void scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark);
-  void cancelWriteTimeout();
-  bool writeTimeoutPending() const;
-  // The time-out of `command` falls due (on the GUI thread). Nothing when
-  // it is no longer the sent head. Otherwise every complete reply line
-  // received so far is delivered first (ReceiveFraming::catchUp), so that a
-  // reply that came while the window was busy answers it. If it still
-  // waits, it is given up when nothing has come since `receivedMark` (its
-  // reply has not begun), when its port has closed, or when a scan has
-  // waited its wait for its next line; a reply that has begun is waited for
-  // until replyWaitLimitMs after the write, and then given up, whatever
-  // came of it. The stop of the bridge waits by its bridge's rule
-  // (UartBridge::stopAnswerWaitLeft).
-  void writeTimeout(const SerialCommandPtr& command, quint64 receivedMark);
-  // The sent head `command` has had part of its reply and waits for the
-  // rest: it is given up if no further part comes within stallLimitMs (on a
-  // closed port, writeTimeoutMs), whatever else arrives.
-  void awaitRestOfReply(const SerialCommandPtr& command);
   // `command`, which awaits a reply, could not be written: nothing can
   // answer it, so it is given up at once (on the GUI thread). Safe from the
   // sender thread.
   void notWritten(const SerialCommandPtr& command);
+  // Ends any wait kept: nothing of the connection is waited for any more.
+  void cancelWriteTimeout();
+  // The deadline of the wait of `command` has come (on the GUI thread).
+  // Nothing when it is no longer the sent head. Otherwise every complete
+  // reply line received so far is delivered first (ReceiveFraming::catchUp),
+  // so that a reply that came while the window was busy answers it; then
+  // the wait is brought up to date (what has come through the port, whether
+  // it is still open), and the command is given up when the clock has
+  // reached its deadline (replyDeadline), else the time-out is armed again
+  // there.
+  void writeTimeout(const SerialCommandPtr& command);
+  // The sent head `command` has had part of its reply and waits for the
+  // rest: it is given up if no further part comes within stallLimitMs
+  // (through a closed port, writeTimeoutMs), whatever else arrives.
+  void awaitRestOfReply(const SerialCommandPtr& command);
   // The port was closed under a command that waits for its reply: nothing
-  // more can come, so its wait (a scan's too, or one whose beginning went
-  // with the port) ends as a write time-out would.
+  // more can come, so its wait (a scan's too) ends writeTimeoutMs later.
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
   // go out, a sequence waiting for it ends, a scan that had begun is
   // reported as stopped halfway and a transfer as failed (replyNeverCame),
   // unless the user ended it on purpose (`onPurpose`, or the port closed).
   // Ended on purpose (Reset, Bootloader, a firmware update), a sequence
-  // ends quietly too. Nothing happens when it is no longer the sent head.
+  // ends quietly too. Its wait ends with it. Nothing happens when it is no
+  // longer the sent head.
   void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
-  // The wait for a whole-bus scan's next line (scanStallMs; tests shorten it).
-  std::atomic<int> stallLimitMs{scanStallMs};
+  // The wait for a whole-bus scan's next line (ReplyWait::scanStallMs; tests
+  // shorten it).
+  std::atomic<int> stallLimitMs{ReplyWait::scanStallMs};
 
   // How many leading bytes of a delivery cannot be the reply of the command
   // at the head of the queue: those that arrived before it was written
@@ -185,10 +162,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   qsizetype unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window);
   // Text that is no reply of the head, read while the bridge is closed:
   // traced and dropped. The sent head goes on waiting for its own reply to
-  // begin, writeTimeoutMs again but within replyWaitLimitMs of its write,
-  // counting what came after `end` (the text's end in everything the port
-  // received) as that reply begun. A scan between two of its lines keeps its
-  // own wait.
+  // begin from now on, counting what came after `end` (the text's end in
+  // everything the port received) as that reply begun
+  // (ReplyWait::textSetAside).
   void receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window);
 
   // Device, operating-mode and IO-pin commands. The settings (here and
@@ -301,11 +277,6 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // whole) went to the queue.
   bool lastQueued_ = false;
   int timeoutsGivenUp_ = 0;
-  // The command whose reply has begun and whose rest is awaited.
-  SerialCommandPtr awaitingRest_;
-  // How long the sent head `head` may still wait for its reply to begin
-  // (replyWaitLimitMs from its write).
-  static std::chrono::milliseconds replyWaitLeft(const serialQueue::Head& head);
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
   UartBridge bridge_{*this};

@@ -95,13 +95,14 @@ bool UartBridge::queueBegin() {
 
 bool UartBridge::queueStop() {
   lateAnswerAfter_.reset();
+  // Before it is queued: the sender may write it at once.
+  stopQueuedAt_ = Clock::now();
   if (!host_.queueBridgeCommand(QStringLiteral("+++UART0"), st::uartStop)) {
     // Never taken for a closed bridge: the adapter bridges on as far as
     // anyone knows, as after a stop that failed.
     log(QStringLiteral("+++UART0 could not be sent, the adapter bridges on as far as is known"));
     return false;
   }
-  stopQueuedAt_ = now();
   return true;
 }
 
@@ -407,16 +408,6 @@ std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, qu
   // Late, only the answer that closes the bridge tells anything.
   if (match.kind != AnswerMatch::ok || !lateAnswerAwaited() || start + quint64(at) < *lateAnswerAfter_) return nowhere;
   return {at, bytes.size()};
-}
-
-std::chrono::milliseconds UartBridge::stopAnswerWaitLeft() const {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(stopQueuedAt_ + stopAnswerLimit - now());
-  return std::max(left, std::chrono::milliseconds(0));
-}
-
-std::chrono::milliseconds UartBridge::beginAnswerWaitLeft(Clock::time_point writtenTime) const {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(writtenTime + beginAnswerLimit - now());
-  return std::max(left, std::chrono::milliseconds(0));
 }
 
 UartBridge::AnswerMatch UartBridge::stopAnswerAt(const QByteArray& bytes, qsizetype end) {

@@ -125,20 +125,10 @@ class UartBridge {
     virtual void performAfterStop(const Pending& pending) = 0;
   };
 
-  // The answer to a stop is given up this long after the stop was queued,
-  // whether or not text comes meanwhile: an adapter busy with its target
-  // may take that long, and a stop given up early shows the bridge running
-  // while the adapter is about to leave it.
-  static constexpr std::chrono::milliseconds stopAnswerLimit{1500};
   // The answer to a stop given up is still taken this long after it was
   // given up: later, a target's "-OK" before a pause would close a bridge
   // the adapter still runs.
   static constexpr std::chrono::milliseconds lateAnswerLimit{1500};
-  // The answer to "UART0 BEGIN" is waited for this long after it was
-  // written, even while nothing comes: a start given up that the adapter
-  // then carries out would leave it passing every later command to its
-  // target, unseen.
-  static constexpr std::chrono::milliseconds beginAnswerLimit{1500};
 
   explicit UartBridge(Host& host);
   UartBridge(const UartBridge&) = delete;
@@ -213,12 +203,11 @@ class UartBridge {
   // byte follows it), received after the stop was written. `start` is the
   // delivery's place in everything the port received.
   std::pair<qsizetype, qsizetype> answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const;
-  // How much longer the stop's answer is waited for when its time-out
-  // falls due; zero: give it up.
-  std::chrono::milliseconds stopAnswerWaitLeft() const;
-  // How much longer the answer to "UART0 BEGIN", written at `writtenTime`,
-  // is waited for when nothing has come; zero: give it up.
-  std::chrono::milliseconds beginAnswerWaitLeft(Clock::time_point writtenTime) const;
+  // When the last stop was queued, on the clock of a command's wait (the
+  // steady clock, whatever `now` is): its answer is waited for from then
+  // (ReplyWait::bridgeStopWaitMs). Safe from any thread: the sender reads
+  // it as it starts the stop's wait.
+  Clock::time_point stopQueuedAt() const { return stopQueuedAt_.load(); }
 
   // The stop's answer at the end of the first `end` bytes (all by
   // default): "-OK" or "-NG" in any case, alone or with what has come of
@@ -229,7 +218,7 @@ class UartBridge {
   // The one place that knows what the answer looks like.
   static AnswerMatch stopAnswerAt(const QByteArray& bytes, qsizetype end = -1);
 
-  // The clock (tests set their own).
+  // The clock of the late answer (tests set their own).
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
  private:
@@ -263,7 +252,7 @@ class UartBridge {
   // A mode switch went out and the adapter has not reported its mode yet.
   bool modeSwitchSent_ = false;
   Outcome outcome_ = Outcome::none;
-  Clock::time_point stopQueuedAt_{};
+  std::atomic<Clock::time_point> stopQueuedAt_{};
   // Where the last stop given up was written, and until when its answer
   // may still come.
   std::optional<quint64> lateAnswerAfter_;

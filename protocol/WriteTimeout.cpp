@@ -11,18 +11,38 @@ WriteTimeout::WriteTimeout(Action action, QObject* parent) : QObject(parent), ac
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { fire(); });
 }
 
-void WriteTimeout::schedule(const SerialCommandPtr& command, std::chrono::milliseconds delay,
-                            quint64 receivedMark) {
+void WriteTimeout::start(const SerialCommandPtr& command, const ReplyWait& wait) {
   quint64 generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     generation = ++generation_;
-    pending_ = Pending{command, Clock::now() + delay, receivedMark, generation};
+    pending_ = Pending{command, wait, generation};
   }
   if (QThread::currentThread() == thread())
     arm(generation);
   else
     QMetaObject::invokeMethod(this, "armPending", Qt::QueuedConnection);
+}
+
+std::optional<ReplyWait> WriteTimeout::update(const SerialCommandPtr& command,
+                                              const std::function<void(ReplyWait&)>& change) {
+  quint64 generation;
+  ReplyWait changed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pending_ || !command || pending_->command != command) return std::nullopt;
+    change(pending_->wait);
+    changed = pending_->wait;
+    generation = pending_->generation;
+  }
+  arm(generation);
+  return changed;
+}
+
+std::optional<ReplyWait> WriteTimeout::waitOf(const SerialCommandPtr& command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!pending_ || !command || pending_->command != command) return std::nullopt;
+  return pending_->wait;
 }
 
 void WriteTimeout::cancel(const SerialCommandPtr& command) {
@@ -34,27 +54,6 @@ void WriteTimeout::cancel(const SerialCommandPtr& command) {
   // The timer belongs to the GUI thread; elsewhere it is left to find
   // nothing pending when it fires.
   if (QThread::currentThread() == thread()) timer_.stop();
-}
-
-bool WriteTimeout::isPendingFor(const SerialCommandPtr& command) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return pending_ && pending_->command == command;
-}
-
-bool WriteTimeout::isPending() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return pending_.has_value();
-}
-
-void WriteTimeout::bringForward(std::chrono::milliseconds delay) {
-  quint64 generation;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!pending_) return;
-    pending_->deadline = std::min(pending_->deadline, Clock::now() + delay);
-    generation = pending_->generation;
-  }
-  arm(generation);
 }
 
 void WriteTimeout::armPending() {
@@ -72,25 +71,23 @@ void WriteTimeout::arm(quint64 generation) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!pending_ || pending_->generation != generation) return;
-    deadline = pending_->deadline;
+    deadline = replyDeadline(pending_->wait).at;
   }
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   timer_.start(std::max<int>(0, static_cast<int>(left.count())));
 }
 
 void WriteTimeout::fire() {
-  Pending due;
+  SerialCommandPtr due;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!pending_) return;
-    const auto now = Clock::now();
-    if (now < pending_->deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending_->deadline - now);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(replyDeadline(pending_->wait).at - Clock::now());
+    if (left.count() > 0) {
       timer_.start(static_cast<int>(left.count()));
       return;
     }
-    due = *pending_;
-    pending_.reset();
+    due = pending_->command;
   }
-  action_(due.command, due.receivedMark);
+  action_(due);
 }

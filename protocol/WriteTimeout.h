@@ -3,58 +3,59 @@
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
 
+#include "protocol/ReplyWait.h"
 #include "protocol/SerialCommand.h"
 
-// The deferred write time-out of one adapter: the clock of a sent command's
-// wait for its reply. The sender thread schedules it after writing a
-// command; the adapter moves it while the command waits and cancels it once
-// the command has left the queue; it runs on the thread the object lives in
-// (the GUI thread). Each schedule carries the command it was made for, so a
-// time-out that fires late can only ever give up on that command. The
-// deadline is kept here rather than in the timer, because the GUI thread may
-// be asleep when the schedule is made.
+// The write time-out of one adapter: the record of the sent command's wait
+// for its reply (ReplyWait) and the timer armed at its deadline
+// (replyDeadline). The sender thread starts it after writing a command; the
+// adapter brings the record up to date as things happen to the command,
+// which arms the timer anew, and cancels it once the command has left the
+// queue. It runs on the thread the object lives in (the GUI thread). The
+// record carries the command it was made for, so a time-out that fires late
+// can only ever give up on that command. The deadline is kept here rather
+// than in the timer, because the GUI thread may be asleep when the wait
+// starts.
 class WriteTimeout : public QObject {
   Q_OBJECT
  public:
-  using Clock = std::chrono::steady_clock;
-  // Called on the GUI thread when a schedule expires uncancelled.
-  using Action = std::function<void(const SerialCommandPtr& command, quint64 receivedMark)>;
+  using Clock = ReplyWait::Clock;
+  // Called on the GUI thread once the clock has reached the deadline of the
+  // wait of `command`. The wait is kept until it is cancelled or moved on.
+  using Action = std::function<void(const SerialCommandPtr& command)>;
 
   explicit WriteTimeout(Action action, QObject* parent = nullptr);
 
-  // Both safe from any thread. A new schedule replaces the pending one.
-  // `receivedMark` is handed back to the action (the port's received-byte
-  // count when the command was written).
-  void schedule(const SerialCommandPtr& command, std::chrono::milliseconds delay,
-                quint64 receivedMark);
-  // Given a command, only a time-out made for it: a command answered must
-  // not cancel the time-out of the next one, which the sender may have
-  // written meanwhile.
+  // The wait of `command` begins; it replaces any other. Safe from any
+  // thread.
+  void start(const SerialCommandPtr& command, const ReplyWait& wait);
+  // Changes the wait of `command`, when it is the one kept, and arms the
+  // timer at its deadline; returns the wait as changed, nothing when
+  // another's (or none) is kept. GUI thread only.
+  std::optional<ReplyWait> update(const SerialCommandPtr& command, const std::function<void(ReplyWait&)>& change);
+  // The wait of `command`, when it is the one kept. Safe from any thread.
+  std::optional<ReplyWait> waitOf(const SerialCommandPtr& command) const;
+  // Given a command, only the wait made for it: a command answered must not
+  // cancel the wait of the next one, which the sender may have written
+  // meanwhile. Safe from any thread.
   void cancel(const SerialCommandPtr& command = nullptr);
-  bool isPending() const;
-  bool isPendingFor(const SerialCommandPtr& command) const;
-  // A pending time-out due later than `delay` from now falls due then
-  // instead. GUI thread only.
-  void bringForward(std::chrono::milliseconds delay);
 
  private:
   void arm(quint64 generation);
-  // arm() for whatever write is pending now, posted from another thread: by
+  // arm() for whatever wait is kept now, posted from another thread: by
   // name and without arguments, so the hand-over is Qt's alone (see
-  // SerialPort::postDataAvailable). A post that finds a newer write pending
-  // arms that one, at its own deadline.
+  // SerialPort::postDataAvailable). A post that finds a newer wait arms
+  // that one, at its own deadline.
   Q_INVOKABLE void armPending();
   void fire();
 
   struct Pending {
     SerialCommandPtr command;
-    Clock::time_point deadline;
-    quint64 receivedMark = 0;
+    ReplyWait wait;
     quint64 generation = 0;
   };
   Action action_;

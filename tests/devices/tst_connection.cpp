@@ -775,7 +775,7 @@ class TestConnection : public QObject {
       if (!waitAsleep([&] { return rig.emulator.replyHeld(); })) return;
       rig.emulator.releaseHeldReply();
       busy = waitAsleep([&] { return w.COMPort().receivedTotal() > received; });
-      QThread::msleep(tavriHostAdapter::replyWaitLimitMs + 500);
+      QThread::msleep(ReplyWait::replyWaitLimitMs + 500);
     });
     PATIENT_VERIFY(busy);
     PATIENT_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
@@ -801,7 +801,7 @@ class TestConnection : public QObject {
     PATIENT_VERIFY(unreadBytes(rig.port) == reply.size());
     const serialQueue::Head head = w.commandQueue().head();
     QVERIFY(head.sent);
-    w.tavri()->writeTimeout(head.command, head.writtenAt);
+    w.tavri()->writeTimeout(head.command);
     QCOMPARE(w.commandQueue().head().command, head.command);
     reader.resume();
     PATIENT_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
@@ -883,7 +883,7 @@ class TestConnection : public QObject {
         busy = waitAsleep([&] {
           return rig.emulator.replyHeld() && w.COMPort().receivedTotal() >= rig.emulator.bytesWritten();
         });
-        QThread::msleep(tavriHostAdapter::writeTimeoutMs + 200);
+        QThread::msleep(ReplyWait::writeTimeoutMs + 200);
       });
       PATIENT_VERIFY(busy);
     }
@@ -891,7 +891,7 @@ class TestConnection : public QObject {
     if (!firstLineWhileBusy) {
       rig.emulator.send("hello\r\n");
       // Longer than a reply waits to begin after text set aside.
-      QTest::qWait(tavriHostAdapter::writeTimeoutMs + 500);
+      QTest::qWait(ReplyWait::writeTimeoutMs + 500);
     }
     rig.emulator.releaseHeldReply();
     PATIENT_COMPARE(results.size(), 2);

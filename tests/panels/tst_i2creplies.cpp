@@ -657,7 +657,7 @@ class TestI2CReplies : public QObject {
     f.rig.emulator.stopScanAfter(-1);
     f.rig.emulator.pauseScanAfter(1);  // the rest once the progress window shows
     user.onProgress = [&] { f.rig.emulator.releaseHeldReply(); };
-    f.adapter->stallLimitMs = tavriHostAdapter::scanStallMs;
+    f.adapter->stallLimitMs = ReplyWait::scanStallMs;
     QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
     PATIENT_COMPARE(user.shown.size(), 3);
     QCOMPARE(user.shown.mid(1), (QList<QStringList>{{"Scanning..."}, {"0x50", "0x51"}}));

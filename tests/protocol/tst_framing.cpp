@@ -519,18 +519,25 @@ class TestFraming : public QObject {
 
   // A reply that has begun leaves its command's wait to the command's
   // time-out, which bounds it by the clock: growing text does not end it.
+  // Here the framing waits for the rest of the line beyond the test's
+  // patience, so only the time-out can end the wait: at the bound for a
+  // whole reply, since this one has begun.
   void growingTextLeavesTheWaitToTheTimeOut() {
+    LogCapture log;
     EmulatorRig rig;
     QVERIFY(rig.window.connectAdapter(rig.adapter));
+    rig.window.framing.replyTailWaitMs = patienceMs;
     rig.window.commandThread.stop();  // schedule by hand below
     const auto command = makeCommand("IO0 VALUE ?", 22);
     rig.window.queue.add(command);
     rig.window.queue.takeForSending();
     rig.adapter->scheduleWriteTimeout(command, rig.window.port.receivedTotal());
-    QVERIFY(rig.adapter->writeTimeoutPending());
     rig.emulator.send("-IO0 VA");
     PATIENT_VERIFY(rig.window.framing.resp() == "-IO0 VA");
-    QVERIFY(rig.adapter->writeTimeoutPending());
+    PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QCOMPARE(rig.window.queue.size(), 0);
+    QVERIFY(log.contains("[TAVRI] tavri.writeTimeout: no whole reply to IO0 VALUE ? 5000 ms after it was written, "
+                         "given up"));
   }
 
   // Bridge traffic that piled up while the window was busy goes in
@@ -584,7 +591,7 @@ class TestFraming : public QObject {
     rig.adapter->getIOpinValue(2);
     QVERIFY(rig.emulator.waitForCommands(2));
     rig.emulator.send("3\r\n-IO2 VALUE HIGH");
-    QTimer::singleShot(tavriHostAdapter::writeTimeoutMs + 200, [&] { rig.emulator.send("\r\n"); });
+    QTimer::singleShot(ReplyWait::writeTimeoutMs + 200, [&] { rig.emulator.send("\r\n"); });
     PATIENT_VERIFY(rig.window.queue.size() == 0);
     QCOMPARE(rig.window.calls.mid(rig.window.calls.indexOf("updateIOPinValue(1,12)")),
              (QStringList{"updateIOPinValue(1,12)", "updateIOPinValue(2,HIGH)"}));

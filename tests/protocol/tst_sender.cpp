@@ -150,7 +150,7 @@ class TestSender : public QObject {
     QVERIFY(rig.emulator.waitForCommands(1));
     PATIENT_VERIFY(rig.window.queue.waitForResponse());
     // A time-out made for some earlier command, firing now.
-    rig.adapter->writeTimeout(makeCommand("IO0 VALUE ?", st::getIOPinValue0), 0);
+    rig.adapter->writeTimeout(makeCommand("IO0 VALUE ?", st::getIOPinValue0));
     QCOMPARE(rig.window.queue.size(), 1);
     QVERIFY(rig.window.queue.waitForResponse());
     // Its own time-out still ends the wait.
@@ -160,16 +160,15 @@ class TestSender : public QObject {
   void replyWaitingUnframedWhileTheGuiSleptIsKept() {
     EmulatorRig rig;
     QVERIFY(rig.connect());
-    const quint64 mark = rig.window.port.receivedTotal();
     rig.adapter->getIOpinValue(2);
     // The GUI thread is busy past the time-out while the reply comes in.
-    QThread::msleep(tavriHostAdapter::writeTimeoutMs + 100);
+    QThread::msleep(ReplyWait::writeTimeoutMs + 100);
     QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() > 0; }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head);
     // The time-out falls due before the text is framed: the reply is read
     // first, and answers its command.
-    rig.adapter->writeTimeout(head, mark);
+    rig.adapter->writeTimeout(head);
     QCOMPARE(rig.window.calls, QStringList{"updateIOPinValue(2,LOW)"});
     QCOMPARE(rig.window.queue.size(), 0);
     QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
@@ -184,13 +183,12 @@ class TestSender : public QObject {
     QVERIFY(rig.connect());
     const QByteArray target = "target line\r\n";
     rig.emulator.streamWhenBridgeBegins(target, int(target.size()), 50, 2000);
-    const quint64 mark = rig.window.port.receivedTotal();
     rig.adapter->bridge().startPressed();
-    QThread::msleep(tavriHostAdapter::writeTimeoutMs + 100);
+    QThread::msleep(ReplyWait::writeTimeoutMs + 100);
     QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() >= qint64(5 + target.size()); }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head && head->cmdEnum == st::uartStart);
-    rig.adapter->writeTimeout(head, mark);
+    rig.adapter->writeTimeout(head);
     QCOMPARE(UartBridge::name(rig.adapter->bridge().state()), "open");
     QCOMPARE(rig.window.queue.size(), 0);
     const auto traffic = [&] {

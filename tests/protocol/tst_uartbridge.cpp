@@ -346,21 +346,24 @@ class TestUartBridge : public QObject {
     QCOMPARE(rig.bridge.pendingWord(), QStringLiteral("NONE"));
   }
 
-  // Waited for until its bound from the stop's queuing, and given up then.
-  void stopAnswerWait_data() {
-    QTest::addColumn<int>("afterMs");
-    QTest::addColumn<int>("leftMs");
-    QTest::newRow("at the write time-out") << 500 << 1000;
-    QTest::newRow("later") << 1400 << 100;
-    QTest::newRow("at the bound") << 1500 << 0;
-    QTest::newRow("past the bound") << 30000 << 0;
-  }
-  void stopAnswerWait() {
-    QFETCH(int, afterMs);
+  // Its answer is waited for from the stop's queuing (ReplyWait): each stop
+  // is stamped as it is queued, on the clock of a command's wait, whatever
+  // the bridge's own clock says.
+  void stopIsStampedAsItIsQueued() {
+    using Clock = UartBridge::Clock;
     Rig rig;
-    rig.events("start ok stop");
-    rig.clock += std::chrono::milliseconds(afterMs);
-    QTEST(int(rig.bridge.stopAnswerWaitLeft().count()), "leftMs");
+    rig.events("start ok");
+    const Clock::time_point before = Clock::now();
+    rig.events("stop");
+    const Clock::time_point first = rig.bridge.stopQueuedAt();
+    QVERIFY(first >= before && first <= Clock::now());
+    rig.events("ng");
+    // The next stop goes out later than the first.
+    while (Clock::now() == first) {
+    }
+    const Clock::time_point again = Clock::now();
+    rig.events("stop");
+    QVERIFY(rig.bridge.stopQueuedAt() >= again);
   }
 
   // What the bridge tells the window is under way: an action awaiting the
