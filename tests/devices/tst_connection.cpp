@@ -2,6 +2,7 @@
 // emulator: the version exchange, the Disconnect button (at once, deferred,
 // through the bridge stop), the unplug notice, and the Device page's LED
 // sliders, Reset and Bootloader.
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -196,10 +197,12 @@ class TestConnection : public QObject {
   // A command still waiting for its reply holds the disconnect back; it
   // completes at the first timer tick that finds the queue empty. Meanwhile
   // the port is closed and the pages read disconnected: nothing on them
-  // offers to send to the adapter being let go.
+  // offers to send to the adapter being let go: Disconnect, the Device
+  // page's buttons and the mode buttons read unavailable, and a click on
+  // Activate I2C Mode opens no port and sends nothing.
   void disconnectWaitsForQueuedCommands() {
     ConnectRig rig;
-    QVERIFY(rig.connect());
+    QVERIFY(rig.connect() && rig.showPage(3));
     QVERIFY(rig.window.gpbIOCtrl(0)->isEnabled());
     rig.emulator.silenceCommand("+LED");
     rig.window.sldrRed()->setValue(10);
@@ -209,8 +212,19 @@ class TestConnection : public QObject {
     QVERIFY(rig.window.disconnectTimer()->isActive());
     QVERIFY(!rig.window.COMPort().isOpen());
     for (int pin = 0; pin < 5; ++pin) QVERIFY(!rig.window.gpbIOCtrl(pin)->isEnabled());
+    QStringList available;
+    for (QWidget* control : QList<QWidget*>{rig.window.btnConnDisconn(), rig.window.btnReset(), rig.window.btnBtldr(),
+                                            rig.window.btnCheckForFWUpdate(), rig.window.btnActivateI2C(),
+                                            rig.window.btnActivateSPI(), rig.window.btnActivateUART()}) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+      if (!a || !a->state().disabled) available << control->objectName();
+    }
+    QCOMPARE(available, QStringList{});
+    QTest::mouseClick(rig.window.btnActivateI2C(), Qt::LeftButton);
+    QVERIFY(!rig.window.COMPort().isOpen());
     PATIENT_VERIFY(rig.disconnectedState());
     QVERIFY(!rig.window.disconnectTimer()->isActive());
+    QVERIFY(!rig.emulator.commands().contains("+MODE 0 I2C"));
   }
 
   // A version query whose reply is lost ends the exchange once the reply is

@@ -362,6 +362,81 @@ class TestBusyAdapter : public QObject {
     QCOMPARE(rig.boxes.shown.size(), 3);
   }
 
+  // The settings of the SPI and UART pages and the LED colour, each changed
+  // as the user changes it while the queue is full: the refusal is told,
+  // the control reads again what the adapter holds, and nothing of it goes
+  // out later.
+  void refusedPageSettingReadsWhatTheAdapterHolds_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("SPI clock") << "SPI" << 2 << "cboSPIClockFreq" << "SPI0 CLK ";
+    QTest::newRow("SPI mode") << "SPI" << 2 << "cboSPIMode" << "SPI0 MODE ";
+    QTest::newRow("SPI bits per transfer") << "SPI" << 2 << "cboSPIBitsPerTransfer" << "SPI0 TXBITS ";
+    QTest::newRow("SPI bit order") << "SPI" << 2 << "rdoSPILSBFirst" << "SPI0 ORDER ";
+    QTest::newRow("SPI chip select pin") << "SPI" << 2 << "cboSPITargetDevicePin" << "SPI0 WHRCS ";
+    QTest::newRow("UART baud rate") << "UART" << 4 << "txtUartBaudRate" << "UART0 BAUD ";
+    QTest::newRow("UART data bits") << "UART" << 4 << "cboUARTDataBits" << "UART0 DATABITS ";
+    QTest::newRow("UART parity") << "UART" << 4 << "cboUARTParity" << "UART0 PARITY ";
+    QTest::newRow("UART stop bits") << "UART" << 4 << "cboUARTStopBits" << "UART0 STOPBITS ";
+    QTest::newRow("LED red") << "IO" << 0 << "sldrRed" << "+LED ";
+  }
+  void refusedPageSettingReadsWhatTheAdapterHolds() {
+    QFETCH(QString, mode);
+    QFETCH(int, page);
+    QFETCH(QString, control);
+    QFETCH(QString, command);
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setMode(mode);
+    QVERIFY(rig.connect() && rig.showPage(page));
+    QVERIFY(rig.quiet());
+    QWidget* moved = w.layoutHost().control<QWidget>(control);
+    QVERIFY(moved && moved->isVisible() && moved->isEnabled());
+    auto* list = qobject_cast<QComboBox*>(moved);
+    auto* slider = qobject_cast<QSlider*>(moved);
+    auto* field = qobject_cast<QLineEdit*>(moved);
+    // As read: the list's text, the slider's value, the field's text, or
+    // whether the other bit order stays chosen.
+    const auto shown = [&] {
+      if (list) return list->currentText();
+      if (slider) return QString::number(slider->value());
+      if (field) return field->text();
+      return QString(w.rdoSPIMSBFirst()->isChecked() ? "MSB" : "LSB");
+    };
+    const QString held = shown();
+    const auto sets = [&] {
+      return rig.emulator.commands().filter(command).filter(QRegularExpression("[^?]$")).size();
+    };
+    const qsizetype setBefore = sets();
+    rig.answerAfter(2000);
+    serialQueue& queue = w.commandQueue();
+    // The window made more queries than a slow adapter has answered.
+    while (queue.size() < serialQueue::maxSize) w.tavri()->getIOpinValue(2);
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    moved->setFocus();
+    if (list) {
+      QTest::keyClick(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+    } else if (slider) {
+      QTest::keyClick(slider, Qt::Key_Up);
+    } else if (field) {
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(field, held == "9600" ? "19200" : "9600");
+      QTest::keyClick(field, Qt::Key_Return);
+    } else {
+      rig.click(moved);
+    }
+    QCOMPARE(rig.boxes.shown.size(), 1);
+    QVERIFY2(rig.boxes.shown.first().startsWith("Too many commands are waiting for the adapter: "),
+             qPrintable(rig.boxes.shown.first()));
+    QCOMPARE(shown(), held);
+    rig.answerAfter(0);
+    QVERIFY(rig.quiet());
+    QCOMPARE(shown(), held);
+    QCOMPARE(sets(), setBefore);
+  }
+
   // Activate SPI Mode on an adapter of command set 0 that takes 2 s over
   // each answer, with the queue full: the switch is refused whole and told,
   // and the IO page shows IO0 as the adapter has it, free in IO mode, not
