@@ -5,6 +5,7 @@
 // what the user and the outside world see is read back: the window's
 // controls, the message boxes, the log, the saved traffic, what reached the
 // adapter and the target, and whether this process still holds the port.
+#include <QAccessible>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -632,6 +633,10 @@ class TestBridgeWindow : public QObject {
       rig.click(w.btnExit());
       QVERIFY(waitFor([&] { return rig.emulator.replyHeld(); }));
       QCOMPARE(rig.bridgeCaption(), kStopped);
+      // The page shows the bridge stopped, yet offers no start while the
+      // Exit waits: as a screen reader reads it, the button is unavailable.
+      QAccessibleInterface* button = QAccessible::queryAccessibleInterface(w.btnUARTStartStop());
+      QVERIFY(button && button->state().disabled);
       rig.click(w.btnUARTStartStop());
       QCOMPARE(rig.bridgeCaption(), kStopped);
       rig.emulator.releaseHeldReply();
