@@ -79,7 +79,7 @@ void MainWindow::disconnectNow() {
     // Until the window has disconnected, nothing may open the port again:
     // the pages are shown disconnected from now on, while what waits in the
     // queue is written to the closed port and given up.
-    showUnderway(Underway::disconnect, true);
+    tavri_->userEndingBegins();
     closeCOMPort();
     tavri_->portClosed();
     updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));

@@ -55,6 +55,8 @@ MainWindow::MainWindow(bool open) {
     App::DebugLog(QStringLiteral("MainWindow: construction failed: ") + layout_->lastError());
     return;
   }
+  recordControlsThatSend();
+  watchFocus();
   AddMenuHandlers();
   // A body the update connection did not keep has no event of its own in
   // the design; it ends a firmware update all the same.
@@ -63,6 +65,7 @@ MainWindow::MainWindow(bool open) {
 }
 
 MainWindow::~MainWindow() {
+  unwatchFocus();
   joinSenderThread();
   delete i2CScanResultsWindow.data();  // a recorded progress window is kept until released
   if (AdapterWindow::mainWindow() == this) AdapterWindow::setMainWindow(nullptr);

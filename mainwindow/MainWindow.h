@@ -390,7 +390,7 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
   bool i2cAddress7bitSelected() override;
   void showUartBridge(bool running) override;
-  void showUnderway(Underway transition, bool underway) override;
+  void showUnderway(const UnderwaySet& underway) override;
 
   // The sender thread; null until the window opens.
   serialThread* commandThread() const { return commandThread_.get(); }
@@ -497,18 +497,40 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // ---- end of devices work
   // ---- What the window offers while something is under way ----------------
  public:
-  // The widgets of a control the table of protocol/Underway.h gates.
-  QList<QWidget*> gatedWidgets(GatedControl control);
+  // Every control whose press sends something: each control bound to an
+  // event that acts (Action, Change, ValueChanged, ApplyValue) but those
+  // that never send (neverSend), so that a control added later is one of
+  // them without a word. In creation order.
+  const QList<QWidget*>& controlsThatSend() const { return controlsThatSend_; }
+  // Exit, the log buttons, the device list, Refresh and the tabs.
+  QList<QWidget*> neverSend();
+  // Where focus goes while the control it was on is unavailable.
+  QWidget* focusPark();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Every enable a page gives a gated control goes through here: it is
-  // remembered, and the widget is enabled only while what is under way
-  // offers its control too.
+  // Taken once the controls are built, each with its design's enable.
+  void recordControlsThatSend();
+  // The column of the table of protocol/Underway.h a control falls in.
+  Withdrawn withdrawnAs(QWidget* widget);
+  // Every enable a page gives a control that sends goes through here: it is
+  // remembered, and the control is enabled only while what is under way
+  // does not withdraw it too.
   void setPageEnabled(QWidget* widget, bool enabled);
   void applyOffers();
-  QHash<QWidget*, bool>& pageEnables();
+  QList<QWidget*> controlsThatSend_;
   QHash<QWidget*, bool> pageEnabled_;
   UnderwaySet underway_;
+  // Focus taken from a control that became unavailable comes back to it when
+  // it is available again, unless the user has moved it meanwhile.
+  void watchFocus();
+  void unwatchFocus();
+  void forgetFocusReturn();
+  QMetaObject::Connection focusWatch_;
+  QPointer<QWidget> focusReturn_;
+  bool parking_ = false;
   // ---- end of what the window offers
   // ---- Firmware and software updates ---------------------------------------
   // The firmware download in flight: its completion verifies and writes it.

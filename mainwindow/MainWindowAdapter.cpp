@@ -62,7 +62,8 @@ void MainWindow::disconnect(QString finalCommand) {
   lblModeFooter()->setText(QStringLiteral("Mode: Disconnected"));
   for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) setPageEnabled(b, false);
   // Nothing of the connection is under way any more.
-  for (const Underway transition : allUnderway) showUnderway(transition, false);
+  if (tavri_) tavri_->userEndingOver();
+  showUnderway(UnderwaySet{});
   // After a reboot into the bootloader its caller rebuilds the list, once
   // the bootloader has had time to show up.
   if (finalCommand.compare(finalcommand::intoBootloader, Qt::CaseInsensitive) != 0) updateDeviceList();
@@ -149,8 +150,7 @@ void MainWindow::setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, 
   connectedAdapter_ = tavri_ ? position : 0;
   // The page shows this adapter's bridge; with none connected, none runs.
   showUartBridge(tavri_ && tavri_->bridge().shownRunning());
-  showUnderway(Underway::stopAwaited, tavri_ && tavri_->bridge().actionAwaitsStop());
-  showUnderway(Underway::modeChange, tavri_ && tavri_->bridge().modeSwitching());
+  showUnderway(tavri_ ? tavri_->underway() : UnderwaySet{});
   if (tavri_) holdSettingsShown();
 }
 

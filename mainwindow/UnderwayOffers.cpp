@@ -1,46 +1,115 @@
 // What the window offers while something is under way on the connected
 // adapter: the table of protocol/Underway.h applied on top of the enables
-// the pages give.
+// the pages give, and where focus goes while the control it was on is
+// withdrawn.
+#include <QApplication>
+#include <QEvent>
+#include <QTabBar>
+
+#include "app/App.h"
 #include "mainwindow/MainWindow.h"
 
-QList<QWidget*> MainWindow::gatedWidgets(GatedControl control) {
-  switch (control) {
-    case GatedControl::bridgeButton: return {btnUARTStartStop()};
-    case GatedControl::uartSettings: return {txtUartBaudRate(), cboUARTDataBits(), cboUARTParity(), cboUARTStopBits()};
-    case GatedControl::modeButtons: return {btnActivateI2C(), btnActivateSPI(), btnActivateUART()};
-    case GatedControl::connectButton: return {btnConnDisconn()};
-    case GatedControl::reset: return {btnReset()};
-    case GatedControl::bootloader: return {btnBtldr()};
-    case GatedControl::firmwareUpdate: return {btnCheckForFWUpdate()};
-    case GatedControl::firmwareSwitch: return {btnSwitchDap()};
-    case GatedControl::i2cWrite: return {btnI2CWriteBytes()};
+namespace {
+// The events through which a control's press acts; a control bound to one
+// of them sends something unless the window names it among those that
+// never do.
+const QStringList kActingEvents{QStringLiteral("Action"), QStringLiteral("Change"), QStringLiteral("ValueChanged"),
+                                QStringLiteral("ApplyValue")};
+}  // namespace
+
+QList<QWidget*> MainWindow::neverSend() {
+  // Exit always acts (after an action it follows it); the logs stay usable
+  // whatever runs; the list, Refresh and the tabs only look.
+  return {btnExit(),      btnRefresh(),      cboHostAdapterList(), tabMain(),
+          btnI2CSaveLog(), btnI2CClearLog(), btnSPISaveLog(),      btnSPIClearLog(),
+          btnSPITransferClear(), btnUARTSaveLog(), btnUARTClearLog()};
+}
+
+void MainWindow::recordControlsThatSend() {
+  const QList<QWidget*> harmless = neverSend();
+  for (QObject* control : layoutHost().controls()) {
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (!widget || harmless.contains(widget)) continue;
+    const QStringList events = layoutHost().boundEvents(control);
+    if (std::none_of(events.begin(), events.end(), [](const QString& e) { return kActingEvents.contains(e); }))
+      continue;
+    controlsThatSend_.append(widget);
+    // Until a page says otherwise, its enable is the design's.
+    pageEnabled_[widget] = !widget->testAttribute(Qt::WA_ForceDisabled);
   }
-  return {};
 }
 
-void MainWindow::showUnderway(Underway transition, bool underway) {
-  const UnderwaySet before = underway_;
-  underway_.set(transition, underway);
-  if (underway_ != before) applyOffers();
+Withdrawn MainWindow::withdrawnAs(QWidget* widget) {
+  if (widget == btnUARTStartStop()) return Withdrawn::bridgeButton;
+  if (widget == btnActivateI2C() || widget == btnActivateSPI() || widget == btnActivateUART())
+    return Withdrawn::modeButtons;
+  if (widget == btnI2CWriteBytes()) return Withdrawn::i2cWrite;
+  return Withdrawn::everySend;
 }
 
-QHash<QWidget*, bool>& MainWindow::pageEnables() {
-  // Until the first is given here, each widget's own enable is its page's.
-  if (pageEnabled_.isEmpty())
-    for (const GatedControl control : allGatedControls)
-      for (QWidget* widget : gatedWidgets(control)) pageEnabled_[widget] = !widget->testAttribute(Qt::WA_ForceDisabled);
-  return pageEnabled_;
-}
-
-void MainWindow::setPageEnabled(QWidget* widget, bool enabled) {
-  pageEnables()[widget] = enabled;
+void MainWindow::showUnderway(const UnderwaySet& underway) {
+  if (underway_ == underway) return;
+  App::DebugLog(QStringLiteral("MainWindow.showUnderway: ") + underway.names());
+  underway_ = underway;
   applyOffers();
 }
 
+void MainWindow::setPageEnabled(QWidget* widget, bool enabled) {
+  if (!pageEnabled_.contains(widget)) return widget->setEnabled(enabled);
+  pageEnabled_[widget] = enabled;
+  widget->setEnabled(enabled && !underway_.withdraws(withdrawnAs(widget)));
+}
+
 void MainWindow::applyOffers() {
-  const QHash<QWidget*, bool>& pages = pageEnables();
-  for (const GatedControl control : allGatedControls) {
-    const bool offeredNow = offered(control, underway_);
-    for (QWidget* widget : gatedWidgets(control)) widget->setEnabled(pages.value(widget) && offeredNow);
+  for (QWidget* widget : controlsThatSend_)
+    widget->setEnabled(pageEnabled_.value(widget) && !underway_.withdraws(withdrawnAs(widget)));
+}
+
+QWidget* MainWindow::focusPark() {
+  // The tab row: a key pressed there presses nothing and clears nothing,
+  // and a screen reader names the page the user is on.
+  if (QTabBar* bar = tabMain() ? tabMain()->findChild<QTabBar*>() : nullptr; bar && bar->isEnabled()) return bar;
+  return this;
+}
+
+void MainWindow::watchFocus() {
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    // Qt moves the focus of a control that becomes unavailable to the next
+    // one that is available: a second press of the same key would press
+    // that one (empty a log, send a command) though the user never aimed at
+    // it.
+    if (old && !old->isEnabled() && old->window() == this && now != focusPark() && !parking_) {
+      parking_ = true;
+      focusReturn_ = old;
+      old->installEventFilter(this);
+      focusPark()->setFocus(Qt::OtherFocusReason);
+      parking_ = false;
+      return;
+    }
+    // The user has put it elsewhere: it stays where the user put it.
+    if (now != focusPark() && !parking_ && focusReturn_) forgetFocusReturn();
+  });
+}
+
+void MainWindow::unwatchFocus() {
+  // The window's controls give up their focus as they go, after this
+  // window's own members have gone: nothing may be looked at then.
+  QObject::disconnect(focusWatch_);
+  forgetFocusReturn();
+}
+
+void MainWindow::forgetFocusReturn() {
+  if (focusReturn_) focusReturn_->removeEventFilter(this);
+  focusReturn_.clear();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The control focus was taken from is back: so is the focus, if the user
+  // has not moved it meanwhile.
+  if (event->type() == QEvent::EnabledChange && watched == focusReturn_.data() && focusReturn_->isEnabled()) {
+    QWidget* back = focusReturn_;
+    forgetFocusReturn();
+    if (QApplication::focusWidget() == focusPark()) back->setFocus(Qt::OtherFocusReason);
   }
+  return QMainWindow::eventFilter(watched, event);
 }

@@ -645,6 +645,8 @@ QObject* LayoutHost::controlByNameIndex(const QString& name, qint64 index) const
 
 QList<QObject*> LayoutHost::controls() const { return order_; }
 
+QStringList LayoutHost::boundEvents(QObject* control) const { return events_.value(control); }
+
 bool LayoutHost::applyBlob(QObject* obj, const ControlEntry& entry) {
   const QString kind = entry.lookup();
   // The control as its layout names it: the blob's own Name may be yet to come.
@@ -710,6 +712,7 @@ bool LayoutHost::bindEvent(QObject* ctrl, const QString& name, const QString& ev
     return invoke(args);
   };
   ++bindings_;
+  events_[ctrl] << event;
   if (auto* hooks = dynamic_cast<EventHookTarget*>(ctrl); hooks && hooks->setEventHook(event, call)) return true;
   auto noArgs = [call] { call({}); };
   if (event == QLatin1String("KeyDown")) {

@@ -86,6 +86,8 @@ class LayoutHost : public QObject {
   int controlCount() const { return int(order_.size()); }
   int bindingCount() const { return bindings_; }
   QList<QObject*> controls() const;
+  // The events of `control` bound to the window's handlers, in binding order.
+  QStringList boundEvents(QObject* control) const;
   QString lastError() const { return error_; }
   QSize designSize() const { return designSize_; }
 
@@ -132,5 +134,6 @@ class LayoutHost : public QObject {
   QList<QObject*> order_;
   QList<Placement> placements_;
   int bindings_ = 0;
+  QHash<QObject*, QStringList> events_;
   QString error_;
 };

@@ -92,9 +92,9 @@ class AdapterWindow {
   // enabled while it runs; the UART settings are enabled while it does not.
   virtual void showUartBridge(bool running) = 0;
 
-  // Whether `transition` is under way on the connected adapter: the window
-  // offers its controls as the table of protocol/Underway.h says.
-  virtual void showUnderway(Underway transition, bool underway) = 0;
+  // What is under way on the connected adapter (nothing when none is): the
+  // window withdraws its controls as the table of protocol/Underway.h says.
+  virtual void showUnderway(const UnderwaySet& underway) = 0;
 
   static AdapterWindow* mainWindow();
   static void setMainWindow(AdapterWindow* window);

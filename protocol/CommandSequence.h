@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "protocol/SerialCommand.h"
+#include "protocol/Underway.h"
 
 // A multi-command exchange: commands are handed to the command queue one at
 // a time, each after the previous reply, and their replies come back here
@@ -39,9 +41,13 @@ class commandSequence {
   // The reply to the outstanding command was given up: the sequence ends.
   // Subclasses add what the user is told.
   virtual void commandGivenUp();
-  // The user ended it on purpose (Reset, Bootloader, a firmware update):
-  // the sequence ends, and nothing is told or logged of its outcome.
+  // The user ended it on purpose (Disconnect, Reset, Bootloader, a firmware
+  // update, Exit): the sequence ends, and nothing is told or logged of its
+  // outcome.
   void endedOnPurpose();
+  // What is under way on the adapter while it runs, if anything
+  // (protocol/Underway.h).
+  virtual std::optional<Underway> underwayWhileRunning() const { return std::nullopt; }
 
  protected:
   // However it ended (its last reply, a step refused or given up, ended on

@@ -147,8 +147,9 @@ class serialCommand : public std::enable_shared_from_this<serialCommand> {
   bool sequence = false;
   // Set by whoever builds the command, before it is queued.
   QueueRoom room = QueueRoom::ordinary;
-  // Written, it opens a bus transaction of its sequence: from then until the
-  // sequence ends, nothing else goes between its steps.
+  // Written, it opens the transaction of its sequence on the adapter (the
+  // buffered write, from its first step): from then until the sequence
+  // ends, nothing else goes between its steps.
   bool opensTransaction = false;
   // The port's received-byte count just before the command was written (0:
   // not known): whatever had arrived by then cannot be its reply.

@@ -1,7 +1,9 @@
 #include "protocol/TavriHostAdapter.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include "app/App.h"
 #include "platform/Seams.h"
@@ -83,6 +85,13 @@ SerialCommandPtr tavriHostAdapter::sendSerial(const QString& text, int state, Qu
   // What must always get through never waits on an action's room.
   const bool joins = together_ && room == QueueRoom::ordinary;
   if (!joins) lastQueued_ = false;
+  // Decided here, not at the control: a control added later is held too.
+  if (!admits(state)) {
+    App::DebugLog(QStringLiteral("tavri.sendSerial: not sent while %1 is under way: %2")
+                      .arg(underway().names(), state == st::uartSendRaw ? QStringLiteral("bridge text") : text));
+    if (joins) together_->failed = true;
+    return nullptr;
+  }
   if (!usb) {
     App::DebugLog(QStringLiteral("tavri.sendSerial: ERROR = usb is Nil"));
     if (joins) together_->failed = true;
@@ -183,6 +192,9 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     window.disconnect(finalCommand);
     return true;
   }
+  // From here on, what it cuts short ends untold, and nothing but its final
+  // command reaches the adapter.
+  userEndingBegins();
   if (!finalCommand.isEmpty()) {
     // A reset or reboot makes the port go away: that is no unplug.
     window.COMPort().setLineChangeNotification({});
@@ -194,6 +206,7 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     if (!last) {
       // The port did not open (the user has been told): the adapter is as
       // it was, and so is what waits for it.
+      userEndingOver();
       window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
       App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
       return false;
@@ -218,12 +231,13 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
       if (activeSequence == sequence) activeSequence.reset();
     }
     const serialQueue::Head head = window.commandQueue().head();
-    if (head.sent && head.command != last) giveUp(head.command, true);
+    if (head.sent && head.command != last) giveUp(head.command);
     window.pollTimerOff();
     cancelWriteTimeout();
     // The sender thread writes the command meanwhile.
     if (sleep) sleep(finalCommandWaitMs);
     if (window.commandQueue().withdraw(last)) {
+      userEndingOver();
       window.COMPort().setLineChangeNotification({SerialPort::unplugLine});
       App::DebugLog(QStringLiteral("tavri.disconnect: ") + finalCommand + QStringLiteral(" was not sent"));
       seams::MsgBox(QStringLiteral("The adapter could not be sent ") + finalCommand +
@@ -379,7 +393,7 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command) {
   giveUp(command);
 }
 
-void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
+void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
   // What the sequence does about it may end the connection and drop this
@@ -393,23 +407,83 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
   const quint64 writtenAt = head.command == command ? head.writtenAt : 0;
   if (!window->commandQueue().giveUp(command)) return;
   ++timeoutsGivenUp_;
+  // The user ended it (Disconnect, Reset, Exit), or has been told why it
+  // ended (an unplug): nobody needs telling.
+  const bool tell = !endsOnPurpose();
   // The sequence waiting for this reply would wait for ever and hold back
-  // every later exchange: it ends here.
+  // every later exchange: it ends here, or goes on only to close what it
+  // opened on the bus.
   const std::shared_ptr<commandSequence> sequence = activeSequence;
   if (command->sequence && sequence && sequence->outstandingCommand() == command) {
     // Ended on purpose, it is no failure: nothing is told or logged of it.
-    if (onPurpose)
+    if (!tell)
       sequence->endedOnPurpose();
     else
       sequence->commandGivenUp();
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);
-  // The user ended it (Disconnect, Reset): it was given up on purpose, and
-  // nobody needs telling.
-  const bool tell = !onPurpose && !(usb && !usb->isOpen());
   if (begun && tell) return replyStoppedHalfway(*this, *window, *command);
   if (begun) return window->forgetI2CScanProgressWindow();
   // A sequence tells of its own commands.
   if (tell && !command->sequence) replyNeverCame(*window, *command);
+}
+
+UnderwaySet tavriHostAdapter::underway() const {
+  UnderwaySet now;
+  now.set(Underway::stopAwaited, bridge_.actionAwaitsStop());
+  now.set(Underway::modeChange, bridge_.modeSwitching());
+  if (activeSequence && !activeSequence->isComplete())
+    if (const std::optional<Underway> its = activeSequence->underwayWhileRunning()) now.set(*its, true);
+  now.set(Underway::disconnect, userEnding_);
+  now.set(Underway::exitFollows, exitFollows_);
+  return now;
+}
+
+void tavriHostAdapter::underwayChanged() {
+  // Only the connected adapter's state is on the page.
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (window && window->tavri().get() == this) window->showUnderway(underway());
+}
+
+void tavriHostAdapter::userEndingBegins() {
+  if (std::exchange(userEnding_, true)) return;
+  underwayChanged();
+}
+
+void tavriHostAdapter::userEndingOver() {
+  if (!std::exchange(userEnding_, false)) return;
+  underwayChanged();
+}
+
+bool tavriHostAdapter::endsOnPurpose() const { return userEnding_ || exitFollows_ || !usb || !usb->isOpen(); }
+
+bool tavriHostAdapter::admits(int state) const {
+  if (userEnding_) return state == st::disconnectCommand;
+  if (bridge_.actionAwaitsStop()) return state == st::uartStop;
+  return true;
+}
+
+namespace {
+// How often an Exit that follows an action looks whether the action is done.
+constexpr int idleLookMs = 20;
+
+// Runs `then` once nothing waits in the queue (or the adapter or the window
+// is gone): an action's commands are answered or given up within their
+// bounds, and a disconnect empties the queue, so this ends.
+void whenIdle(const std::weak_ptr<tavriHostAdapter>& weak, std::function<void()> then) {
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (weak.lock() && window && window->commandQueue().size() > 0) {
+    QTimer::singleShot(idleLookMs, QCoreApplication::instance(),
+                       [weak, then = std::move(then)]() mutable { whenIdle(weak, std::move(then)); });
+    return;
+  }
+  then();
+}
+}  // namespace
+
+void tavriHostAdapter::exitOnceIdle(std::function<void()> quit) {
+  exitFollows_ = true;
+  underwayChanged();
+  whenIdle(weak_from_this(), std::move(quit));
 }

@@ -16,6 +16,7 @@
 #include "protocol/SerialCommand.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/UartBridge.h"
+#include "protocol/Underway.h"
 
 class AdapterWindow;
 class SerialPort;
@@ -141,13 +142,39 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // more can come, so its wait (a scan's too) ends writeTimeoutMs later.
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
-  // go out, a sequence waiting for it ends, a scan that had begun is
-  // reported as stopped halfway and a transfer as failed (replyNeverCame),
-  // unless the user ended it on purpose (`onPurpose`, or the port closed).
-  // Ended on purpose (Reset, Bootloader, a firmware update), a sequence
-  // ends quietly too. Its wait ends with it. Nothing happens when it is no
-  // longer the sent head.
-  void giveUp(const SerialCommandPtr& command, bool onPurpose = false);
+  // go out, a sequence waiting for it ends (or goes on to close what it
+  // opened on the bus), a scan that had begun is reported as stopped halfway
+  // and a transfer as failed (replyNeverCame), unless it ends on purpose
+  // (endsOnPurpose), when nothing is told. Its wait ends with it. Nothing
+  // happens when it is no longer the sent head.
+  void giveUp(const SerialCommandPtr& command);
+
+  // ---- what is under way (protocol/Underway.h) ----
+  // What is under way on this adapter now, from the press that asked for it
+  // to its end.
+  UnderwaySet underway() const;
+  // Something under way began or ended: the window shows what now is, when
+  // this is its adapter.
+  void underwayChanged();
+  // The user's own ending of the connection (Disconnect, Reset, Bootloader,
+  // the reboot of a firmware update) runs from now until the window has
+  // disconnected, or until it failed and the adapter stays connected.
+  void userEndingBegins();
+  void userEndingOver();
+  // Whether what ends now ends on purpose, and is told nothing: the user's
+  // own ending (above, or an Exit that follows an action) is under way, or
+  // the port is closed (the user's disconnect, or an unplug, told already).
+  // The one notion every end of a command, a scan, a transfer or a sequence
+  // goes by; an end the user did not ask for is told once.
+  bool endsOnPurpose() const;
+  // Exit asked after an action that has just been started: `quit` runs once
+  // the action's commands have gone out and been answered or given up.
+  void exitOnceIdle(std::function<void()> quit);
+  // Whether a command of `state` may be queued now: while the user's ending
+  // runs only its final command may, and while an action waits for the
+  // bridge's stop only the stop. Every command the window sends passes here
+  // (sendSerial), whatever control sent it.
+  bool admits(int state) const;
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
   int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
@@ -277,6 +304,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // whole) went to the queue.
   bool lastQueued_ = false;
   int timeoutsGivenUp_ = 0;
+  bool userEnding_ = false;
+  bool exitFollows_ = false;
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
   UartBridge bridge_{*this};

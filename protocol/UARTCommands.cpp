@@ -130,8 +130,7 @@ void tavriHostAdapter::bridgeChanged() {
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window || window->tavri().get() != this) return;
   window->showUartBridge(bridge_.shownRunning());
-  window->showUnderway(Underway::stopAwaited, bridge_.actionAwaitsStop());
-  window->showUnderway(Underway::modeChange, bridge_.modeSwitching());
+  window->showUnderway(underway());
 }
 
 void tavriHostAdapter::performAfterStop(const UartBridge::Pending& pending) {
@@ -140,5 +139,7 @@ void tavriHostAdapter::performAfterStop(const UartBridge::Pending& pending) {
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
   if (pending.kind == UartBridge::AfterStop::modeSwitch) switchOperationMode(pending.mode);
   else if (pending.action) pending.action();
-  if (pending.thenExit) pending.thenExit();
+  // The Exit asked after it quits once what the action sent is done: an
+  // adapter left halfway into another mode would answer nothing next time.
+  if (pending.thenExit) exitOnceIdle(pending.thenExit);
 }

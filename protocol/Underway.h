@@ -1,61 +1,82 @@
 #pragma once
 
+#include <QString>
+
 #include <array>
 
-// What is under way on the connected adapter, and which of the window's
-// controls it leaves on offer: one table, which the window applies on top
-// of the enables its pages give (a gated control is enabled only while its
-// page enables it and the table offers it).
+// What is under way on the connected adapter, from the press that asked for
+// it to its end, and which of the window's controls it withdraws meanwhile.
+// The adapter keeps it (tavriHostAdapter::underway) where every command the
+// window sends passes; the window shows what it says. A control is withdrawn
+// (reads unavailable) while its press would change nothing, or would reach
+// an adapter that is taken elsewhere.
 //
-// A control whose press would change nothing while something is under way
-// is withdrawn. Pressed, it would be dropped (the action first asked for
-// stands until the bridge's stop is answered: a second one, Disconnect or
-// a mode button, say, is not done), be overtaken at once (a start of the
-// bridge, or a setting of its UART, while the action waiting for the stop
-// takes the adapter elsewhere; a start while the adapter leaves UART mode;
-// a second switch of mode behind the first), be refused (a second buffered
-// write), or open again the port a disconnect has closed. Exit always acts
-// (after an action that waits for the stop it follows that action), and
-// the log buttons (Save, Clear) always stay usable: neither is in the
-// table.
-//
-// under way \ control  bridge  UART      mode     Connect/    Reset  Boot-   Update  Switch  I2C
-//                      button  settings  buttons  Disconnect         loader  FW              write
-// stopAwaited          -       -         -        -           -      -       -       -       +
-// modeChange           -       +         -        +           +      +       +       +       +
-// bufferedWrite        +       +         +        +           +      +       +       +       -
-// disconnect           -       -         -        -           -      -       -       -       -
-//
-// stopAwaited: an action (Disconnect, Exit, Reset, Bootloader, Update FW,
-// Switch, a mode button) waits for the answer to the bridge's stop on its
-// way. modeChange: from the press of a mode button until the adapter
-// reports its mode, but for a time its stop failed. bufferedWrite: the I2C
-// write of command set 0, from its start until it ends. disconnect: from
-// the moment Disconnect closes the port until the window has disconnected.
-// Where several are under way, a control is offered only if each offers it.
-// (While an action waits for the bridge's stop the I2C page is not in use:
-// its write is left as it is.)
-enum class Underway { stopAwaited, modeChange, bufferedWrite, disconnect };
-
-// The controls the table gates (each may stand for several widgets).
-enum class GatedControl {
-  bridgeButton,    // Start UART Bridge (it reads so whenever it is gated)
-  uartSettings,    // the baud rate, data bits, parity and stop bits
-  modeButtons,     // Activate (or Deactivate) I2C, SPI and UART Mode
-  connectButton,   // Connect / Disconnect
-  reset,
-  bootloader,
-  firmwareUpdate,  // Update FW
-  firmwareSwitch,  // Switch to DAPLink / Zeru
-  i2cWrite,        // Write n Bytes
+// Two transitions hold the adapter whole: while an action waits for the
+// bridge's stop (the first action asked for stands, and the stop is the
+// only command it lets through) and while the user's own ending runs (a
+// disconnect, a reset, a reboot into the bootloader: nothing but its final
+// command reaches the adapter, and nothing opens its port again), and so
+// does an Exit that waits for the action before it. Those withdraw every
+// control whose press sends something, on every page, whatever control is
+// added later; Exit and the log buttons (Save, Clear) always stay usable.
+// The rest withdraw the few controls their own rule refuses.
+enum class Underway {
+  // An action (Disconnect, Exit, Reset, Bootloader, Update FW, Switch, a
+  // mode button) waits for the answer to the bridge's stop on its way.
+  stopAwaited,
+  // From the press of a mode button until the adapter reports its mode, but
+  // for a time its stop failed: the bridge does not start meanwhile, and a
+  // second switch behind the first would be overtaken at once.
+  modeChange,
+  // The buffered I2C write of command set 0, from its first command to its
+  // end: a second write is refused while it runs.
+  bufferedWrite,
+  // The user's disconnect, reset or reboot into the bootloader, from the
+  // press (or the stop's answer it waited for) until the window shows the
+  // adapter disconnected.
+  disconnect,
+  // Exit asked after an action: from that action's start until its commands
+  // have gone out and been answered or given up, when the application quits.
+  exitFollows,
 };
 
-inline constexpr std::array allUnderway{Underway::stopAwaited, Underway::modeChange, Underway::bufferedWrite,
-                                        Underway::disconnect};
-inline constexpr std::array allGatedControls{
-    GatedControl::bridgeButton,   GatedControl::uartSettings,   GatedControl::modeButtons,
-    GatedControl::connectButton,  GatedControl::reset,          GatedControl::bootloader,
-    GatedControl::firmwareUpdate, GatedControl::firmwareSwitch, GatedControl::i2cWrite};
+// The controls withdrawn by name; everySend stands for every control whose
+// press sends something.
+enum class Withdrawn : unsigned {
+  everySend = 1u << 0,
+  bridgeButton = 1u << 1,  // Start UART Bridge (it reads so whenever it is withdrawn)
+  modeButtons = 1u << 2,   // Activate (or Deactivate) I2C, SPI and UART Mode
+  i2cWrite = 1u << 3,      // Write n Bytes
+};
+
+// One row of the table: a transition, its name for the debug log and the
+// tests, and what it withdraws.
+struct UnderwayRow {
+  Underway transition;
+  const char* name;
+  unsigned withdraws;
+};
+
+inline constexpr unsigned operator|(Withdrawn a, Withdrawn b) {
+  return static_cast<unsigned>(a) | static_cast<unsigned>(b);
+}
+
+// The table; its order is the enumeration's.
+inline constexpr std::array<UnderwayRow, 5> kUnderway{{
+    {Underway::stopAwaited, "stopAwaited", static_cast<unsigned>(Withdrawn::everySend)},
+    {Underway::modeChange, "modeChange", Withdrawn::bridgeButton | Withdrawn::modeButtons},
+    {Underway::bufferedWrite, "bufferedWrite", static_cast<unsigned>(Withdrawn::i2cWrite)},
+    {Underway::disconnect, "disconnect", static_cast<unsigned>(Withdrawn::everySend)},
+    {Underway::exitFollows, "exitFollows", static_cast<unsigned>(Withdrawn::everySend)},
+}};
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kUnderway.size(); ++i)
+        if (static_cast<std::size_t>(kUnderway[i].transition) != i) return false;
+      return true;
+    }(),
+    "kUnderway lists the transitions in their order");
 
 // What is under way now: any of the transitions above, each on or off.
 class UnderwaySet {
@@ -64,15 +85,24 @@ class UnderwaySet {
     bits_ = underway ? bits_ | bit(transition) : bits_ & ~bit(transition);
   }
   bool has(Underway transition) const { return bits_ & bit(transition); }
+  bool any() const { return bits_ != 0; }
   bool operator==(const UnderwaySet&) const = default;
+
+  // Whether what is under way withdraws `control`: one of the transitions
+  // under way withdraws it, or withdraws every control that sends.
+  bool withdraws(Withdrawn control) const {
+    for (const UnderwayRow& row : kUnderway)
+      if (has(row.transition) && (row.withdraws & (static_cast<unsigned>(control) |
+                                                   static_cast<unsigned>(Withdrawn::everySend))))
+        return true;
+    return false;
+  }
+  // The names of the transitions under way, for the debug log.
+  QString names() const;
 
  private:
   static unsigned bit(Underway transition) { return 1u << static_cast<unsigned>(transition); }
   unsigned bits_ = 0;
 };
 
-// Whether the window offers `control` while `underway` is under way.
-bool offered(GatedControl control, const UnderwaySet& underway);
-
 const char* name(Underway transition);
-const char* name(GatedControl control);

@@ -36,13 +36,15 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
   adapter.activeSequence = sequence;
   // The row shows the text as the user typed it, on one line.
   sequence->setParams(hexAddress(address), replytext::onOneLine(payload), items.size());
-  sequence->addCommand(makeCommand(QStringLiteral("BUF0 CLEAR"), st::clearBuffer));
+  // From its first command to its end the adapter is the write's: a command
+  // of the window's between its steps would reload the buffer, switch the
+  // mode under it or cut the bus transaction, and one pressed after the
+  // write would overtake it.
+  const SerialCommandPtr first = makeCommand(QStringLiteral("BUF0 CLEAR"), st::clearBuffer);
+  first->opensTransaction = true;
+  sequence->addCommand(first);
   sequence->addCommand(makeCommand(QStringLiteral("BUF0 WRITE 0 ") + items.join(QLatin1Char(' ')), st::writeBuffer));
-  // From its start to its end the bus is the write's: a command of the
-  // window's between its steps would cut the transaction.
-  const SerialCommandPtr busStart = makeCommand(QStringLiteral("I2C0 START ") + hexAddress(address), st::startI2C);
-  busStart->opensTransaction = true;
-  sequence->addCommand(busStart);
+  sequence->addCommand(makeCommand(QStringLiteral("I2C0 START ") + hexAddress(address), st::startI2C));
   sequence->addCommand(
       makeCommand(QStringLiteral("I2C0 WRITE BUF0 ") + QString::number(items.size()), st::writeI2C));
   sequence->addCommand(
@@ -54,12 +56,27 @@ std::shared_ptr<writeBytesI2CSequence> writeBytesI2CSequence::start(tavriHostAda
     return nullptr;
   }
   // Until it ends a second one would be refused: Write is withdrawn.
-  if (AdapterWindow* window = AdapterWindow::mainWindow()) window->showUnderway(Underway::bufferedWrite, true);
+  adapter.underwayChanged();
   return sequence;
 }
 
 void writeBytesI2CSequence::ended() {
-  if (AdapterWindow* window = AdapterWindow::mainWindow()) window->showUnderway(Underway::bufferedWrite, false);
+  if (AdapterWindow* window = AdapterWindow::mainWindow())
+    if (const std::shared_ptr<tavriHostAdapter> adapter = window->tavri()) adapter->underwayChanged();
+}
+
+std::optional<Underway> writeBytesI2CSequence::underwayWhileRunning() const { return Underway::bufferedWrite; }
+
+int writeBytesI2CSequence::indexOf(int tag) const {
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    if (commands[i]->cmdEnum == tag) return int(i);
+  return -1;
+}
+
+bool writeBytesI2CSequence::startWentOut() const {
+  const int start = indexOf(st::startI2C);
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  return start >= 0 && window && window->commandQueue().isSent(commands[std::size_t(start)]);
 }
 
 void writeBytesI2CSequence::setParams(const QString& address, const QString& payload, qint64 count) {
@@ -90,9 +107,19 @@ void writeBytesI2CSequence::handleResponse(const QString& response) {
 }
 
 void writeBytesI2CSequence::commandGivenUp() {
-  commandSequence::commandGivenUp();
   failed_ = true;
-  if (!completed_) complete();
+  // A transaction begun on the bus is closed before anything else goes
+  // there, however the steps between ended: the adapter would take the next
+  // reads into it.
+  const int end = indexOf(st::endI2C);
+  if (startWentOut() && end >= sentIndex) {
+    App::DebugLog(name + QStringLiteral(": no reply, the bus transaction is ended first"));
+    sentIndex = end;
+    sendNextCommand();
+  } else {
+    commandSequence::commandGivenUp();
+  }
+  if (isComplete() && !completed_) complete();
 }
 
 void writeBytesI2CSequence::complete() {

@@ -10,9 +10,10 @@ class tavriHostAdapter;
 // adapter's buffer in five commands (clear, load, start, write the buffer,
 // end), and the write is logged once the last reply is in: a "W" row when
 // every step succeeded, else the page's failed-write message. A failed step
-// skips the rest but the end of a started transaction. From its start on
-// the bus until the sequence ends, no other command reaches the adapter
-// between its steps: one made meanwhile waits for the end (serialQueue).
+// skips the rest but the end of a started transaction; so does a step given
+// up unanswered once the start has gone out. From its first command until
+// the sequence ends, no other command reaches the adapter between its steps:
+// one made meanwhile waits for the end (serialQueue).
 class writeBytesI2CSequence : public commandSequence {
  public:
   using commandSequence::commandSequence;
@@ -30,6 +31,7 @@ class writeBytesI2CSequence : public commandSequence {
   void handleResponse(const QString& response) override;
   // The write failed: the page says so, and no row is logged.
   void commandGivenUp() override;
+  std::optional<Underway> underwayWhileRunning() const override;
   void setParams(const QString& address, const QString& payload, qint64 count);
 
  protected:
@@ -45,6 +47,10 @@ class writeBytesI2CSequence : public commandSequence {
 
  private:
   void complete();
+  // Where the command of `tag` stands among the five (-1: not there).
+  int indexOf(int tag) const;
+  // The start has been written to the adapter: its bus transaction may be open.
+  bool startWentOut() const;
 
   bool started_ = false;
   bool failed_ = false;

@@ -64,21 +64,21 @@ void MainWindow::markPinTaken(int pin, const QString& statusText) {
   // Only a row the pin leaves is a change; the "---" of a fresh connection
   // stays, so no mode goes out for a pin the bus already holds.
   if (cboModeIO(pin)->currentIndex() != 0) cboModeIO(pin)->setCurrentIndex(0);
-  cboModeIO(pin)->setEnabled(false);
+  setPageEnabled(cboModeIO(pin), false);
   lblIOCtrlStatus(pin)->setText(statusText);
   lblNameIO(pin)->setEnabled(false);
 }
 
 void MainWindow::markPinFree(int pin) {
   gpbIOCtrl(pin)->setEnabled(true);
-  cboModeIO(pin)->setEnabled(true);
+  setPageEnabled(cboModeIO(pin), true);
   lblIOCtrlStatus(pin)->setText(kUnassigned);
   lblNameIO(pin)->setEnabled(true);
 }
 
 void MainWindow::markPinDisconnected(int pin) {
   gpbIOCtrl(pin)->setEnabled(false);
-  cboModeIO(pin)->setEnabled(false);
+  setPageEnabled(cboModeIO(pin), false);
   cboModeIO(pin)->setEditText(QStringLiteral("---"));
   lblIOCtrlStatus(pin)->setText(kUnassigned);
   // The list reads no mode now: the row no longer shows the controls of
@@ -169,7 +169,7 @@ void MainWindow::updateIOPinChipSelect(int pinNumber) {
   const int other = pinNumber >= 1 ? 0 : 1;
   updateIOpinMode(chipSelect, QStringLiteral("Unassigned"));
   gpbIOCtrl(chipSelect)->setEnabled(false);
-  cboModeIO(chipSelect)->setEnabled(false);
+  setPageEnabled(cboModeIO(chipSelect), false);
   lblIOCtrlStatus(chipSelect)->setText(assignedText("SPI (CS)"));
   lblNameIO(chipSelect)->setEnabled(false);
   updateIOpinMode(other, QStringLiteral("Unassigned"));

@@ -31,7 +31,9 @@ guiUtilities& MainWindow::numericHelper() {
 }
 
 void MainWindow::setUartSettingsEnabled(bool enabled) {
-  for (QWidget* setting : gatedWidgets(GatedControl::uartSettings)) setPageEnabled(setting, enabled);
+  for (QWidget* setting : {static_cast<QWidget*>(txtUartBaudRate()), static_cast<QWidget*>(cboUARTDataBits()),
+                           static_cast<QWidget*>(cboUARTParity()), static_cast<QWidget*>(cboUARTStopBits())})
+    setPageEnabled(setting, enabled);
 }
 
 void MainWindow::btnActivateUART_Action(QPushButton* sender) {

@@ -26,6 +26,7 @@
 
 #include "AdapterEmulator.h"
 #include "ConnectRig.h"
+#include "ScreenReader.h"
 #include "UserInput.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
 #include "protocol/WriteBytesI2CSequence.h"
@@ -197,9 +198,12 @@ class TestConnection : public QObject {
   // A command still waiting for its reply holds the disconnect back; it
   // completes at the first timer tick that finds the queue empty. Meanwhile
   // the port is closed and the pages read disconnected: nothing on them
-  // offers to send to the adapter being let go: Disconnect, the Device
-  // page's buttons and the mode buttons read unavailable, and a click on
-  // Activate I2C Mode opens no port and sends nothing.
+  // offers to send to the adapter being let go: every control whose press
+  // acts reads unavailable, on every page (the LED sliders too), but Exit
+  // and the log buttons; a click on Activate I2C Mode opens no port and
+  // sends nothing, and nor does a slider moved by the program, as a
+  // control no one thought of would be: what is under way is decided
+  // where every command passes.
   void disconnectWaitsForQueuedCommands() {
     ConnectRig rig;
     QVERIFY(rig.connect() && rig.showPage(3));
@@ -212,19 +216,23 @@ class TestConnection : public QObject {
     QVERIFY(rig.window.disconnectTimer()->isActive());
     QVERIFY(!rig.window.COMPort().isOpen());
     for (int pin = 0; pin < 5; ++pin) QVERIFY(!rig.window.gpbIOCtrl(pin)->isEnabled());
-    QStringList available;
-    for (QWidget* control : QList<QWidget*>{rig.window.btnConnDisconn(), rig.window.btnReset(), rig.window.btnBtldr(),
-                                            rig.window.btnCheckForFWUpdate(), rig.window.btnActivateI2C(),
-                                            rig.window.btnActivateSPI(), rig.window.btnActivateUART()}) {
-      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
-      if (!a || !a->state().disabled) available << control->objectName();
-    }
-    QCOMPARE(available, QStringList{});
-    QTest::mouseClick(rig.window.btnActivateI2C(), Qt::LeftButton);
+    MainWindow& w = rig.window;
+    const QList<QWidget*> always{w.btnExit(),      w.btnI2CSaveLog(),  w.btnI2CClearLog(), w.btnSPISaveLog(),
+                                 w.btnSPIClearLog(), w.btnUARTSaveLog(), w.btnUARTClearLog(), w.tabMain()};
+    QList<QWidget*> sending;
+    for (QWidget* control : actingControls(w.layoutHost()))
+      if (!always.contains(control)) sending << control;
+    QVERIFY(sending.contains(w.sldrRed()) && sending.contains(w.btnActivateI2C()));
+    QCOMPARE(readAvailable(sending), QStringList{});
+    QCOMPARE(readAvailable(always).size(), always.size());
+    QTest::mouseClick(w.btnActivateI2C(), Qt::LeftButton);
+    w.sldrRed()->setValue(2);
+    w.sldrRed()->setValue(3);
     QVERIFY(!rig.window.COMPort().isOpen());
     PATIENT_VERIFY(rig.disconnectedState());
     QVERIFY(!rig.window.disconnectTimer()->isActive());
     QVERIFY(!rig.emulator.commands().contains("+MODE 0 I2C"));
+    QCOMPARE(rig.emulator.commands().filter("+LED").size(), 1);
   }
 
   // A version query whose reply is lost ends the exchange once the reply is
@@ -1053,11 +1061,22 @@ class TestConnection : public QObject {
   }
 
   // An adapter of command set 0 that takes 400 ms over each answer: the
-  // I2C page's Write, then Reset while the write's second step awaits its
-  // answer. The write ended by the user's own Reset is no failure: no box
-  // opens and no row is logged, and "+RESET" goes out next, within the
-  // wait for it; the window lets the adapter go.
-  void resetDuringABufferedWriteTellsNothing() {
+  // I2C page's Write, then Reset, Bootloader or Disconnect while the
+  // write's second step awaits its answer. The write ended by the user's
+  // own ending is no failure, whatever the route: no box opens and no row
+  // is logged; the final command, where there is one, goes out next,
+  // within the wait for it, and nothing else does; the window lets the
+  // adapter go.
+  void usersEndingOfABufferedWriteTellsNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("final");
+    QTest::newRow("Reset") << "btnReset" << "+RESET";
+    QTest::newRow("Bootloader") << "btnBtldr" << "+BTLDR";
+    QTest::newRow("Disconnect") << "btnConnDisconn" << "";
+  }
+  void usersEndingOfABufferedWriteTellsNothing() {
+    QFETCH(QString, button);
+    QFETCH(QString, final);
     ConnectRig rig;
     MainWindow& w = rig.window;
     rig.emulator.setCommandSetVersion("0");
@@ -1078,15 +1097,15 @@ class TestConnection : public QObject {
     QTest::mouseClick(w.btnI2CWriteBytes(), Qt::LeftButton);
     PATIENT_VERIFY(!rig.emulator.commands().filter("BUF0 WRITE").isEmpty());
     QVERIFY(rig.showPage(0));
-    QTest::mouseClick(w.btnReset(), Qt::LeftButton);
+    QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
+    PATIENT_VERIFY(w.btnConnDisconn()->text() == "Connect" && w.commandQueue().size() == 0);
     QCOMPARE(rig.boxes.shown, QStringList{});
-    QCOMPARE(rig.finalCommandSeen, QStringLiteral("+RESET"));
+    QCOMPARE(rig.finalCommandSeen, final);
     // The write's first two steps, and then at once the final command.
     const QStringList heard = rig.emulator.commands().mid(rig.emulator.commands().indexOf("BUF0 CLEAR"));
-    QCOMPARE(heard.size(), 3);
+    QCOMPARE(heard.size(), final.isEmpty() ? 2 : 3);
     QVERIFY2(heard[1].startsWith("BUF0 WRITE 0 "), qPrintable(heard[1]));
-    QCOMPARE(heard[2], QStringLiteral("+RESET"));
-    QVERIFY(rig.disconnectedState());
+    if (!final.isEmpty()) QCOMPARE(heard[2], final);
     QCOMPARE(w.lstI2CTransactionLog()->RowCount(), 0);
   }
 

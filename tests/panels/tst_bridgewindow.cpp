@@ -6,6 +6,7 @@
 // controls, the message boxes, the log, the saved traffic, what reached the
 // adapter and the target, and whether this process still holds the port.
 #include <QAccessible>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -237,20 +238,6 @@ QByteArray firmwareManifest(const TestHttpsServer& server, const QString& versio
       .arg(version, server.url("/fw/app.fig").toString(),
            QString(QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex()))
       .toUtf8();
-}
-
-// Whether a screen reader is told that the control is unavailable.
-bool readsUnavailable(QWidget* control) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
-  return a && a->state().disabled;
-}
-
-// The names of those of `controls` a screen reader reads as available.
-QStringList readAvailable(const QList<QWidget*>& controls) {
-  QStringList available;
-  for (QWidget* control : controls)
-    if (!readsUnavailable(control)) available << control->objectName();
-  return available;
 }
 
 // An adapter that answers the bridge's stop `delayMs` late, bridging on
@@ -1171,6 +1158,68 @@ class TestBridgeWindow : public QObject {
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
   }
 
+  // With the bridge running and the adapter answering 400 ms late,
+  // Deactivate UART Mode, then Exit 0.1 s later: the application quits only
+  // once what the switch sent has been answered, so the adapter is left in
+  // IO mode, not bridging; meanwhile every control that sends reads
+  // unavailable.
+  void exitAfterAnActionWaitsForItsEnd() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.setRule("", AdapterEmulator::Rule{.delayMs = 400});
+    QTimer exitPress;
+    exitPress.setSingleShot(true);
+    QStringList availableWhileExitWaits;
+    QObject::connect(&exitPress, &QTimer::timeout, [&] {
+      rig.click(w.btnExit());
+      QTimer::singleShot(700, [&] { availableWhileExitWaits = readAvailable({w.btnActivateI2C(), w.sldrRed()}); });
+    });
+    const auto press = [&] {
+      rig.click(w.btnActivateUART());  // Deactivate UART Mode
+      exitPress.start(100);
+    };
+    QCOMPARE(outcomeOf(press, [] { return false; }), kQuit);
+    const QStringList commands = rig.emulator.commands();
+    const qsizetype mode = commands.indexOf("+MODE 0 IO");
+    QVERIFY2(mode > commands.indexOf("+++UART0"), qPrintable(commands.join(" | ")));
+    PATIENT_VERIFY(rig.emulator.commandsAnswered() > mode);
+    QCOMPARE(rig.emulator.mode(), QStringLiteral("IO"));
+    QVERIFY(!rig.emulator.bridgeOpen());
+    QCOMPARE(availableWhileExitWaits, QStringList{});
+  }
+
+  // With the bridge running and text in the traffic view, the keyboard user
+  // reaches Deactivate UART Mode with Shift+Tab and presses Space, and Space
+  // again 0.3 s later, while the adapter answers the stop late: the switch
+  // withdraws the focused button, and focus goes where a key presses
+  // nothing, so the traffic view is not emptied and no second button is
+  // pressed. Once the button is back, so is the focus.
+  void focusLeavesNoKeyToAnotherButton() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.send("target says hello\n");
+    PATIENT_VERIFY(!rig.traffic().isEmpty());
+    const QString traffic = rig.traffic();
+    stopAnsweredLate(rig.emulator, 700);
+    w.btnUARTStartStop()->setFocus(Qt::TabFocusReason);
+    for (int presses = 0; QApplication::focusWidget() != w.btnActivateUART() && presses < 40; ++presses)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w.btnActivateUART());
+    QTest::keyClick(w.btnActivateUART(), Qt::Key_Space);
+    PATIENT_VERIFY(readsUnavailable(w.btnActivateUART()));
+    QTest::qWait(300);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_Space);
+    QCOMPARE(rig.traffic(), traffic);
+    PATIENT_VERIFY(w.lblModeFooter()->text() == "Mode: IO" && rig.quiet());
+    QCOMPARE(rig.traffic(), traffic);
+    QCOMPARE(rig.emulator.commands().count("+MODE 0 IO"), 1);
+    PATIENT_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.btnActivateUART()));
+  }
+
   // Disconnect while the bridge runs, and Exit while its stop waits for the
   // answer: the window disconnects, letting go of the port, and then the
   // application quits.
@@ -1195,8 +1244,9 @@ class TestBridgeWindow : public QObject {
   }
 
   // An action waits for the bridge's stop, which the adapter holds back: a
-  // screen reader reads Start UART Bridge, the UART settings, the mode
-  // buttons and the Device page's buttons as unavailable (a click on the
+  // screen reader reads every control whose press acts as unavailable, on
+  // every page (the LED sliders, the IO rows, Send, the UART settings, the
+  // mode buttons and the Device page's buttons among them; a click on the
   // bridge button sends nothing), Exit and the log buttons as available.
   // Once the action has ended, what it left in place is offered again.
   void controlsWithdrawnWhileAnActionWaitsForTheStop_data() {
@@ -1224,13 +1274,22 @@ class TestBridgeWindow : public QObject {
                                     w.btnCheckForFWUpdate()};
     const QList<QWidget*> always{w.btnExit(), w.btnUARTSaveLog(), w.btnUARTClearLog()};
     const QStringList alwaysNames{"btnExit", "btnUARTSaveLog", "btnUARTClearLog"};
+    // Every other control whose press acts, wherever it is (the tabs, the
+    // device list and Refresh only look, and the other pages' log buttons
+    // are the UART page's kind).
+    QList<QWidget*> sending;
+    const QList<QWidget*> looking{w.tabMain(),      w.cboHostAdapterList(), w.btnRefresh(),     w.btnI2CSaveLog(),
+                                  w.btnI2CClearLog(), w.btnSPISaveLog(),     w.btnSPIClearLog(), w.btnSPITransferClear()};
+    for (QWidget* control : actingControls(w.layoutHost()))
+      if (!always.contains(control) && !looking.contains(control)) sending << control;
+    QVERIFY(sending.contains(w.sldrRed()) && sending.contains(w.btnSetHighIO(2)) && sending.contains(w.btnUARTSend()));
     rig.emulator.holdReply("+++UART0");
     // Read while the stop waits, the answer let go at once (the stop is
     // waited for only so long), and checked after.
     QStringList available;
     const auto whileTheStopWaits = [&] {
       QVERIFY(waitFor([&] { return rig.emulator.replyHeld(); }));
-      available = readAvailable(uartPage + elsewhere + always);
+      available = readAvailable(sending + always);
       rig.click(w.btnUARTStartStop());
       rig.emulator.releaseHeldReply();
     };

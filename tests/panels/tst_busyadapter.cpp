@@ -227,10 +227,12 @@ class TestBusyAdapter : public QObject {
 
   // At command set 0, with the adapter answering in 150 ms, "0x10 0x20
   // 0x30" is written: five steps, each after the answer to the one before.
-  // Read 1 Byte is pressed as the write's START reaches the adapter (0.3 s
-  // on), or Read Register as its bus write does (0.45 s on). The read waits
-  // for the write's END: the target gets the bytes whole and then the read,
-  // the log holds the write and then the read, and nothing is told.
+  // Read 1 Byte is pressed as the write's first step or its START reaches
+  // the adapter, Read Register as its bus write does, or Deactivate I2C
+  // Mode as its buffer is cleared. What was pressed waits for the write's
+  // END: the target gets the bytes whole and then the read, the log holds
+  // the write and then the read, the mode changes after the write, and
+  // nothing is told.
   void busTransactionIsWholeOnTheBus_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("during");
@@ -239,6 +241,12 @@ class TestBusyAdapter : public QObject {
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("Read 1 Byte") << "btnI2CReadBytes" << "I2C0 START 0xA0" << QStringList{"I2C0 REQ 0xA0 1"}
                                  << QStringList{"0xA0: 10 20 30"} << QStringList{kWrite, "0x50|R|1| 0x00"};
+    QTest::newRow("Read 1 Byte at the first step")
+        << "btnI2CReadBytes" << "BUF0 CLEAR" << QStringList{"I2C0 REQ 0xA0 1"} << QStringList{"0xA0: 10 20 30"}
+        << QStringList{kWrite, "0x50|R|1| 0x00"};
+    QTest::newRow("Deactivate I2C Mode at the first step")
+        << "btnActivateI2C" << "BUF0 CLEAR" << QStringList{"+MODE 0 IO", "+MODE 0 ?", "IO0 MODE ?"}
+        << QStringList{"0xA0: 10 20 30"} << QStringList{kWrite};
     QTest::newRow("Read Register") << "btnI2CReadRegister" << "I2C0 WRITE BUF0 3"
                                    << QStringList{"I2C0 START 0xA0", "I2C0 WRITE 0x00", "I2C0 END R ",
                                                   "I2C0 REQ 0xA0 1"}
@@ -258,10 +266,30 @@ class TestBusyAdapter : public QObject {
     rig.click(w.layoutHost().control<QPushButton>(button));
     QVERIFY(rig.quiet());
     QFETCH(QStringList, read);
-    QCOMPARE(rig.emulator.commands().mid(before), kWriteSteps + read);
+    QCOMPARE(rig.emulator.commands().mid(before).join(" | "), (kWriteSteps + read).join(" | "));
     QTEST(rig.emulator.i2cWrites(), "writes");
     QTEST(rig.i2cLogRows(), "rows");
     QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // An adapter that loses the answer to the write's bus step ("I2C0 WRITE
+  // BUF0 3"), Read 1 Byte pressed meanwhile: once the write's START has gone
+  // out, its END goes before any other bus command, so the read does not
+  // fall into the adapter's open transaction; the user is told once that
+  // the write failed.
+  void busTransactionIsClosedWhenAStepIsLost() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.i2cTargetFound());
+    rig.emulator.setRule("I2C0 WRITE BUF0", AdapterEmulator::Rule{.kind = AdapterEmulator::Rule::Silent, .times = 1});
+    const qsizetype before = rig.emulator.commands().size();
+    rig.writeI2C("0x10 0x20 0x30");
+    PATIENT_VERIFY(rig.emulator.commands().mid(before).contains("I2C0 WRITE BUF0 3"));
+    rig.click(w.btnI2CReadBytes());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.commands().mid(before), kWriteSteps + QStringList{"I2C0 REQ 0xA0 1"});
+    QCOMPARE(rig.boxes.shown, QStringList{"Failed to write bytes!"});
+    QCOMPARE(rig.i2cLogRows(), QStringList{"0x50|R|1| 0x00"});
   }
 
   // The write's next step comes while the window's commands take every

@@ -77,7 +77,7 @@ class FakeAdapterWindow : public AdapterWindow {
   void addI2CTransactionLogRow(QString address, QString readWrite, QString length, QString data) override;
   bool i2cAddress7bitSelected() override { return address7bit; }
   void showUartBridge(bool running) override;
-  void showUnderway(Underway transition, bool on) override { underway.set(transition, on); }
+  void showUnderway(const UnderwaySet& now) override { underway = now; }
 
   serialQueue queue;
   SerialPort port;

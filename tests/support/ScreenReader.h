@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "platform/LayoutHost.h"
+
 namespace testsupport {
 
 // The parts of a control that carry its text: the control itself, or the
@@ -81,6 +83,35 @@ inline QStringList accessibleRows(QWidget* list) {
     rows << cells.join(QLatin1Char('|'));
   }
   return rows;
+}
+
+// Whether a screen reader reads `control` as unavailable.
+inline bool readsUnavailable(QWidget* control) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+  return a && a->state().disabled;
+}
+
+// The names of those of `controls` a screen reader reads as available.
+inline QStringList readAvailable(const QList<QWidget*>& controls) {
+  QStringList available;
+  for (QWidget* control : controls)
+    if (!readsUnavailable(control)) available << control->objectName();
+  return available;
+}
+
+// Every control of a window built by `layout` whose press acts (bound to an
+// Action, a Change, a ValueChanged or an ApplyValue), on every page, in
+// creation order: what the window has now, not a list kept beside it.
+inline QList<QWidget*> actingControls(const LayoutHost& layout) {
+  static const QStringList acting{"Action", "Change", "ValueChanged", "ApplyValue"};
+  QList<QWidget*> controls;
+  for (QObject* control : layout.controls()) {
+    const QStringList events = layout.boundEvents(control);
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (widget && std::any_of(events.begin(), events.end(), [](const QString& e) { return acting.contains(e); }))
+      controls << widget;
+  }
+  return controls;
 }
 
 }  // namespace testsupport
