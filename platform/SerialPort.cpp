@@ -1,7 +1,5 @@
 #include "platform/SerialPort.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <limits>
 
@@ -13,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/PostedCall.h"
 
 namespace {
 
@@ -227,10 +227,7 @@ QList<int> SerialPort::lineChangeNotification() const {
 void SerialPort::postDataAvailable() {
   // One notice in flight is enough: the handler reads everything buffered.
   if (notifyPending_.exchange(true)) return;
-  // Posted by name, so the notice is made and handed over inside Qt alone: a
-  // functor would be written on this thread and read on the GUI thread,
-  // ordered by Qt's own locks that a ThreadSanitizer build cannot see.
-  QMetaObject::invokeMethod(this, "deliverDataAvailable", Qt::QueuedConnection);
+  postCall(this, "deliverDataAvailable");
 }
 
 void SerialPort::deliverDataAvailable() {
@@ -240,7 +237,7 @@ void SerialPort::deliverDataAvailable() {
 
 void SerialPort::portLost() {
   lost_ = true;
-  QMetaObject::invokeMethod(this, "deliverPortLost", Qt::QueuedConnection);
+  postCall(this, "deliverPortLost");
 }
 
 void SerialPort::deliverPortLost() {

@@ -173,7 +173,7 @@ bool ReceiveFraming::actOnGrowth(qint64 length) {
   // Another look would make the text wait past the longest wait.
   const bool due = length >= forceAtBytes ||
                    (growingSince_ && Clock::now() - *growingSince_ + std::chrono::milliseconds(stepMs) >
-                                         std::chrono::milliseconds(forceAfterMs));
+                                         std::chrono::milliseconds(trafficWaitMs));
   if (due) forceDelivery();
   return due;
 }

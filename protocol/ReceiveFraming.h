@@ -55,7 +55,7 @@ class AdapterWindow;
 // has no pause to wait for.
 //
 // Bridge traffic has no end to wait for: once it holds forceAtBytes, or has
-// been growing for forceAfterMs, what has arrived is delivered at once. One
+// been growing for trafficWaitMs, what has arrived is delivered at once. One
 // delivery takes at most deliveryLimitBytes; the rest waits for the next
 // turn of the event loop, so the window keeps answering however fast the
 // target talks.
@@ -84,6 +84,13 @@ class ReceiveFraming {
  public:
   static constexpr int stepMs = 20;
   static constexpr int forceAfterMs = 80;
+  // A target that writes more often than every stepMs never lets the line
+  // go quiet, however slowly it talks: its text goes once it has grown this
+  // long, so that it is in the traffic view, for the eye and for a screen
+  // reader, within a few tens of milliseconds at any rate. (At forceAfterMs
+  // a 115200-baud target's lines were read up to 90 ms late, where a fast
+  // one's, delivered at forceAtBytes, were read within 15 ms.)
+  static constexpr int trafficWaitMs = 30;
   static constexpr qsizetype forceAtBytes = 4096;
   static constexpr qsizetype deliveryLimitBytes = 64 * 1024;
   // The longest reply (a 1024-byte transfer written as "0x.." items) is

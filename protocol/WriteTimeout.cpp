@@ -1,9 +1,10 @@
 #include "protocol/WriteTimeout.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
+
+#include "platform/PostedCall.h"
 
 WriteTimeout::WriteTimeout(Action action, QObject* parent) : QObject(parent), action_(std::move(action)) {
   timer_.setSingleShot(true);
@@ -21,7 +22,7 @@ void WriteTimeout::start(const SerialCommandPtr& command, const ReplyWait& wait)
   if (QThread::currentThread() == thread())
     arm(generation);
   else
-    QMetaObject::invokeMethod(this, "armPending", Qt::QueuedConnection);
+    postCall(this, "armPending");
 }
 
 std::optional<ReplyWait> WriteTimeout::update(const SerialCommandPtr& command,

@@ -46,10 +46,9 @@ class WriteTimeout : public QObject {
 
  private:
   void arm(quint64 generation);
-  // arm() for whatever wait is kept now, posted from another thread: by
-  // name and without arguments, so the hand-over is Qt's alone (see
-  // SerialPort::postDataAvailable). A post that finds a newer wait arms
-  // that one, at its own deadline.
+  // arm() for whatever wait is kept now, posted from another thread
+  // (postCall). A post that finds a newer wait arms that one, at its own
+  // deadline.
   Q_INVOKABLE void armPending();
   void fire();
 

@@ -351,6 +351,28 @@ class TestFraming : public QObject {
     }
   }
 
+  // Bridge traffic that keeps growing goes once it has grown for
+  // trafficWaitMs, however little has come: a target that writes every few
+  // milliseconds never lets the line go quiet, and its text must reach the
+  // view, and a screen reader, soon all the same.
+  void growingTrafficGoesAfterItsWait() {
+    EmulatorRig rig;
+    QVERIFY(rig.adapter->connect(rig.window.port));
+    rig.window.adapter = rig.adapter;
+    testsupport::answerBridgeOpen(*rig.adapter, rig.window);
+    rig.window.calls.clear();
+    rig.emulator.send("first line\r\n");
+    waitForBytes(rig.window.port, 12);
+    rig.window.framing.COMPort_DataAvailable();
+    QVERIFY(rig.window.calls.isEmpty());  // it may grow on
+    QThread::msleep(ReceiveFraming::trafficWaitMs);
+    rig.emulator.send("second");
+    waitForBytes(rig.window.port, 18);
+    rig.window.framing.COMPort_DataAvailable();
+    QCOMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1,first line\r\n)"});
+    QCOMPARE(rig.window.framing.resp(), QByteArray("second"));
+  }
+
   // Where a forced delivery ends: after the last line ending, else after the
   // last whole character; a CR at the end may still get its LF.
   void forcedCut_data() {

@@ -2,8 +2,12 @@
 
 #include <QSignalSpy>
 
+#include <thread>
+#include <vector>
+
 #include "AdapterEmulator.h"
 #include "platform/SerialPort.h"
+#include "protocol/WriteTimeout.h"
 
 using namespace testsupport;
 
@@ -81,6 +85,40 @@ class TestSerialPort : public QObject {
     QCoreApplication::sendPostedEvents();
     QCOMPARE(lost.count(), notices);
     if (notices) QCOMPARE(lost.first().first().value<QList<int>>(), watch);
+  }
+
+  // The port's reader tells of bytes that came while another thread (the
+  // sender, starting the wait of each command it writes) posts to the GUI
+  // thread too: every byte is read, and the wait the write time-out keeps
+  // is the last one started. Both threads' posts go into one list of Qt's,
+  // which a ThreadSanitizer build must see them take turns at.
+  void readerAndSenderPostSideBySide() {
+    AdapterEmulator emulator;
+    SerialPort port;
+    port.setPortName(emulator.portPath());
+    QVERIFY(port.open());
+    QByteArray read;
+    connect(&port, &SerialPort::DataAvailable, [&] { read += port.readAll(); });
+    SerialCommandPtr timedOut;
+    WriteTimeout* timeout = nullptr;
+    WriteTimeout writeTimeout([&](const SerialCommandPtr& command) {
+      timedOut = command;
+      timeout->cancel(command);
+    });
+    timeout = &writeTimeout;
+    std::vector<SerialCommandPtr> commands;
+    for (int i = 0; i < 3000; ++i)
+      commands.push_back(makeCommand(QStringLiteral("IO0 VALUE ?"), tavriSerialCommManagerState::getIOPinValue0));
+    ReplyWait unanswerable;
+    unanswerable.written = false;  // due at once
+    emulator.startStream("0123456789abcdef", 16, 1, 1500);
+    std::thread sender([&] {
+      for (const SerialCommandPtr& command : commands) writeTimeout.start(command, unanswerable);
+    });
+    PATIENT_VERIFY(!emulator.streaming() && read.size() == emulator.streamed().size());
+    sender.join();
+    QCOMPARE(read, emulator.streamed());
+    PATIENT_COMPARE(timedOut, commands.back());
   }
 };
 
