@@ -22,7 +22,12 @@ void serialThread::start(std::shared_ptr<tavriHostAdapter> adapter) {
   // (and its GUI-thread timer destroyed) on the sender thread.
   adapter_ = std::move(adapter);
   SerialPort* port = adapter_ ? adapter_->usb.data() : nullptr;
-  thread_ = std::thread([this, adapter = adapter_.get(), port] { run(adapter, port); });
+  thread_ = std::thread([this, adapter = adapter_.get(), port, idle = idlePeriod_] { run(adapter, port, idle); });
+}
+
+void serialThread::setIdlePeriod(std::chrono::milliseconds period) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  idlePeriod_ = period;
 }
 
 void serialThread::stop() {
@@ -37,7 +42,7 @@ void serialThread::stop() {
 
 bool serialThread::isRunning() const { return running_; }
 
-void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
+void serialThread::run(tavriHostAdapter* adapter, SerialPort* port, std::chrono::milliseconds idlePeriod) {
   // Of the adapter, only its write time-out and what its bridge lets pass
   // are used here: those, and the port's write, are safe from this thread.
   // The port outlives the run: the window stops this thread before it lets
@@ -52,7 +57,7 @@ void serialThread::run(tavriHostAdapter* adapter, SerialPort* port) {
     if (!command) {
       // Nothing may go now: the queue is empty, its head awaits its reply,
       // or what is queued waits for the UART bridge to close.
-      queue_.waitForChange(seen, idlePoll, stop_);
+      queue_.waitForChange(seen, idlePeriod, stop_);
       continue;
     }
     const bool raw = command->cmdEnum == tavriSerialCommManagerState::uartSendRaw;

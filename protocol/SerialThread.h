@@ -27,17 +27,22 @@ class serialThread {
 
   // Starts the run for the connected adapter; does nothing while running.
   void start(std::shared_ptr<tavriHostAdapter> adapter);
+  // How long an idle sender waits when nothing wakes it, for the runs
+  // started from now on (idlePoll unless set). Tests make it longer than
+  // any of their waits, so that only a wake-up can send what is queued.
+  void setIdlePeriod(std::chrono::milliseconds period);
   // Stops the run and joins the thread; a stopped thread can start again.
   void stop();
   bool isRunning() const;
 
  private:
-  void run(tavriHostAdapter* adapter, SerialPort* port);
+  void run(tavriHostAdapter* adapter, SerialPort* port, std::chrono::milliseconds idlePeriod);
 
   serialQueue& queue_;
   mutable std::mutex mutex_;
   std::thread thread_;
   std::shared_ptr<tavriHostAdapter> adapter_;
+  std::chrono::milliseconds idlePeriod_ = idlePoll;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
 };

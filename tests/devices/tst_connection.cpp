@@ -106,6 +106,18 @@ int unreadBytes(const QString& port) {
   return held;
 }
 
+// An adapter of command set 0 in I2C mode with its target found
+// (ConnectRig::i2cTargetFound), the I2C log set up as Open sets it, and
+// `bytes` typed into the write field.
+bool i2cWriteTyped(ConnectRig& rig, const QString& bytes) {
+  MainWindow& w = rig.window;
+  w.openSetUpI2cLog();
+  if (!rig.i2cTargetFound()) return false;
+  QTest::mouseClick(w.txtI2CWriteBytes()->viewport(), Qt::LeftButton);
+  QTest::keyClicks(w.txtI2CWriteBytes(), bytes);
+  return true;
+}
+
 }  // namespace
 
 class TestConnection : public QObject {
@@ -1079,20 +1091,7 @@ class TestConnection : public QObject {
     QFETCH(QString, final);
     ConnectRig rig;
     MainWindow& w = rig.window;
-    rig.emulator.setCommandSetVersion("0");
-    rig.emulator.setMode("I2C");
-    rig.emulator.setI2CDevices({"0xA0"});
-    QVERIFY(rig.connect() && rig.showPage(3));
-    w.openSetUpI2cLog();
-    QTest::mouseClick(w.rdoAddress7bit(), Qt::LeftButton);
-    QTest::mouseClick(w.txtI2CTargetDeviceAddress(), Qt::LeftButton);
-    QTest::keyClicks(w.txtI2CTargetDeviceAddress(), "0x50");
-    QTest::keyClick(w.txtI2CTargetDeviceAddress(), Qt::Key_Return);
-    QTest::mouseClick(w.btnI2CScan(), Qt::LeftButton);
-    PATIENT_VERIFY(w.gpbI2CWrite()->isEnabled());
-    QVERIFY(rig.idle());
-    QTest::mouseClick(w.txtI2CWriteBytes()->viewport(), Qt::LeftButton);
-    QTest::keyClicks(w.txtI2CWriteBytes(), "12 34");
+    QVERIFY(i2cWriteTyped(rig, "12 34"));
     rig.emulator.setRule("", AdapterEmulator::Rule{.delayMs = 400});
     QTest::mouseClick(w.btnI2CWriteBytes(), Qt::LeftButton);
     PATIENT_VERIFY(!rig.emulator.commands().filter("BUF0 WRITE").isEmpty());
@@ -1107,6 +1106,43 @@ class TestConnection : public QObject {
     QVERIFY2(heard[1].startsWith("BUF0 WRITE 0 "), qPrintable(heard[1]));
     if (!final.isEmpty()) QCOMPARE(heard[2], final);
     QCOMPARE(w.lstI2CTransactionLog()->RowCount(), 0);
+  }
+
+  // An adapter of command set 0: the I2C page's Write, and Read 1 Byte
+  // pressed twice before the answer to the write's first step is read, so
+  // that the write's next step, which always finds a place, waits behind
+  // the reads; then Reset or Bootloader while the adapter holds back its
+  // answer to the first read. The final command goes next: neither the
+  // write's waiting step nor the second read ever reaches the adapter, and
+  // nothing is told.
+  void finalCommandOvertakesTheNextStepOfABufferedWrite_data() { finalCommandDuringAScan_data(); }
+  void finalCommandOvertakesTheNextStepOfABufferedWrite() {
+    QFETCH(QString, button);
+    QFETCH(QString, finalCommand);
+    ConnectRig rig;
+    MainWindow& w = rig.window;
+    QVERIFY(i2cWriteTyped(rig, "12 34"));
+    rig.emulator.holdReply("I2C0 REQ");
+    const qsizetype before = rig.emulator.commands().size();
+    // No reply is read while the buttons are pressed.
+    QTest::mouseClick(w.btnI2CWriteBytes(), Qt::LeftButton);
+    QTest::mouseClick(w.btnI2CReadBytes(), Qt::LeftButton);
+    QTest::mouseClick(w.btnI2CReadBytes(), Qt::LeftButton);
+    // The first step answered, its next waits behind the second read.
+    PATIENT_VERIFY(rig.emulator.replyHeld() && w.commandQueue().size() == 3);
+    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"BUF0 CLEAR", "I2C0 REQ 0xA0 1"}));
+    // The adapter answers the read once the window waits for the final
+    // command to go out.
+    rig.onSleep = [&rig, asleep = rig.onSleep](int ms) {
+      if (ms == 1000) rig.emulator.releaseHeldReply();
+      asleep(ms);
+    };
+    QVERIFY(rig.showPage(0));
+    QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
+    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"BUF0 CLEAR", "I2C0 REQ 0xA0 1", finalCommand}));
+    QCOMPARE(rig.finalCommandSeen, finalCommand);
+    QVERIFY(rig.disconnectedState());
+    QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
   // Reset or Bootloader through a port that will not open (closed, as

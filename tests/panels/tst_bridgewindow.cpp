@@ -432,6 +432,31 @@ class TestBridgeWindow : public QObject {
     QCOMPARE(w.txtValueIO(1)->text(), shown);
   }
 
+  // In UART mode, IO0's Update pressed while the adapter holds its answer,
+  // until every place of the queue is taken; then Start UART Bridge. The
+  // start has a place of its own: nothing is told, the page shows the
+  // bridge starting, and once the adapter answers, the queries go out and
+  // then the start, and the bridge runs.
+  void startFindsItsPlaceWhileTheQueueIsFull() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.pinsSet(4, false));  // IO0 in DIN
+    QVERIFY(rig.uartModeByButton(rig.emulator) && rig.showPage(1));
+    const qsizetype before = rig.emulator.commands().size();
+    QVERIFY(rig.queueFilledByUpdates(0));
+    QVERIFY(rig.showPage(4));
+    rig.click(w.btnUARTStartStop());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    rig.emulator.releaseHeldReply();
+    PATIENT_VERIFY(rig.emulator.bridgeOpen());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.bridgeCaption(), kRunning);
+    QCOMPARE(rig.emulator.commands().mid(before),
+             QStringList(serialQueue::maxSize, QStringLiteral("IO0 VALUE ?")) << QStringLiteral("UART0 BEGIN"));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
   // A slider moved through 80 values with the keyboard, as fast as the
   // window takes the keys: an AOUT value, a PWM duty, a PWM frequency and
   // the LED's red level. With the bridge running every setting of the pins

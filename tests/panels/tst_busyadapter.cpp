@@ -66,21 +66,8 @@ struct BusyWindow : ConnectRig {
     slow.delayMs = ms;
     emulator.setRule("", slow);
   }
-  // An adapter of command set 0 (its I2C write goes through its buffer, a
-  // step at a time) in I2C mode, connected, with a target at 0x50 (7-bit)
-  // typed on the I2C page and found by its scan.
-  bool i2cTargetFound() {
-    emulator.setCommandSetVersion("0");
-    emulator.setMode("I2C");
-    emulator.setI2CDevices({"0xA0"});
-    if (!connect() || !showPage(3)) return false;
-    click(window.rdoAddress7bit());
-    click(window.txtI2CTargetDeviceAddress());
-    QTest::keyClicks(window.txtI2CTargetDeviceAddress(), "0x50");
-    QTest::keyClick(window.txtI2CTargetDeviceAddress(), Qt::Key_Return);
-    click(window.btnI2CScan());
-    return waitFor([&] { return window.gpbI2CWrite()->isEnabled(); }) && quiet();
-  }
+  // ConnectRig's, and then every answer read.
+  bool i2cTargetFound() { return ConnectRig::i2cTargetFound() && quiet(); }
   // Types `bytes` over what the write field holds and presses its Write
   // button.
   void writeI2C(const QString& bytes) {

@@ -116,6 +116,12 @@ class TestReplyWait : public QObject {
     QTest::newRow("stop queued before its write") << stop << "queued@-900" << 600 << "bridgeStop";
     QTest::newRow("stop queued long before") << stop << "queued@-1200" << 500 << "replyBegin";
     QTest::newRow("stop, the target talks") << stop << "queued@-200 text@500 aside@600" << 1300 << "bridgeStop";
+    // What the target sends is no answer begun: the stop keeps its own
+    // bound, not the 5 s of a reply that trickles in.
+    QTest::newRow("stop, the target's text came") << stop << "queued@-200 text@500" << 1300 << "bridgeStop";
+    QTest::newRow("stop, the target talks on past text set aside")
+        << stop << "queued@-200 text@500 aside@600 text@900 text@1200" << 1300 << "bridgeStop";
+    QTest::newRow("stop, the target's text unread") << stop << "queued@-200 unread@500" << 1300 << "bridgeStop";
     QTest::newRow("stop, port closed") << stop << "closed@1400" << 1900 << "portClosed";
     QTest::newRow("stop, port closed early") << stop << "closed@100" << 1500 << "bridgeStop";
     QTest::newRow("stop, not written") << stop << "unwritten" << 0 << "notWritten";

@@ -233,6 +233,57 @@ class TestSender : public QObject {
              qPrintable(QStringLiteral("%1 wake-ups in %2 ms").arg(wakeups).arg(clock.elapsed())));
   }
 
+  // The idle sender's own period made longer than any wait here: a query
+  // reaches the adapter only because something woke the sender, its
+  // queuing while nothing else waits, or the bridge releasing it once the
+  // bridge has closed, on the stop's answer or on a late one after the
+  // stop was given up. Round after round, each query is answered.
+  void senderWokenByWhatLetsACommandGo_data() {
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("queued") << "" << 8;
+    // The sender may look again before the bridge lets the query go or
+    // after: either way, it must not wait for its period.
+    QTest::newRow("released as the stop is answered") << "answer" << 20;
+    // Nothing but the bridge's release changes the queue then.
+    QTest::newRow("released by a late answer to the stop") << "late answer" << 1;
+  }
+  void senderWokenByWhatLetsACommandGo() {
+    QFETCH(QString, release);
+    QFETCH(int, rounds);
+    EmulatorRig rig;
+    rig.window.commandThread.setIdlePeriod(std::chrono::hours(1));
+    // The stop's answer is read at the first pause.
+    rig.window.framing.heldTailWaitMs = 0;
+    UartBridge& bridge = rig.adapter->bridge();
+    if (release == "late answer") {
+      // However late the answer comes, it is still taken for the stop's.
+      const UartBridge::Clock::time_point frozen = UartBridge::Clock::now();
+      bridge.now = [frozen] { return frozen; };
+    }
+    QVERIFY(rig.connect());
+    for (int round = 0; round < rounds; ++round) {
+      if (!release.isEmpty()) {
+        bridge.startPressed();
+        QVERIFY(waitFor([&] { return bridge.state() == UartBridge::State::open && rig.window.queue.size() == 0; }));
+      }
+      rig.adapter->getIOpinValue(round % 5);
+      if (!release.isEmpty()) {
+        QCOMPARE(rig.window.queue.size(), 1);  // held by the bridge
+        if (release == "late answer") rig.emulator.holdReply("+++UART0");
+        bridge.stopPressed();
+      }
+      if (release == "late answer") {
+        QVERIFY(waitFor([&] { return bridge.state() == UartBridge::State::stopFailed; }));
+        QCOMPARE(rig.window.queue.size(), 1);
+        rig.emulator.releaseHeldReply();
+      }
+      PATIENT_COMPARE(rig.window.calls.filter("updateIOPinValue(").size(), round + 1);
+    }
+    QCOMPARE(rig.emulator.commands().filter("VALUE ?").size(), rounds);
+    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), release == "late answer" ? rounds : 0);
+  }
+
   // A query sent right after the bridge's start waits in the queue behind
   // it; the start's answer takes it off the queue while the sender wakes
   // for what follows. However the two meet, the query waits for the bridge

@@ -69,6 +69,21 @@ struct ConnectRig : EmulatorHolder, DiscoveryRig {
     window.tabMain()->setValue(page);
     return QTest::qWaitForWindowActive(&window);
   }
+  // An adapter of command set 0 (its I2C write goes through its buffer, a
+  // step at a time) in I2C mode, connected, with a target at 0x50 (7-bit)
+  // typed on the I2C page and found by its scan.
+  bool i2cTargetFound() {
+    emulator.setCommandSetVersion("0");
+    emulator.setMode("I2C");
+    emulator.setI2CDevices({"0xA0"});
+    if (!connect() || !showPage(3)) return false;
+    QTest::mouseClick(window.rdoAddress7bit(), Qt::LeftButton);
+    QTest::mouseClick(window.txtI2CTargetDeviceAddress(), Qt::LeftButton);
+    QTest::keyClicks(window.txtI2CTargetDeviceAddress(), "0x50");
+    QTest::keyClick(window.txtI2CTargetDeviceAddress(), Qt::Key_Return);
+    QTest::mouseClick(window.btnI2CScan(), Qt::LeftButton);
+    return waitFor([&] { return window.gpbI2CWrite()->isEnabled(); }) && idle();
+  }
   // Connects to an adapter in UART mode and starts the bridge with the UART
   // page's button.
   bool bridgeByButton() {
