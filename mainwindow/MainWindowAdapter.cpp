@@ -148,9 +148,7 @@ void MainWindow::setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, 
   tavri_ = std::move(adapter);
   connectedAdapter_ = tavri_ ? position : 0;
   // The page shows this adapter's bridge; with none connected, none runs.
-  showUartBridge(tavri_ && tavri_->bridge().shownRunning());
-  showUnderway(Underway::stopAwaited, tavri_ && tavri_->bridge().actionAwaitsStop());
-  showUnderway(Underway::modeChange, tavri_ && tavri_->bridge().modeSwitching());
+  showBridge(tavri_ ? &tavri_->bridge() : nullptr);
   if (tavri_) holdSettingsShown();
 }
 

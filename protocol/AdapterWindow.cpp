@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "protocol/UartBridge.h"
+
 namespace {
 std::atomic<AdapterWindow*> theWindow{nullptr};
 }
@@ -9,3 +11,9 @@ std::atomic<AdapterWindow*> theWindow{nullptr};
 AdapterWindow* AdapterWindow::mainWindow() { return theWindow.load(); }
 
 void AdapterWindow::setMainWindow(AdapterWindow* window) { theWindow.store(window); }
+
+void AdapterWindow::showBridge(const UartBridge* bridge) {
+  showUartBridge(bridge && bridge->shownRunning());
+  showUnderway(Underway::stopAwaited, bridge && bridge->actionAwaitsStop());
+  showUnderway(Underway::modeChange, bridge && bridge->modeSwitching());
+}

@@ -74,9 +74,10 @@ struct ReplyWait {
   bool textSince = false;
   bool unreadHeld = false;
   // A reply that comes in parts (a whole-bus scan's lines): when the last
-  // part came, and how long the next one is waited for.
+  // part came, and how long the next one is waited for (both set by
+  // lineCame).
   std::optional<Clock::time_point> lastLineAt;
-  std::chrono::milliseconds lineWait{scanStallMs};
+  std::chrono::milliseconds lineWait{};
   // When the port closed under it (or was first seen closed).
   std::optional<Clock::time_point> portClosedAt;
   // For the bridge's stop: when it was queued.

@@ -313,8 +313,12 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
       },
       &completed);
   // Whatever path the dispatch takes, what an answer to the bridge set
-  // going is done (the bridge's handlers do it at once).
-  const auto settleBridge = qScopeGuard([this] { bridge_.settle(); });
+  // going is done (the bridge's handlers do it at once); and a mode switch
+  // whose query this answers has ended, once its handler has shown the mode.
+  const auto settleBridge = qScopeGuard([this, &head, completed] {
+    if (completed && modeSwitch_.left(*head)) bridgeChanged();
+    bridge_.settle();
+  });
   // Its wait ends with it.
   if (completed) writeTimeout_->cancel(head);
   // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
@@ -405,6 +409,7 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command, bool onPurpose) {
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);
+  if (modeSwitch_.left(*command)) bridgeChanged();
   // The user ended it (Disconnect, Reset): it was given up on purpose, and
   // nobody needs telling.
   const bool tell = !onPurpose && !(usb && !usb->isOpen());

@@ -14,6 +14,7 @@
 #include "protocol/CommandSequence.h"
 #include "protocol/ReplyWait.h"
 #include "protocol/SerialCommand.h"
+#include "protocol/SentModeSwitch.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/UartBridge.h"
 
@@ -174,7 +175,11 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // bridge's stop: the mode command and, for SPI, the queries of the SPI
   // settings and the chip select, queued together or not at all.
   bool switchOperationMode(const QString& mode);
-  void getOperationMode();
+  // The query of the adapter's mode; returns it, null when not queued.
+  SerialCommandPtr getOperationMode();
+  // The adapter answered the mode switch, and `query` (null: not queued)
+  // asks the mode it is in now: its answer ends the switch.
+  void modeSwitchAnswered(const SerialCommandPtr& query);
   bool setLEDRGB(qint64 red, qint64 green, qint64 blue);
   // The levels as one text ("255 0 16"), sent as setLEDRGB sends them; it
   // alone of the settings tells nothing: the result is always false.
@@ -227,6 +232,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   bool uart0BridgeOpen() const { return bridge_.adapterBridging(); }
   // The word of the action waiting for the bridge to stop; "NONE" when none.
   QString ActivateModeAfterUARTBridgeStop() const { return bridge_.pendingWord(); }
+  // The connection has ended or begins: nothing of the old one applies, its
+  // bridge or a mode switch it sent.
+  void sessionEnded();
 
   // Fields, as the device list, the panels and the handlers use them.
   std::shared_ptr<commandSequence> activeSequence;
@@ -280,11 +288,13 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
   UartBridge bridge_{*this};
+  SentModeSwitch modeSwitch_;
 
   // What the bridge needs of the adapter and the window.
   serialQueue* bridgeQueue() override;
   SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override;
   void bridgeChanged() override;
+  bool modeSwitchUnderway() const override { return modeSwitch_.underway(); }
   // Once the adapter has confirmed the stop, the action that waited for it.
   void performAfterStop(const UartBridge::Pending& pending) override;
 };

@@ -101,7 +101,7 @@ class TestSender : public QObject {
     PATIENT_COMPARE(rig.window.queue.size(), 0);
     log.clear();
     rig.window.queue.add(makeCommand("hello\r", st::uartSendRaw));
-    rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
+    rig.adapter->bridge().stopPressed();
     QVERIFY(rig.emulator.waitForCommands(2));
     QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
     PATIENT_COMPARE(log.sentCommands(), QStringList{"+++UART0"});
