@@ -20,7 +20,7 @@
 
 class AdapterWindow;
 class SerialPort;
-class WriteTimeout;
+class ReplyWaitTimer;
 
 // One adapter as the application sees it: identity, the port it talks
 // through, what it last reported, the running sequence and its UART bridge.
@@ -136,10 +136,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   void writeTimeout(const SerialCommandPtr& command);
   // The sent head `command` has had part of its reply and waits for the
   // rest: it is given up if no further part comes within stallLimitMs
-  // (through a closed port, writeTimeoutMs), whatever else arrives.
+  // (through a closed port, replyBeginWaitMs), whatever else arrives.
   void awaitRestOfReply(const SerialCommandPtr& command);
   // The port was closed under a command that waits for its reply: nothing
-  // more can come, so its wait (a scan's too) ends writeTimeoutMs later.
+  // more can come, so its wait (a scan's too) ends replyBeginWaitMs later.
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
   // go out, a sequence waiting for it ends, a scan that had begun is
@@ -270,7 +270,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   QString fwVersion = QStringLiteral("unknown");
   QString guid;
   QString hwVersion = QStringLiteral("unknown");
-  std::unique_ptr<WriteTimeout> writeTimeout_;
+  std::unique_ptr<ReplyWaitTimer> replyWaitTimer_;
   // The action queueTogether is building: its commands so far, whether one
   // could not be sent (and the port's reason, when it did not open), and
   // what runs once it is queued.

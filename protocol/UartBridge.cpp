@@ -15,7 +15,9 @@ void log(const QString& text) { App::DebugLog(QStringLiteral("uartBridge: ") + t
 using AfterStop = UartBridge::AfterStop;
 
 // The adapter goes (the port closes, or it restarts), or the application
-// ends: nothing the window asked of it meanwhile applies any more.
+// ends: nothing the window asked of it meanwhile applies any more. Not so
+// after the firmware action ("BTLDR"): that is the update check, which may
+// find no update, or one the user declines, and the adapter stays.
 bool adapterLeaves(AfterStop kind) {
   return kind == AfterStop::disconnect || kind == AfterStop::exit || kind == AfterStop::reset ||
          kind == AfterStop::bootloader;

@@ -162,7 +162,7 @@ class TestSender : public QObject {
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(2);
     // The GUI thread is busy past the time-out while the reply comes in.
-    QThread::msleep(ReplyWait::writeTimeoutMs + 100);
+    QThread::msleep(ReplyWait::replyBeginWaitMs + 100);
     QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() > 0; }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head);
@@ -184,7 +184,7 @@ class TestSender : public QObject {
     const QByteArray target = "target line\r\n";
     rig.emulator.streamWhenBridgeBegins(target, int(target.size()), 50, 2000);
     rig.adapter->bridge().startPressed();
-    QThread::msleep(ReplyWait::writeTimeoutMs + 100);
+    QThread::msleep(ReplyWait::replyBeginWaitMs + 100);
     QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() >= qint64(5 + target.size()); }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head && head->cmdEnum == st::uartStart);
