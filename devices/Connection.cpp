@@ -61,7 +61,7 @@ void MainWindow::closeCOMPort() {
   // Nothing held of the connection just ended may reach an adapter: a scan
   // line delivered now would wait for the rest of a scan that cannot come.
   framing_.reset();
-  if (tavri_) tavri_->bridge().sessionEnded();
+  if (tavri_) tavri_->sessionEnded();
 }
 
 void MainWindow::disconnectPressed() {

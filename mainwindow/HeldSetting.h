@@ -6,8 +6,10 @@ class QWidget;
 // What a page control that sends a setting to the adapter last showed in
 // agreement with it: the value that went to the queue, or the one a reply
 // reported. A setting the adapter was not sent (the queue had no room, the
-// port would not open) puts its control back there, so the page never shows
-// what the adapter does not hold. The one place that does, for every such
+// port would not open) puts its control back there, so the page shows what
+// the adapter holds, or a value on its way to it: from the setting's queuing
+// until the adapter has answered it, the control shows the value sent, which
+// the adapter may yet refuse. The one place that does, for every such
 // control: sliders (their value), choice lists (their row and text), text
 // fields (their text) and radio buttons (which of the buttons beside them is
 // checked). Kept on the control itself; a control that has held nothing

@@ -149,8 +149,7 @@ void MainWindow::setConnectedAdapter(std::shared_ptr<tavriHostAdapter> adapter, 
   tavri_ = std::move(adapter);
   connectedAdapter_ = tavri_ ? position : 0;
   // The page shows this adapter's bridge; with none connected, none runs.
-  showUartBridge(tavri_ && tavri_->bridge().shownRunning());
-  showUnderway(tavri_ ? tavri_->underway() : UnderwaySet{});
+  showAdapter(tavri_.get());
   if (tavri_) holdSettingsShown();
 }
 

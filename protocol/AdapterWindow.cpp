@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "protocol/TavriHostAdapter.h"
+
 namespace {
 std::atomic<AdapterWindow*> theWindow{nullptr};
 }
@@ -9,3 +11,8 @@ std::atomic<AdapterWindow*> theWindow{nullptr};
 AdapterWindow* AdapterWindow::mainWindow() { return theWindow.load(); }
 
 void AdapterWindow::setMainWindow(AdapterWindow* window) { theWindow.store(window); }
+
+void AdapterWindow::showAdapter(const tavriHostAdapter* adapter) {
+  showUartBridge(adapter && adapter->bridge().shownRunning());
+  showUnderway(adapter ? adapter->underway() : UnderwaySet{});
+}

@@ -10,6 +10,7 @@ class ReceiveFraming;
 class serialQueue;
 class SerialPort;
 class tavriHostAdapter;
+class UartBridge;
 
 // What the protocol and the receive framing need of the main window. The
 // main window implements it; protocol tests use a recording fake. Protocol
@@ -95,6 +96,10 @@ class AdapterWindow {
   // What is under way on the connected adapter (nothing when none is): the
   // window withdraws its controls as the table of protocol/Underway.h says.
   virtual void showUnderway(const UnderwaySet& underway) = 0;
+  // The bridge's state on the page and what is under way, as `adapter` has
+  // them: the one place that shows them. With none (no adapter connected)
+  // nothing runs.
+  void showAdapter(const tavriHostAdapter* adapter);
 
   static AdapterWindow* mainWindow();
   static void setMainWindow(AdapterWindow* window);

@@ -44,7 +44,7 @@ void modeSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, cons
     App::DebugLog(QStringLiteral("receiveSerial: Failed to setOperationMode"));
   else if (equals(text, OK))
     App::DebugLog(QStringLiteral("receiveSerial: Successful setOperationMode"));
-  a.getOperationMode();
+  a.modeSwitchAnswered(a.getOperationMode());
 }
 
 void pinModeSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
@@ -123,12 +123,22 @@ bool tavriHostAdapter::switchOperationMode(const QString& mode) {
     getSPITXBits();
     setSPIChipSelectPin();
   });
-  if (queued) bridge_.modeSwitchSent();
+  if (queued && modeSwitch_.queued()) bridgeChanged();
   return queued;
 }
 
-void tavriHostAdapter::getOperationMode() {
-  if (!sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode)) bridge_.modeQueryNotSent();
+SerialCommandPtr tavriHostAdapter::getOperationMode() {
+  return sendSerial(QStringLiteral("+MODE 0 ?"), st::getOperationMode);
+}
+
+void tavriHostAdapter::modeSwitchAnswered(const SerialCommandPtr& query) {
+  if (modeSwitch_.answered(query)) bridgeChanged();
+}
+
+void tavriHostAdapter::sessionEnded() {
+  const bool switchEnded = modeSwitch_.end();
+  bridge_.sessionEnded();
+  if (switchEnded) bridgeChanged();
 }
 
 bool tavriHostAdapter::setLEDRGB(qint64 red, qint64 green, qint64 blue) {

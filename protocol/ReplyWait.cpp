@@ -50,8 +50,8 @@ ReplyWait::Deadline replyDeadline(const ReplyWait& wait) {
   // No command is given up sooner than this after its write, after text
   // set aside, or after its port closed (the text that began its reply
   // may have gone with the port).
-  const Deadline begin = wait.portClosedAt ? Deadline{*wait.portClosedAt + ms(RW::writeTimeoutMs), Bound::portClosed}
-                                           : Deadline{wait.waitsSince + ms(RW::writeTimeoutMs), Bound::replyBegin};
+  const Deadline begin = wait.portClosedAt ? Deadline{*wait.portClosedAt + ms(RW::replyBeginWaitMs), Bound::portClosed}
+                                           : Deadline{wait.waitsSince + ms(RW::replyBeginWaitMs), Bound::replyBegin};
   // The target talks on while the stop waits: what arrives is mostly its
   // text, so the stop's wait goes by the clock alone.
   if (wait.kind == RW::Kind::bridgeStop)

@@ -18,12 +18,12 @@ struct ReplyWait {
   // ---- the bounds ----
   // A reply that has not begun this long after its command was written, or
   // after text set aside as no reply of it, is given up.
-  static constexpr int writeTimeoutMs = 500;
+  static constexpr int replyBeginWaitMs = 500;
   // However much text comes that is not its reply (a target talking through
   // an adapter left bridging, say), and however slowly a reply that has
   // begun trickles in, a command whose reply is not whole this long after it
   // was written is given up.
-  static constexpr int replyWaitLimitMs = 10 * writeTimeoutMs;
+  static constexpr int replyWaitLimitMs = 10 * replyBeginWaitMs;
   // Past that bound, bytes the system has received for the port but its
   // reader thread has not yet read (a busy machine keeps it waiting) are
   // waited for until this much later.
@@ -34,7 +34,7 @@ struct ReplyWait {
   // without pull-ups, make it longer. 250 ms for each address is far beyond
   // what a working bus takes, so a begun scan is given up only when no line
   // has come for 128 x 250 ms after the one before. Its first line it waits
-  // for as any reply (to begin within writeTimeoutMs, whole within
+  // for as any reply (to begin within replyBeginWaitMs, whole within
   // replyWaitLimitMs): an adapter that does not answer at all holds no later
   // command back.
   static constexpr int scanStallMs = 128 * 250;
@@ -48,7 +48,7 @@ struct ReplyWait {
   // talks on until the adapter leaves the bridge): an adapter busy with its
   // target may take that long, and a stop given up early shows the bridge
   // running while the adapter is about to leave it. Never sooner than
-  // writeTimeoutMs after its write.
+  // replyBeginWaitMs after its write.
   static constexpr int bridgeStopWaitMs = 1500;
 
   // ---- what the wait depends on ----
@@ -74,9 +74,10 @@ struct ReplyWait {
   bool textSince = false;
   bool unreadHeld = false;
   // A reply that comes in parts (a whole-bus scan's lines): when the last
-  // part came, and how long the next one is waited for.
+  // part came, and how long the next one is waited for (both set by
+  // lineCame).
   std::optional<Clock::time_point> lastLineAt;
-  std::chrono::milliseconds lineWait{scanStallMs};
+  std::chrono::milliseconds lineWait{};
   // When the port closed under it (or was first seen closed).
   std::optional<Clock::time_point> portClosedAt;
   // For the bridge's stop: when it was queued.
@@ -103,8 +104,8 @@ struct ReplyWait {
   // Which bound the deadline is.
   enum class Bound {
     notWritten,   // at once
-    portClosed,   // writeTimeoutMs after the port closed
-    replyBegin,   // writeTimeoutMs since waitsSince
+    portClosed,   // replyBeginWaitMs after the port closed
+    replyBegin,   // replyBeginWaitMs since waitsSince
     bridgeStart,  // bridgeStartWaitMs after the start's write
     bridgeStop,   // bridgeStopWaitMs after the stop was queued
     nextLine,     // lineWait after the last line

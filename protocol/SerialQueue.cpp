@@ -146,7 +146,6 @@ SerialCommandPtr serialQueue::remove() {
 void serialQueue::removeAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   commandArray_.clear();
-  waitForResponse_ = false;
   transactionOpen_ = false;
   changed();
 }
@@ -158,13 +157,7 @@ int serialQueue::size() const {
 
 bool serialQueue::waitForResponse() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return waitForResponse_;
-}
-
-void serialQueue::setWaitForResponse(bool value) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  waitForResponse_ = value;
-  changed();
+  return !commandArray_.empty() && commandArray_.front()->sent;
 }
 
 bool serialQueue::isSent(const SerialCommandPtr& command) const {
@@ -210,7 +203,6 @@ SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const Passage
   const bool answered = how == CommandPassage::answered;
   // The one awaiting its reply is the head, which the reply completes.
   if (answered) commandArray_.push_front(command);
-  waitForResponse_ = answered;
   if (awaitsReply) *awaitsReply = answered;
   return command;
 }
@@ -230,7 +222,6 @@ SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serial
   SerialCommandPtr head = commandArray_.front();
   if (head->sent && completes(*head)) {
     commandArray_.pop_front();
-    waitForResponse_ = false;
     changed();
     if (completed) *completed = true;
   }
@@ -277,7 +268,6 @@ bool serialQueue::giveUp(const SerialCommandPtr& command) {
   if (!command || commandArray_.empty() || commandArray_.front() != command || !command->sent)
     return false;
   commandArray_.pop_front();
-  waitForResponse_ = false;
   changed();
   return true;
 }

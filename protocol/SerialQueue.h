@@ -18,8 +18,8 @@
 // compound steps (the sender taking the head, the dispatcher completing it,
 // the write time-out giving up on it, an add that replaces a moot setting)
 // each run under it in one piece. A sent head is the one record of a
-// command in flight: the sender waits on it, and `waitForResponse` is set
-// and cleared with it for those who read the flag. A condition variable
+// command in flight: the sender waits on it, and `waitForResponse` reads
+// it. A condition variable
 // wakes the sender as soon as a command is added or the sent head leaves,
 // so the sender never has to poll.
 //
@@ -83,8 +83,8 @@ class serialQueue {
   void removeAll();
   int size() const;
 
+  // A written command awaits its reply: the head has been sent.
   bool waitForResponse() const;
-  void setWaitForResponse(bool value);
 
   // Whether a queued command has been taken by the sender.
   bool isSent(const SerialCommandPtr& command) const;
@@ -100,8 +100,8 @@ class serialQueue {
   // while a sequence's bus transaction is open, every command not of a
   // sequence (they go once it has ended), and marks it sent. A command that
   // opensTransaction opens that transaction as it is taken. A command the
-  // adapter answers moves to the head, raises the wait flag and stays for
-  // its reply; one it passes on is taken off.
+  // adapter answers moves to the head and stays there for its reply; one
+  // it passes on is taken off.
   // Returns null when nothing may go: the queue is empty, its head awaits
   // its reply, or every command is held. *seen gets the queue's change
   // count as looked at (for waitForChange). *awaitsReply tells whether the
@@ -127,7 +127,7 @@ class serialQueue {
   Head head() const;
 
   // Dispatcher step: looks at the head and, when it has been sent and
-  // `completes(head)` agrees, takes it off and clears the wait flag.
+  // `completes(head)` agrees, takes it off.
   // `completes` runs under the queue's lock, so what it changes is settled
   // before the sender takes the next command. Returns
   // the head as it was looked at (null for an empty queue), so the caller
@@ -172,7 +172,6 @@ class serialQueue {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<SerialCommandPtr> commandArray_;
-  bool waitForResponse_ = false;
   // A sequence's bus transaction is open: only sequence commands go.
   bool transactionOpen_ = false;
   // Counts the changes a waiting sender looks again for.

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+
 #include "app/App.h"
 #include "platform/Seams.h"
 #include "platform/SerialPort.h"
@@ -16,7 +18,7 @@
 #include "protocol/ReplyMatching.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SerialQueue.h"
-#include "protocol/WriteTimeout.h"
+#include "protocol/ReplyWaitTimer.h"
 
 namespace st = tavriSerialCommManagerState;
 
@@ -33,7 +35,8 @@ tavriHostAdapter::tavriHostAdapter(const QString& port_, const QString& serial, 
       guid(serial) {
   // The time-out's action holds no strong reference: an adapter dropped by
   // a device-list rebuild takes its pending time-out with it.
-  writeTimeout_ = std::make_unique<WriteTimeout>([this](const SerialCommandPtr& command) { writeTimeout(command); });
+  replyWaitTimer_ =
+      std::make_unique<ReplyWaitTimer>([this](const SerialCommandPtr& command) { writeTimeout(command); });
 }
 
 tavriHostAdapter::~tavriHostAdapter() = default;
@@ -264,22 +267,22 @@ void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, qui
   wait.receivedMark = receivedMark;
   wait.lookedAt = now;
   wait.stopQueuedAt = bridge_.stopQueuedAt();
-  writeTimeout_->start(command, wait);
+  replyWaitTimer_->start(command, wait);
 }
 
 void tavriHostAdapter::notWritten(const SerialCommandPtr& command) {
   ReplyWait wait;
   wait.written = false;
   wait.writtenTime = command->writtenTime;
-  writeTimeout_->start(command, wait);
+  replyWaitTimer_->start(command, wait);
 }
 
-void tavriHostAdapter::cancelWriteTimeout() { writeTimeout_->cancel(); }
+void tavriHostAdapter::cancelWriteTimeout() { replyWaitTimer_->cancel(); }
 
 void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
   const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
   const bool open = usb && usb->isOpen();
-  writeTimeout_->update(command, [&](ReplyWait& wait) {
+  replyWaitTimer_->update(command, [&](ReplyWait& wait) {
     wait.lineCame(now, std::chrono::milliseconds(stallLimitMs.load()));
     if (!open) wait.portClosed(now);
   });
@@ -290,7 +293,7 @@ void tavriHostAdapter::portClosed() {
   const serialQueue::Head head = window ? window->commandQueue().head() : serialQueue::Head{};
   if (!head.sent) return;
   const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
-  writeTimeout_->update(head.command, [&](ReplyWait& wait) { wait.portClosed(now); });
+  replyWaitTimer_->update(head.command, [&](ReplyWait& wait) { wait.portClosed(now); });
 }
 
 qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
@@ -306,7 +309,7 @@ void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, Adapte
                 (head.command ? head.command->cmd : QStringLiteral("None")) + QStringLiteral(": ") + text);
   if (!head.command || !head.sent) return;
   const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
-  writeTimeout_->update(head.command, [&](ReplyWait& wait) { wait.textSetAside(now, end); });
+  replyWaitTimer_->update(head.command, [&](ReplyWait& wait) { wait.textSetAside(now, end); });
 }
 
 void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window) {
@@ -327,10 +330,14 @@ void tavriHostAdapter::receiveSerial(const QString& text, AdapterWindow& window)
       },
       &completed);
   // Whatever path the dispatch takes, what an answer to the bridge set
-  // going is done (the bridge's handlers do it at once).
-  const auto settleBridge = qScopeGuard([this] { bridge_.settle(); });
+  // going is done (the bridge's handlers do it at once); and a mode switch
+  // whose query this answers has ended, once its handler has shown the mode.
+  const auto settleBridge = qScopeGuard([this, &head, completed] {
+    if (completed && modeSwitch_.left(*head)) bridgeChanged();
+    bridge_.settle();
+  });
   // Its wait ends with it.
-  if (completed) writeTimeout_->cancel(head);
+  if (completed) replyWaitTimer_->cancel(head);
   // Part of a reply that goes on (a whole-bus scan): wait for the rest, but
   // not for ever.
   if (head && !completed && window.commandQueue().isSent(head)) awaitRestOfReply(head);
@@ -365,8 +372,8 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command) {
     return command && head.command == command && head.sent;
   };
   // A time-out of a command no longer waiting changes nothing.
-  if (!waiting()) return writeTimeout_->cancel(command);
-  const std::optional<ReplyWait> before = writeTimeout_->waitOf(command);
+  if (!waiting()) return replyWaitTimer_->cancel(command);
+  const std::optional<ReplyWait> before = replyWaitTimer_->waitOf(command);
   if (!before) return;
   // What the catching up runs may end the connection and drop this object.
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
@@ -382,14 +389,18 @@ void tavriHostAdapter::writeTimeout(const SerialCommandPtr& command) {
   const bool unread = usb && usb->systemHolds() > 0;
   const bool open = usb && usb->isOpen();
   const std::optional<ReplyWait> wait =
-      writeTimeout_->update(command, [&](ReplyWait& w) { w.look(now, received, unread, open); });
+      replyWaitTimer_->update(command, [&](ReplyWait& w) { w.look(now, received, unread, open); });
   if (!wait) return;
   const ReplyWait::Deadline deadline = replyDeadline(*wait);
   // Armed again there.
   if (now < deadline.at) return;
+  // The bound applied, counted from the write: the unread text's is the
+  // later one.
   if (deadline.bound == ReplyWait::Bound::wholeReply || deadline.bound == ReplyWait::Bound::unreadText)
     App::DebugLog(QStringLiteral("tavri.writeTimeout: no whole reply to ") + command->cmd +
-                  QStringLiteral(" %1 ms after it was written, given up").arg(ReplyWait::replyWaitLimitMs));
+                  QStringLiteral(" %1 ms after it was written, given up")
+                      .arg(std::chrono::duration_cast<std::chrono::milliseconds>(deadline.at - wait->writtenTime)
+                               .count()));
   giveUp(command);
 }
 
@@ -400,9 +411,9 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   // object.
   const std::shared_ptr<tavriHostAdapter> self = shared_from_this();
   // A reply in parts that had begun (a scan's lines) stopped halfway.
-  const std::optional<ReplyWait> wait = writeTimeout_->waitOf(command);
+  const std::optional<ReplyWait> wait = replyWaitTimer_->waitOf(command);
   const bool begun = wait && wait->lastLineAt;
-  writeTimeout_->cancel(command);
+  replyWaitTimer_->cancel(command);
   const serialQueue::Head head = window->commandQueue().head();
   const quint64 writtenAt = head.command == command ? head.writtenAt : 0;
   if (!window->commandQueue().giveUp(command)) return;
@@ -423,6 +434,7 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);
+  if (modeSwitch_.left(*command)) bridgeChanged();
   if (begun && tell) return replyStoppedHalfway(*this, *window, *command);
   if (begun) return window->forgetI2CScanProgressWindow();
   // A sequence tells of its own commands.

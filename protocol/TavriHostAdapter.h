@@ -14,13 +14,14 @@
 #include "protocol/CommandSequence.h"
 #include "protocol/ReplyWait.h"
 #include "protocol/SerialCommand.h"
+#include "protocol/SentModeSwitch.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/UartBridge.h"
 #include "protocol/Underway.h"
 
 class AdapterWindow;
 class SerialPort;
-class WriteTimeout;
+class ReplyWaitTimer;
 
 // One adapter as the application sees it: identity, the port it talks
 // through, what it last reported, the running sequence and its UART bridge.
@@ -136,10 +137,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   void writeTimeout(const SerialCommandPtr& command);
   // The sent head `command` has had part of its reply and waits for the
   // rest: it is given up if no further part comes within stallLimitMs
-  // (through a closed port, writeTimeoutMs), whatever else arrives.
+  // (through a closed port, replyBeginWaitMs), whatever else arrives.
   void awaitRestOfReply(const SerialCommandPtr& command);
   // The port was closed under a command that waits for its reply: nothing
-  // more can come, so its wait (a scan's too) ends writeTimeoutMs later.
+  // more can come, so its wait (a scan's too) ends replyBeginWaitMs later.
   void portClosed();
   // Gives up on `command` if it is still the sent head: the next command may
   // go out, a sequence waiting for it ends (or goes on to close what it
@@ -201,7 +202,11 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // bridge's stop: the mode command and, for SPI, the queries of the SPI
   // settings and the chip select, queued together or not at all.
   bool switchOperationMode(const QString& mode);
-  void getOperationMode();
+  // The query of the adapter's mode; returns it, null when not queued.
+  SerialCommandPtr getOperationMode();
+  // The adapter answered the mode switch, and `query` (null: not queued)
+  // asks the mode it is in now: its answer ends the switch.
+  void modeSwitchAnswered(const SerialCommandPtr& query);
   bool setLEDRGB(qint64 red, qint64 green, qint64 blue);
   // The levels as one text ("255 0 16"), sent as setLEDRGB sends them; it
   // alone of the settings tells nothing: the result is always false.
@@ -254,6 +259,9 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   bool uart0BridgeOpen() const { return bridge_.adapterBridging(); }
   // The word of the action waiting for the bridge to stop; "NONE" when none.
   QString ActivateModeAfterUARTBridgeStop() const { return bridge_.pendingWord(); }
+  // The connection has ended or begins: nothing of the old one applies, its
+  // bridge or a mode switch it sent.
+  void sessionEnded();
 
   // Fields, as the device list, the panels and the handlers use them.
   std::shared_ptr<commandSequence> activeSequence;
@@ -289,7 +297,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   QString fwVersion = QStringLiteral("unknown");
   QString guid;
   QString hwVersion = QStringLiteral("unknown");
-  std::unique_ptr<WriteTimeout> writeTimeout_;
+  std::unique_ptr<ReplyWaitTimer> replyWaitTimer_;
   // The action queueTogether is building: its commands so far, whether one
   // could not be sent (and the port's reason, when it did not open), and
   // what runs once it is queued.
@@ -309,11 +317,13 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
   UartBridge bridge_{*this};
+  SentModeSwitch modeSwitch_;
 
   // What the bridge needs of the adapter and the window.
   serialQueue* bridgeQueue() override;
   SerialCommandPtr queueBridgeCommand(const QString& text, int tag) override;
   void bridgeChanged() override;
+  bool modeSwitchUnderway() const override { return modeSwitch_.underway(); }
   // Once the adapter has confirmed the stop, the action that waited for it.
   void performAfterStop(const UartBridge::Pending& pending) override;
 };

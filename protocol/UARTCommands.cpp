@@ -129,8 +129,7 @@ void tavriHostAdapter::bridgeChanged() {
   // Only the connected adapter's bridge is on the page.
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window || window->tavri().get() != this) return;
-  window->showUartBridge(bridge_.shownRunning());
-  window->showUnderway(underway());
+  window->showAdapter(this);
 }
 
 void tavriHostAdapter::performAfterStop(const UartBridge::Pending& pending) {

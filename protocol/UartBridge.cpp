@@ -15,7 +15,9 @@ void log(const QString& text) { App::DebugLog(QStringLiteral("uartBridge: ") + t
 using AfterStop = UartBridge::AfterStop;
 
 // The adapter goes (the port closes, or it restarts), or the application
-// ends: nothing the window asked of it meanwhile applies any more.
+// ends: nothing the window asked of it meanwhile applies any more. Not so
+// after the firmware action ("BTLDR"): that is the update check, which may
+// find no update, or one the user declines, and the adapter stays.
 bool adapterLeaves(AfterStop kind) {
   return kind == AfterStop::disconnect || kind == AfterStop::exit || kind == AfterStop::reset ||
          kind == AfterStop::bootloader;
@@ -71,7 +73,7 @@ bool UartBridge::actionAwaitsStop() const {
 bool UartBridge::modeSwitching() const {
   // A switch that waits for a stop that failed waits for the user's next
   // stop: until then nothing of it is under way.
-  return modeSwitchSent_ || (pending_.kind == AfterStop::modeSwitch && state_ != State::stopFailed);
+  return host_.modeSwitchUnderway() || (pending_.kind == AfterStop::modeSwitch && state_ != State::stopFailed);
 }
 
 void UartBridge::enter(State state) {
@@ -213,18 +215,6 @@ void UartBridge::take(Pending asked) {
       QStringLiteral(" waits for the stop"));
 }
 
-void UartBridge::modeSwitchSent() {
-  if (std::exchange(modeSwitchSent_, true)) return;
-  host_.bridgeChanged();
-}
-
-void UartBridge::modeQueryNotSent() { modeSwitchEnded(); }
-
-void UartBridge::modeSwitchEnded() {
-  if (!std::exchange(modeSwitchSent_, false)) return;
-  host_.bridgeChanged();
-}
-
 void UartBridge::answered(const serialCommand& command, const QString& reply) {
   const AnswerMatch match = stopAnswerAt(reply.toUtf8());
   const bool whole = match.length == reply.toUtf8().size();
@@ -247,9 +237,6 @@ void UartBridge::answered(const serialCommand& command, const QString& reply) {
       policy_ = Policy::settling;
       outcome_ = Outcome::stopped;
     }
-  } else if (command.cmdEnum == st::getOperationMode) {
-    // Whatever it reads, the window follows it (its handler runs first).
-    outcome_ = Outcome::modeReported;
   }
 }
 
@@ -265,7 +252,6 @@ void UartBridge::settle() {
       log(QStringLiteral("the adapter did not open the bridge"));
       return closedThen();
     case Outcome::stopped: return closedThen();
-    case Outcome::modeReported: return modeSwitchEnded();
     case Outcome::stopRefused:
       App::DebugLog(QStringLiteral("receiveSerial: Failed to uartStop"));
       // An adapter that was not bridging stays as it was.
@@ -276,9 +262,6 @@ void UartBridge::settle() {
 }
 
 void UartBridge::givenUp(const serialCommand& command, quint64 writtenAt) {
-  // Without the answer to the switch no query follows it, and without the
-  // query's no mode is reported.
-  if (command.cmdEnum == st::setOperationMode || command.cmdEnum == st::getOperationMode) return modeSwitchEnded();
   if (command.cmdEnum == st::uartStart && (state_ == State::opening || state_ == State::openingThenStop)) {
     // No answer: it did not open, as far as anyone can tell.
     log(QStringLiteral("UART0 BEGIN unanswered, the bridge counts as closed"));
@@ -313,7 +296,6 @@ void UartBridge::sessionEnded() {
   outcome_ = Outcome::none;
   if (pending_.kind != AfterStop::none) log(QStringLiteral("the connection ended, ") + pendingWord() + " dropped");
   pending_ = {};
-  modeSwitchSent_ = false;
   // The connection's queue is being emptied: what waited there goes with it.
   policy_ = Policy::answering;
   const bool changed = state_ != State::closed;
@@ -384,8 +366,7 @@ bool UartBridge::stopWritten(quint64* at) const {
 
 UartBridge::Reading UartBridge::reading() const {
   switch (state_) {
-    // A stop sent past this object is awaited all the same.
-    case State::open: return stopWritten() ? Reading::bridgeAwaitingAnswer : Reading::bridge;
+    case State::open: return Reading::bridge;
     case State::stopping:
     case State::stoppingThenOpen: return stopWritten() ? Reading::bridgeAwaitingAnswer : Reading::bridge;
     case State::stopFailed: return lateAnswerAwaited() ? Reading::bridgeAwaitingAnswer : Reading::bridge;

@@ -58,9 +58,9 @@ class serialQueue;
 // nothing: a is done on the stop's answer and takes the adapter elsewhere.
 // A Start changes nothing either, in every state, while a mode switch is
 // under way: from the moment it is asked for (pending, but for a time its
-// stop has failed; or queued without a bridge) until the answer to "+MODE 0
-// ?", the switch or that query given up, the query not queued, or the
-// session's end. Nothing of the bridge may follow a switch away from UART.
+// stop has failed; then the adapter's record of the switch it sent, until
+// the adapter reports its mode: SentModeSwitch). Nothing of the bridge may
+// follow a switch away from UART.
 // "BEGIN refused" is any answer but "-OK", or none. A stop answered "-NG",
 // or not at all, leaves the adapter bridging as far as anyone knows: the
 // page shows the bridge running again and the action stays pending for the
@@ -120,6 +120,9 @@ class UartBridge {
     virtual SerialCommandPtr queueBridgeCommand(const QString& text, int tag) = 0;
     // The bridge changed: the page shows it as it now stands.
     virtual void bridgeChanged() = 0;
+    // A mode switch has been sent and the adapter has not yet reported its
+    // mode (SentModeSwitch).
+    virtual bool modeSwitchUnderway() const = 0;
     // The action that waited for the bridge to stop (never of the kind
     // none), and then the Exit asked after it, if any.
     virtual void performAfterStop(const Pending& pending) = 0;
@@ -155,7 +158,8 @@ class UartBridge {
   // An action waits for the answer to a stop on its way.
   bool actionAwaitsStop() const;
   // A mode switch is under way: from the moment it is asked for until the
-  // adapter reports its mode, a stop it waits for that failed aside.
+  // adapter reports its mode, a stop it waits for that failed aside. Asked
+  // for, it waits for the stop here; sent, the adapter keeps its record.
   bool modeSwitching() const;
 
   // ---- events ----
@@ -169,11 +173,6 @@ class UartBridge {
   bool stopThen(AfterStop kind, std::function<void()> action);
   // The same for the switch to `mode`, which the adapter then switches to.
   bool stopThenSwitchMode(const QString& mode);
-  // A mode switch was queued: it is under way until the adapter reports
-  // its mode (the answer to "+MODE 0 ?", or none), or until that query
-  // could not be queued.
-  void modeSwitchSent();
-  void modeQueryNotSent();
   // `command` is answered by `reply`, as the dispatcher takes the command
   // off the queue. Runs under the queue's lock, so that the sender takes
   // the next command knowing what the adapter does with it: it changes
@@ -223,7 +222,7 @@ class UartBridge {
 
  private:
   enum class Policy { answering, opening, bridging, settling };
-  enum class Outcome { none, opened, refused, stopped, stopRefused, modeReported };
+  enum class Outcome { none, opened, refused, stopped, stopRefused };
 
   void enter(State state);
   void setPolicy(Policy policy);
@@ -243,14 +242,11 @@ class UartBridge {
   bool stopFor(Pending asked);
   // Takes `asked` as the pending action, or keeps the one before it.
   void take(Pending asked);
-  void modeSwitchEnded();
 
   Host& host_;
   State state_ = State::closed;
   std::atomic<Policy> policy_{Policy::answering};
   Pending pending_;
-  // A mode switch went out and the adapter has not reported its mode yet.
-  bool modeSwitchSent_ = false;
   Outcome outcome_ = Outcome::none;
   std::atomic<Clock::time_point> stopQueuedAt_{};
   // Where the last stop given up was written, and until when its answer

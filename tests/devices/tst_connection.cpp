@@ -917,7 +917,7 @@ class TestConnection : public QObject {
         busy = waitAsleep([&] {
           return rig.emulator.replyHeld() && w.COMPort().receivedTotal() >= rig.emulator.bytesWritten();
         });
-        QThread::msleep(ReplyWait::writeTimeoutMs + 200);
+        QThread::msleep(ReplyWait::replyBeginWaitMs + 200);
       });
       PATIENT_VERIFY(busy);
     }
@@ -925,7 +925,7 @@ class TestConnection : public QObject {
     if (!firstLineWhileBusy) {
       rig.emulator.send("hello\r\n");
       // Longer than a reply waits to begin after text set aside.
-      QTest::qWait(ReplyWait::writeTimeoutMs + 500);
+      QTest::qWait(ReplyWait::replyBeginWaitMs + 500);
     }
     rig.emulator.releaseHeldReply();
     PATIENT_COMPARE(results.size(), 2);

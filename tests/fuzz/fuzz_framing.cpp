@@ -104,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rig->window.queue.removeAll();
   rig->window.framing.reset();
   rig->window.calls.clear();
-  rig->adapter->bridge().sessionEnded();
+  rig->adapter->sessionEnded();
   return 0;
 }

@@ -555,7 +555,7 @@ class TestSpiPanel : public QObject {
     QVERIFY(rig.connect());
     QVERIFY(rig.showPage(2));
     testsupport::AdapterEmulator::Rule late;
-    late.delayMs = 2 * ReplyWait::writeTimeoutMs + 1000;
+    late.delayMs = 2 * ReplyWait::replyBeginWaitMs + 1000;
     rig.emulator.setRule("SPI0", late);
     const auto transfer = [&](const QString& bytes) {
       QTest::keyClick(w.txtSPITransfer(), Qt::Key_A, Qt::ControlModifier);

@@ -466,6 +466,42 @@ class TestCommands : public QObject {
     QVERIFY(rig.log.contains("[TAVRI] Default base class handler: response-MODE 0 IO"));
   }
 
+  // A mode button pressed while Connect's "+MODE 0 ?" awaits its answer:
+  // that answer says nothing of the switch queued behind it, which stays
+  // under way (the bridge's start refused) until the adapter answers the
+  // query the switch's own answer asks.
+  void versionModeQueryLeavesASwitchUnderway() {
+    Rig rig;
+    AdapterEmulator::Rule held;
+    held.pauseAfterBytes = 0;
+    held.pauseMs = AdapterEmulator::untilReleased;
+    held.times = 1;
+    held.reply = "-MODE 0 IO";
+    rig.emulator.setRule("+MODE 0 ?", held);
+    held.reply = "-OK";
+    rig.emulator.setRule("+MODE 0 UART", held);
+    const auto sequence = std::make_shared<versionSequence>();
+    rig.adapter->activeSequence = sequence;
+    sequence->beginSequence();
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    QCOMPARE(rig.emulator.commands().last(), QString("+MODE 0 ?"));
+    QVERIFY(rig.adapter->switchOperationMode("UART"));
+    QVERIFY(rig.window.underway.has(Underway::modeChange));
+    rig.emulator.releaseHeldReply();
+    // Connect's query answered; the switch's answer is held.
+    PATIENT_VERIFY(!rig.adapter->activeSequence && rig.emulator.replyHeld());
+    QVERIFY(rig.window.underway.has(Underway::modeChange));
+    rig.adapter->bridge().startPressed();
+    QCOMPARE(UartBridge::name(rig.adapter->bridge().state()), "closed");
+    rig.emulator.releaseHeldReply();
+    QVERIFY(rig.settle());
+    QVERIFY(!rig.window.underway.has(Underway::modeChange));
+    QCOMPARE(rig.emulator.commands(),
+             (QStringList{"+FWVER", "+HWVER", "+CMDVER", "+MODE 0 ?", "+MODE 0 UART", "+MODE 0 ?"}));
+    rig.adapter->bridge().startPressed();
+    QCOMPARE(UartBridge::name(rig.adapter->bridge().state()), "opening");
+  }
+
   void versionExchangeWithGarbledModeReply() {
     Rig rig;
     AdapterEmulator::Rule rule;

@@ -613,7 +613,7 @@ class TestFraming : public QObject {
     rig.adapter->getIOpinValue(2);
     QVERIFY(rig.emulator.waitForCommands(2));
     rig.emulator.send("3\r\n-IO2 VALUE HIGH");
-    QTimer::singleShot(ReplyWait::writeTimeoutMs + 200, [&] { rig.emulator.send("\r\n"); });
+    QTimer::singleShot(ReplyWait::replyBeginWaitMs + 200, [&] { rig.emulator.send("\r\n"); });
     PATIENT_VERIFY(rig.window.queue.size() == 0);
     QCOMPARE(rig.window.calls.mid(rig.window.calls.indexOf("updateIOPinValue(1,12)")),
              (QStringList{"updateIOPinValue(1,12)", "updateIOPinValue(2,HIGH)"}));

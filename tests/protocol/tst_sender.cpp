@@ -101,7 +101,7 @@ class TestSender : public QObject {
     PATIENT_COMPARE(rig.window.queue.size(), 0);
     log.clear();
     rig.window.queue.add(makeCommand("hello\r", st::uartSendRaw));
-    rig.window.queue.add(makeCommand("+++UART0", st::uartStop));
+    rig.adapter->bridge().stopPressed();
     QVERIFY(rig.emulator.waitForCommands(2));
     QCOMPARE(rig.emulator.bridgeReceived(), QByteArray("hello\r"));
     PATIENT_COMPARE(log.sentCommands(), QStringList{"+++UART0"});
@@ -162,7 +162,7 @@ class TestSender : public QObject {
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(2);
     // The GUI thread is busy past the time-out while the reply comes in.
-    QThread::msleep(ReplyWait::writeTimeoutMs + 100);
+    QThread::msleep(ReplyWait::replyBeginWaitMs + 100);
     QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() > 0; }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head);
@@ -184,7 +184,7 @@ class TestSender : public QObject {
     const QByteArray target = "target line\r\n";
     rig.emulator.streamWhenBridgeBegins(target, int(target.size()), 50, 2000);
     rig.adapter->bridge().startPressed();
-    QThread::msleep(ReplyWait::writeTimeoutMs + 100);
+    QThread::msleep(ReplyWait::replyBeginWaitMs + 100);
     QVERIFY(waitAsleep([&] { return rig.window.port.bytesAvailable() >= qint64(5 + target.size()); }));
     const SerialCommandPtr head = rig.window.queue.peek();
     QVERIFY(head && head->cmdEnum == st::uartStart);

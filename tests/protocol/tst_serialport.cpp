@@ -7,7 +7,7 @@
 
 #include "AdapterEmulator.h"
 #include "platform/SerialPort.h"
-#include "protocol/WriteTimeout.h"
+#include "protocol/ReplyWaitTimer.h"
 
 using namespace testsupport;
 
@@ -100,8 +100,8 @@ class TestSerialPort : public QObject {
     QByteArray read;
     connect(&port, &SerialPort::DataAvailable, [&] { read += port.readAll(); });
     SerialCommandPtr timedOut;
-    WriteTimeout* timeout = nullptr;
-    WriteTimeout writeTimeout([&](const SerialCommandPtr& command) {
+    ReplyWaitTimer* timeout = nullptr;
+    ReplyWaitTimer writeTimeout([&](const SerialCommandPtr& command) {
       timedOut = command;
       timeout->cancel(command);
     });

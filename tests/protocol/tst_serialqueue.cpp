@@ -258,7 +258,7 @@ class TestSerialQueue : public QObject {
     QVERIFY(!q.remove());
     QCOMPARE(q.size(), 0);
     QVERIFY(!q.takeForSending());
-    q.setWaitForResponse(true);
+    QVERIFY(!q.waitForResponse());
     q.removeAll();
     QVERIFY(!q.waitForResponse());
   }
@@ -291,15 +291,17 @@ class TestSerialQueue : public QObject {
     QCOMPARE(q.size(), 1);
   }
 
+  // Bridge text awaits nothing: taken, it leaves no command in flight, and
+  // the command behind it goes next.
   void rawBridgeTextLeavesAtOnce() {
     serialQueue q;
-    q.setWaitForResponse(true);
     q.add(makeCommand("hello", st::uartSendRaw));
     q.add(makeCommand("+++UART0", st::uartStop));
     QCOMPARE(q.takeForSending()->cmd, QStringLiteral("hello"));
     QVERIFY(!q.waitForResponse());
     QCOMPARE(q.size(), 1);
     QCOMPARE(q.takeForSending()->cmd, QStringLiteral("+++UART0"));
+    QVERIFY(q.waitForResponse());
   }
 
   // What takes a command out before its reply takes only the right one:

@@ -3,6 +3,7 @@
 // when it answers it, to the target when it passes it on), a fake clock.
 #include "testmain.h"
 
+#include "protocol/SentModeSwitch.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/UartBridge.h"
 
@@ -15,6 +16,7 @@ namespace {
 struct Rig : UartBridge::Host {
   serialQueue queue;
   UartBridge bridge{*this};
+  SentModeSwitch modeSwitch;
   UartBridge::Clock::time_point clock{};
   QByteArray toAdapter, toTarget;
   QStringList performed;
@@ -30,6 +32,7 @@ struct Rig : UartBridge::Host {
     return !portFails && queue.add(c) ? c : nullptr;
   }
   void bridgeChanged() override {}
+  bool modeSwitchUnderway() const override { return modeSwitch.underway(); }
   void performAfterStop(const UartBridge::Pending& pending) override {
     performed << UartBridge::word(pending.kind, pending.mode);
     if (pending.kind == AfterStop::modeSwitch) switchMode(pending.mode);
@@ -41,7 +44,7 @@ struct Rig : UartBridge::Host {
   }
   // The switch of the mode buttons: the mode command, under way from then on.
   void switchMode(const QString& mode) {
-    if (queue.add(makeCommand("+MODE 0 " + mode, st::setOperationMode))) bridge.modeSwitchSent();
+    if (queue.add(makeCommand("+MODE 0 " + mode, st::setOperationMode))) modeSwitch.queued();
   }
 
   // The sender: writes, in order, whatever may go now.
@@ -54,22 +57,30 @@ struct Rig : UartBridge::Host {
       if (awaits) break;
     }
   }
-  // The dispatcher's part: the head, sent, answered with `reply`.
+  // The dispatcher's part: the head, sent, answered with `reply`. The
+  // answer to a mode switch asks which mode the adapter is in, as its
+  // handler does.
   void answer(const QString& reply) {
     bool completed = false;
-    queue.completeHead(
+    const SerialCommandPtr head = queue.completeHead(
         [&](const serialCommand& head) {
           bridge.answered(head, reply);
           return true;
         },
         &completed);
     QVERIFY2(completed, "nothing awaited an answer");
+    if (head->cmdEnum == st::setOperationMode) {
+      const SerialCommandPtr query = makeCommand("+MODE 0 ?", st::getOperationMode);
+      modeSwitch.answered(queue.add(query) ? query : nullptr);
+    }
+    modeSwitch.left(*head);
     bridge.settle();
   }
   void giveUp() {
     const serialQueue::Head head = queue.head();
     QVERIFY2(head.sent && queue.giveUp(head.command), "nothing awaited an answer");
     bridge.givenUp(*head.command, head.writtenAt);
+    modeSwitch.left(*head.command);
   }
   void event(const QString& e) {
     if (e == "start") bridge.startPressed();
@@ -82,13 +93,15 @@ struct Rig : UartBridge::Host {
     else if (e == "later") clock += UartBridge::lateAnswerLimit;
     else if (e == "end") {
       queue.removeAll();
+      modeSwitch.end();
       bridge.sessionEnded();
     } else if (e == "led") queue.add(makeCommand("+LED 9 0 0", st::setLED));
     else if (e == "query") queue.add(makeCommand("UART0 BAUD ?", st::getUARTBaudRate));
     else if (e == "text") queue.add(makeCommand("hi", st::uartSendRaw));
     else if (e == "portfails") portFails = true;
-    // The adapter's answer to a mode switch asks which mode it is in.
-    else if (e == "modequery") queue.add(makeCommand("+MODE 0 ?", st::getOperationMode));
+    // The same question asked for another reason (Connect's version
+    // exchange).
+    else if (e == "version") queue.add(makeCommand("+MODE 0 ?", st::getOperationMode));
     else prelude(e);
     wire();
   }
@@ -154,11 +167,14 @@ class TestUartBridge : public QObject {
     row("closed: a mode switch refuses Start") << "" << "closed" << "spi start" << "closed" << start << "reply"
                                                << QByteArray("+MODE 0 SPI\n") << QByteArray() << "" << true;
     row("closed: Start once the mode is reported")
-        << "start ok io ok" << "closed" << "start ok modequery start ok start" << "opening" << stop << "reply"
+        << "start ok io ok" << "closed" << "start ok start ok start" << "opening" << stop << "reply"
         << QByteArray("+MODE 0 ?\nUART0 BEGIN\n") << QByteArray() << "" << false;
     row("closed: Start once the mode query is given up")
-        << "start ok io ok" << "closed" << "ok modequery timeout start" << "opening" << stop << "reply"
+        << "start ok io ok" << "closed" << "ok timeout start" << "opening" << stop << "reply"
         << QByteArray("+MODE 0 ?\nUART0 BEGIN\n") << QByteArray() << "" << false;
+    row("closed: a query not of the switch leaves Start refused")
+        << "spi" << "closed" << "version ok ok start" << "closed" << start << "reply"
+        << QByteArray("+MODE 0 ?\n+MODE 0 ?\n") << QByteArray() << "" << false;
     row("closed: Start once the session has ended") << "spi" << "closed" << "end start" << "opening" << stop
                                                     << "reply" << QByteArray("UART0 BEGIN\n") << QByteArray() << ""
                                                     << false;
@@ -383,8 +399,10 @@ class TestUartBridge : public QObject {
     QTest::newRow("a mode's stop failed") << "start ok io ng" << false << false;
     QTest::newRow("a mode's stop again") << "start ok io ng stop" << true << true;
     QTest::newRow("a mode's switch sent") << "start ok io ok" << false << true;
-    QTest::newRow("a mode's switch answered") << "start ok io ok ok modequery" << false << true;
-    QTest::newRow("a mode reported") << "start ok io ok ok modequery ok" << false << false;
+    QTest::newRow("a mode's switch answered") << "start ok io ok ok" << false << true;
+    QTest::newRow("a mode reported") << "start ok io ok ok ok" << false << false;
+    QTest::newRow("the same query answered for another") << "spi version ok ok" << false << true;
+    QTest::newRow("the switch's own query answered after it") << "spi version ok ok ok" << false << false;
     QTest::newRow("a mode switched without a bridge") << "spi" << false << true;
     QTest::newRow("its switch given up") << "spi timeout" << false << false;
     QTest::newRow("the session ended") << "start ok io end" << false << false;

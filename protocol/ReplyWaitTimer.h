@@ -10,9 +10,10 @@
 #include "protocol/ReplyWait.h"
 #include "protocol/SerialCommand.h"
 
-// The write time-out of one adapter: the record of the sent command's wait
-// for its reply (ReplyWait) and the timer armed at its deadline
-// (replyDeadline). The sender thread starts it after writing a command; the
+// The timer of one adapter's wait for a reply, which runs its write
+// time-out (tavriHostAdapter::writeTimeout) when the wait is due: the
+// record of the sent command's wait for its reply (ReplyWait) and the
+// timer armed at its deadline (replyDeadline). The sender thread starts it after writing a command; the
 // adapter brings the record up to date as things happen to the command,
 // which arms the timer anew, and cancels it once the command has left the
 // queue. It runs on the thread the object lives in (the GUI thread). The
@@ -20,7 +21,7 @@
 // can only ever give up on that command. The deadline is kept here rather
 // than in the timer, because the GUI thread may be asleep when the wait
 // starts.
-class WriteTimeout : public QObject {
+class ReplyWaitTimer : public QObject {
   Q_OBJECT
  public:
   using Clock = ReplyWait::Clock;
@@ -28,7 +29,7 @@ class WriteTimeout : public QObject {
   // wait of `command`. The wait is kept until it is cancelled or moved on.
   using Action = std::function<void(const SerialCommandPtr& command)>;
 
-  explicit WriteTimeout(Action action, QObject* parent = nullptr);
+  explicit ReplyWaitTimer(Action action, QObject* parent = nullptr);
 
   // The wait of `command` begins; it replaces any other. Safe from any
   // thread.

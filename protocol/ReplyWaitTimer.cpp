@@ -1,4 +1,4 @@
-#include "protocol/WriteTimeout.h"
+#include "protocol/ReplyWaitTimer.h"
 
 #include <QThread>
 
@@ -6,13 +6,13 @@
 
 #include "platform/PostedCall.h"
 
-WriteTimeout::WriteTimeout(Action action, QObject* parent) : QObject(parent), action_(std::move(action)) {
+ReplyWaitTimer::ReplyWaitTimer(Action action, QObject* parent) : QObject(parent), action_(std::move(action)) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { fire(); });
 }
 
-void WriteTimeout::start(const SerialCommandPtr& command, const ReplyWait& wait) {
+void ReplyWaitTimer::start(const SerialCommandPtr& command, const ReplyWait& wait) {
   quint64 generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -25,7 +25,7 @@ void WriteTimeout::start(const SerialCommandPtr& command, const ReplyWait& wait)
     postCall(this, "armPending");
 }
 
-std::optional<ReplyWait> WriteTimeout::update(const SerialCommandPtr& command,
+std::optional<ReplyWait> ReplyWaitTimer::update(const SerialCommandPtr& command,
                                               const std::function<void(ReplyWait&)>& change) {
   quint64 generation;
   ReplyWait changed;
@@ -40,13 +40,13 @@ std::optional<ReplyWait> WriteTimeout::update(const SerialCommandPtr& command,
   return changed;
 }
 
-std::optional<ReplyWait> WriteTimeout::waitOf(const SerialCommandPtr& command) const {
+std::optional<ReplyWait> ReplyWaitTimer::waitOf(const SerialCommandPtr& command) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!pending_ || !command || pending_->command != command) return std::nullopt;
   return pending_->wait;
 }
 
-void WriteTimeout::cancel(const SerialCommandPtr& command) {
+void ReplyWaitTimer::cancel(const SerialCommandPtr& command) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!pending_ || (command && pending_->command != command)) return;
@@ -57,7 +57,7 @@ void WriteTimeout::cancel(const SerialCommandPtr& command) {
   if (QThread::currentThread() == thread()) timer_.stop();
 }
 
-void WriteTimeout::armPending() {
+void ReplyWaitTimer::armPending() {
   quint64 generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -67,7 +67,7 @@ void WriteTimeout::armPending() {
   arm(generation);
 }
 
-void WriteTimeout::arm(quint64 generation) {
+void ReplyWaitTimer::arm(quint64 generation) {
   Clock::time_point deadline;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -78,7 +78,7 @@ void WriteTimeout::arm(quint64 generation) {
   timer_.start(std::max<int>(0, static_cast<int>(left.count())));
 }
 
-void WriteTimeout::fire() {
+void ReplyWaitTimer::fire() {
   SerialCommandPtr due;
   {
     std::lock_guard<std::mutex> lock(mutex_);
