@@ -116,6 +116,8 @@ class TestReplyWait : public QObject {
     QTest::newRow("stop queued before its write") << stop << "queued@-900" << 600 << "bridgeStop";
     QTest::newRow("stop queued long before") << stop << "queued@-1200" << 500 << "replyBegin";
     QTest::newRow("stop, the target talks") << stop << "queued@-200 text@500 aside@600" << 1300 << "bridgeStop";
+    QTest::newRow("stop, the target talks on")
+        << stop << "aside@400 aside@800 aside@1200 aside@1400 text@1450" << 1500 << "bridgeStop";
     QTest::newRow("stop, port closed") << stop << "closed@1400" << 1900 << "portClosed";
     QTest::newRow("stop, port closed early") << stop << "closed@100" << 1500 << "bridgeStop";
     QTest::newRow("stop, not written") << stop << "unwritten" << 0 << "notWritten";
