@@ -262,6 +262,31 @@ class TestBusyAdapter : public QObject {
     QVERIFY(rig.log.entries().filter("replaced by").isEmpty());
   }
 
+  // IO2 in DIN: DOUT picked on its mode list, then AIN 0.1 s later, while
+  // the adapter takes 0.4 s over the report of DOUT (not shown, as AIN
+  // waits) and refuses AIN ("-NG"). The row then reads what the adapter
+  // holds: DOUT, with its Set High and Set Low.
+  void refusedPinModeLeavesTheRowOnTheAdapters() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QComboBox* mode = w.cboModeIO(2);
+    QVERIFY(pickRow(mode, 1));  // DIN
+    PATIENT_VERIFY(w.btnUpdateValueIO(2)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.emulator.setRule("IO2 MODE ?", AdapterEmulator::Rule{.delayMs = 400});
+    rig.emulator.failCommand("IO2 MODE AIN");
+    QVERIFY(pickRow(mode, 2));  // DOUT
+    QTest::qWait(100);
+    QVERIFY(pickRow(mode, 4));  // AIN
+    QVERIFY(rig.quiet());
+    QVERIFY(rig.emulator.commands().contains("IO2 MODE AIN"));
+    QCOMPARE(mode->currentText(), QStringLiteral("DOUT"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(mode)->text(QAccessible::Value), QStringLiteral("DOUT"));
+    QVERIFY(w.btnSetHighIO(2)->isVisible() && w.btnSetLowIO(2)->isVisible());
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
   // At command set 0, with the adapter answering in 150 ms, "0x10 0x20
   // 0x30" is written: five steps, each after the answer to the one before.
   // Read 1 Byte is pressed as the write's START reaches the adapter (0.3 s
