@@ -49,10 +49,15 @@ void modeSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, cons
 
 void pinModeSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand& c) {
   const int pin = c.cmdEnum - st::setIOPinMode0;
-  if (equals(text, NG))
+  if (equals(text, NG)) {
     App::DebugLog(QStringLiteral("receiveSerial: Failed to SetIOPinMode") + QString::number(pin));
-  else if (equals(text, OK))
+    // The row shows the refused pick, and a report of the mode the adapter
+    // holds may have gone unshown while this pick waited: the adapter's
+    // answer puts the row back to what it holds.
     a.getIOpinOpMode(pin);
+  } else if (equals(text, OK)) {
+    a.getIOpinOpMode(pin);
+  }
   else
     App::DebugLog(QStringLiteral("receiveSerial: Got an unexpected response to SetIOPinMode") +
                   QString::number(pin));

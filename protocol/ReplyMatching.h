@@ -19,7 +19,8 @@ bool completesHead(const serialCommand& head, const QString& text);
 // that cannot be the reply of `head`: text that begins no reply (every reply
 // begins with "-"), a reply of a form that names other commands only and
 // that `head` does not take ("-OK" to a read, a query's value to a setting
-// that takes "-OK" alone, a scan's lines to any command but a scan), or a
+// that takes "-OK" alone, a scan's lines to any command but a whole-bus
+// scan and a one-address scan of the address they name), or a
 // line followed by another that answers `head` (one line answers each
 // command but the scans). Which forms each state tag takes is the table of
 // ReplyTable.cpp (kReplyFamilies): many take any reply, as their handlers

@@ -6,6 +6,7 @@
 // (TavriHostAdapter.cpp).
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "app/App.h"
 #include "protocol/ReplyHandlers.h"
@@ -39,7 +40,10 @@ constexpr ReplyFamily uart = uartReplyHandler;
 // - `ok`: "-OK" alone, where anything else tells nothing.
 // - `value(KEYWORDS)`, `data(HEAD)`: its own form alone, a value the
 //   handler compares or a read's data; the whole-bus scan's lines.
-// - `verdict`: any reply that says "OK" or "NG", the one-address scan's.
+// - `verdict`: the one-address scan's: a scan line that names its address
+//   ("-I2C0 SCAN 0x60 NG" to "I2C0 SCAN 96"), or any reply that is no scan
+//   line and says "OK" or "NG". A scan line naming another address, or
+//   none (a whole-bus scan's end), is an earlier scan's.
 struct Answers {
   bool ok = false;
   const char* names = nullptr;
@@ -199,10 +203,29 @@ bool namedFormOf(const Answers& answers, const QString& line) {
 
 bool isScanLine(const QString& line) { return namedFormOf(answersOf(st::scanI2CEntireBus), line); }
 
-bool takes(const Answers& answers, const QString& line) {
+// The address word after a scan command's or scan line's keywords, read as
+// a number ("96", "0x60"); none when there is no such number.
+std::optional<int> scannedAddress(QString text) {
+  if (text.startsWith(QLatin1Char('-'))) text.remove(0, 1);
+  const QString word = text.section(QLatin1Char(' '), 2, 2, QString::SectionSkipEmpty);
+  bool ok = false;
+  const int address = word.toInt(&ok, 0);
+  return ok ? std::optional<int>(address) : std::nullopt;
+}
+
+// Whether scan line `line` names the address one-address scan `head` asked
+// about. The adapter answers each scan with lines of the same form; only
+// the address tells whose a line is.
+bool namesScannedAddress(const QString& line, const serialCommand& head) {
+  const std::optional<int> named = scannedAddress(line);
+  return named && named == scannedAddress(head.cmd);
+}
+
+bool takes(const Answers& answers, const QString& line, const serialCommand& head) {
   if (namedFormOf(answers, line)) return true;
   if (!line.startsWith(QLatin1Char('-'))) return false;
-  if (answers.any) return !isScanLine(line);
+  if (isScanLine(line)) return answers.verdict && namesScannedAddress(line, head);
+  if (answers.any) return true;
   return answers.verdict && (replytext::contains(line, QStringLiteral("OK")) ||
                              replytext::contains(line, QStringLiteral("NG")));
 }
@@ -211,7 +234,7 @@ bool takes(const Answers& answers, const QString& line) {
 bool answersHead(const QString& line, const serialCommand& head) {
   if (replytext::equals(line, QStringLiteral("-NG"))) return true;
   const int tag = head.cmdEnum;
-  return tag >= st::first && tag <= st::last && takes(answersOf(tag), line);
+  return tag >= st::first && tag <= st::last && takes(answersOf(tag), line, head);
 }
 
 // Whether `line` cannot be the reply of `head`: text that is no reply of the

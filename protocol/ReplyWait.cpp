@@ -27,8 +27,10 @@ void ReplyWait::look(Clock::time_point at, quint64 receivedTotal, bool systemHol
 
 void ReplyWait::textSetAside(Clock::time_point at, quint64 end) {
   // Past the bound from its write, text set aside moves nothing: the
-  // command's time is up however much more comes.
-  if (lastLineAt || at >= writtenTime + ms(replyWaitLimitMs)) return;
+  // command's time is up however much more comes. Nor for the bridge's
+  // stop: the target talks on until the adapter leaves the bridge, and the
+  // stop's bound runs from its queueing, text or none.
+  if (lastLineAt || kind == Kind::bridgeStop || at >= writtenTime + ms(replyWaitLimitMs)) return;
   waitsSince = at;
   receivedMark = end;
   textSince = false;

@@ -92,8 +92,8 @@ struct ReplyWait {
   void look(Clock::time_point at, quint64 receivedTotal, bool systemHoldsUnread, bool portOpen);
   // Text that is no reply of it ended at `end` (in everything the port
   // received), set aside at `at`: its reply is waited for to begin from
-  // then, within the bound from its write. A reply in parts keeps its own
-  // wait.
+  // then, within the bound from its write. A reply in parts and the
+  // bridge's stop keep their own wait.
   void textSetAside(Clock::time_point at, quint64 end);
   // A part of its reply (a scan's line) came at `at`; the next is waited
   // for `wait`.

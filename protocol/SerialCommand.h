@@ -77,9 +77,11 @@ constexpr int first = 0;
 constexpr int last = afterLast - 1;
 }  // namespace tavriSerialCommManagerState
 
-// A setting whose newer value makes one still waiting in the queue moot:
-// an IO pin's mode, its value (the PWM duty too) and its PWM frequency, and
-// the LED colour. The IO tags carry the pin, so one tag is one setting.
+// The tags of a setting whose newer value makes one still waiting in the
+// queue moot: an IO pin's mode, its value (the PWM duty and the analog
+// output too) and its PWM frequency, and the LED colour. The IO tags carry
+// the pin, so one tag is one setting. A pin's level shares the value's tag
+// but is no such setting: see isReplaceableSetting(const serialCommand&).
 inline bool isReplaceableSetting(int state) {
   namespace st = tavriSerialCommManagerState;
   return state == st::setLED || (state >= st::setIOPinMode0 && state <= st::setIOPinMode4) ||
@@ -165,6 +167,23 @@ enum class CommandPassage {
   passedOn,  // it passes it to the target: nothing answers it
   held,      // not written now: it waits in the queue until the bridge has closed
 };
+
+// Whether `command` sets a pin's level ("IO2 VALUE HIGH", "IO2 VALUE LOW").
+inline bool isPinLevel(const serialCommand& command) {
+  namespace st = tavriSerialCommManagerState;
+  if (command.cmdEnum < st::setIOPinValue0 || command.cmdEnum > st::setIOPinValue4) return false;
+  const QString value = command.cmd.section(QLatin1Char(' '), -1);
+  return value.compare(QLatin1String("HIGH"), Qt::CaseInsensitive) == 0 ||
+         value.compare(QLatin1String("LOW"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether a newer command of the same tag makes `command`, still waiting,
+// moot: a setting where only the last value matters (a slider's value, a
+// list's choice). A pin's level is not one: Set High then Set Low is a
+// pulse, and each press is what the user asked for.
+inline bool isReplaceableSetting(const serialCommand& command) {
+  return isReplaceableSetting(command.cmdEnum) && !isPinLevel(command);
+}
 
 using SerialCommandPtr = std::shared_ptr<serialCommand>;
 

@@ -12,11 +12,12 @@ bool serialQueue::add(const SerialCommandPtr& command, const PassageOf& passage,
 namespace {
 using Queue = std::deque<SerialCommandPtr>;
 
-// Whether `newer` makes `older` moot: the same setting, neither of a
-// sequence, `older` not yet taken by the sender.
+// Whether `newer` makes `older` moot: the same replaceable setting (a pin's
+// level is none), neither of a sequence, `older` not yet taken by the
+// sender.
 bool makesMoot(const serialCommand& newer, const serialCommand& older) {
-  return !newer.sequence && isReplaceableSetting(newer.cmdEnum) && !older.sent && !older.sequence &&
-         older.cmdEnum == newer.cmdEnum;
+  return !newer.sequence && isReplaceableSetting(newer) && isReplaceableSetting(older) && !older.sent &&
+         !older.sequence && older.cmdEnum == newer.cmdEnum;
 }
 
 bool isHeld(const serialCommand& c, const serialQueue::PassageOf& passage) {
@@ -34,18 +35,6 @@ bool roomFor(const Queue& queue, const serialCommand& command, const serialQueue
   return std::count_if(queue.begin(), queue.end(), [&](const SerialCommandPtr& c) {
            return c->room == QueueRoom::ordinary && !(passedOn && isHeld(*c, passage));
          }) < serialQueue::maxSize;
-}
-
-// The oldest waiting setting that a newer one of the same setting in
-// `queue`, or `coming`, makes moot: as (it, the newer one).
-std::pair<Queue::iterator, SerialCommandPtr> oldestMoot(Queue& queue, const SerialCommandPtr& coming) {
-  for (auto at = queue.begin(); at != queue.end(); ++at) {
-    const auto newer = std::find_if(std::next(at), queue.end(),
-                                    [&](const SerialCommandPtr& c) { return makesMoot(*c, **at); });
-    if (newer != queue.end()) return {at, *newer};
-    if (makesMoot(*coming, **at)) return {at, coming};
-  }
-  return {queue.end(), nullptr};
 }
 }  // namespace
 
@@ -76,12 +65,14 @@ bool serialQueue::place(Queue& queue, const QList<SerialCommandPtr>& commands, c
       }
     }
     if (!replacesHeld && !roomFor(queue, *c, passage)) {
-      // Rather than a refusal, a setting that a newer one of the same makes
-      // moot gives up its place; the rest keep their order.
+      // Rather than a refusal, the oldest waiting value of the same setting
+      // gives up its place to this newer one; the rest keep their order. A
+      // waiting setting gives its place to nothing else.
       if (c->room != QueueRoom::ordinary) return false;
-      const auto [older, newer] = oldestMoot(queue, c);
+      const auto older =
+          std::find_if(queue.begin(), queue.end(), [&](const SerialCommandPtr& e) { return makesMoot(*c, *e); });
       if (older == queue.end()) return false;
-      replaced->append({*older, newer});
+      replaced->append({*older, c});
       queue.erase(older);
     }
     queue.push_back(c);

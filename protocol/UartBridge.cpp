@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "protocol/ReplyText.h"
+#include "protocol/ReplyWait.h"
 #include "protocol/SerialQueue.h"
 
 namespace st = tavriSerialCommManagerState;
@@ -97,6 +98,7 @@ bool UartBridge::queueBegin() {
 
 bool UartBridge::queueStop() {
   lateAnswerAfter_.reset();
+  answerAfterTargetText_ = false;
   // Before it is queued: the sender may write it at once.
   stopQueuedAt_ = Clock::now();
   if (!host_.queueBridgeCommand(QStringLiteral("+++UART0"), st::uartStop)) {
@@ -251,7 +253,7 @@ void UartBridge::settle() {
     case Outcome::refused:
       log(QStringLiteral("the adapter did not open the bridge"));
       return closedThen();
-    case Outcome::stopped: return closedThen();
+    case Outcome::stopped: return closedThen(std::exchange(answerAfterTargetText_, false));
     case Outcome::stopRefused:
       App::DebugLog(QStringLiteral("receiveSerial: Failed to uartStop"));
       // An adapter that was not bridging stays as it was.
@@ -279,6 +281,12 @@ void UartBridge::givenUp(const serialCommand& command, quint64 writtenAt) {
 bool UartBridge::lateAnswer(const QString& text) {
   const QByteArray bytes = text.toUtf8();
   const AnswerMatch match = stopAnswerAt(bytes);
+  if (ownAnswerAwaited()) {
+    if (match.kind != AnswerMatch::ok || match.length != bytes.size()) return false;
+    log(QStringLiteral("the adapter's own answer to +++UART0, after a -OK of the target's taken for it: set aside"));
+    setPolicy(Policy::answering);
+    return true;
+  }
   if (state_ != State::stopFailed || !lateAnswerAwaited() || match.kind != AnswerMatch::ok ||
       match.length != bytes.size())
     return false;
@@ -293,6 +301,7 @@ void UartBridge::sessionEnded() {
   // What waited for the bridge to close belongs to the connection that ends.
   if (policy_ == Policy::bridging || policy_ == Policy::settling) dropWaiting(true, "the connection ended");
   lateAnswerAfter_.reset();
+  answerAfterTargetText_ = false;
   outcome_ = Outcome::none;
   if (pending_.kind != AfterStop::none) log(QStringLiteral("the connection ended, ") + pendingWord() + " dropped");
   pending_ = {};
@@ -313,7 +322,7 @@ void UartBridge::dropWaiting(bool all, const char* why) {
                                              QLatin1String(why)));
 }
 
-void UartBridge::closedThen() {
+void UartBridge::closedThen(bool awaitOwnAnswer) {
   const bool reopen = state_ == State::stoppingThenOpen;
   state_ = State::closed;
   // Started again meanwhile: what the user typed for the target waits for
@@ -323,7 +332,17 @@ void UartBridge::closedThen() {
   // The target's text has no one to go to now; and what the window asked
   // of an adapter that is about to go no longer applies.
   dropWaiting(leaving, leaving ? "the adapter leaves" : "the bridge has closed");
-  setPolicy(Policy::answering);
+  if (awaitOwnAnswer) {
+    // The "-OK" taken may have been the target's: the adapter's own answer
+    // may still come, and must not be left to the next command. It is
+    // waited for as long as the stop's answer is, and no less than any
+    // reply is waited for to begin.
+    using ms = std::chrono::milliseconds;
+    const ms stopLeft = std::chrono::ceil<ms>(stopQueuedAt_.load() + ms(ReplyWait::bridgeStopWaitMs) - Clock::now());
+    ownAnswerUntil_ = now() + std::max(stopLeft, ms(ReplyWait::replyBeginWaitMs));
+    log(QStringLiteral("+++UART0 answered behind the target's text; commands wait for the adapter's own answer"));
+  }
+  setPolicy(awaitOwnAnswer ? Policy::awaitingOwnAnswer : Policy::answering);
   host_.bridgeChanged();
   runPending();
 }
@@ -349,11 +368,18 @@ UartBridge::Passage UartBridge::passage(const serialCommand& command) const {
       // The window's own queries and settings never reach the target.
       return Passage::held;
     case Policy::settling: return Passage::held;
+    case Policy::awaitingOwnAnswer:
+      if (now() < ownAnswerUntil_.load()) return Passage::held;
+      return tag == st::uartSendRaw ? Passage::passedOn : Passage::answered;
   }
   return Passage::held;
 }
 
 bool UartBridge::lateAnswerAwaited() const { return lateAnswerAfter_ && now() < lateAnswerUntil_; }
+
+bool UartBridge::ownAnswerAwaited() const {
+  return policy_ == Policy::awaitingOwnAnswer && now() < ownAnswerUntil_.load();
+}
 
 bool UartBridge::stopWritten(quint64* at) const {
   serialQueue* queue = host_.bridgeQueue();
@@ -374,7 +400,7 @@ UartBridge::Reading UartBridge::reading() const {
   }
 }
 
-std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const {
+std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) {
   constexpr std::pair<qsizetype, qsizetype> nowhere{-1, -1};
   if (!endsAtQuiet || reading() != Reading::bridgeAwaitingAnswer) return nowhere;
   const AnswerMatch match = stopAnswerAt(bytes);
@@ -384,6 +410,10 @@ std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, qu
   if (stopWritten(&writtenAt)) {
     // Nothing that came before the stop went out can answer it.
     if (writtenAt > start + quint64(at)) return nowhere;
+    // The adapter answers nothing but the stop while it bridges: what came
+    // before the answer since the stop's write is the target's, which may
+    // have printed this "-OK" too.
+    answerAfterTargetText_ = start + quint64(at) > writtenAt;
     return {at, bytes.size()};
   }
   // Late, only the answer that closes the bridge tells anything.

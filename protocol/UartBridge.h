@@ -43,6 +43,14 @@ class serialQueue;
 // Disconnect, Connect) leads to closed with nothing pending. A late -OK is
 // taken for lateAnswerLimit after its stop was given up.
 //
+// A stop's "-OK" found behind text the target sent after the stop went out
+// may be the target's own, the adapter's answer still to come: the bridge
+// closes, but nothing is written until that answer has come (it is set
+// aside) or the stop's time is up (ReplyWait::bridgeStopWaitMs from its
+// queueing, at least ReplyWait::replyBeginWaitMs from the "-OK"). A command
+// written sooner would take the adapter's answer to the stop for its own
+// reply, and every command after it the reply of the one before.
+//
 // "closed, a" runs the pending action a once the bridge has closed;
 // "(a kept)" keeps a to run then, as this table says: the action first
 // asked for stands until its stop is answered, and an Exit is never lost
@@ -184,7 +192,10 @@ class UartBridge {
   // in everything the port received.
   void givenUp(const serialCommand& command, quint64 writtenAt);
   // `text` is the late answer to a stop given up (found as answerIn says):
-  // the adapter has left the bridge. False, changing nothing, when it is not.
+  // the adapter has left the bridge. Or it is the adapter's own answer to a
+  // stop closed on a "-OK" that may have been the target's: it is set
+  // aside, and what waited for it goes. False, changing nothing, when it is
+  // neither.
   bool lateAnswer(const QString& text);
   // The connection has ended or begins: nothing of the old one applies.
   void sessionEnded();
@@ -200,8 +211,9 @@ class UartBridge {
   // comes any more: the answer is the last "-OK" or "-NG" before the line
   // went quiet (`endsAtQuiet`: the delivery was made because it did, and no
   // byte follows it), received after the stop was written. `start` is the
-  // delivery's place in everything the port received.
-  std::pair<qsizetype, qsizetype> answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const;
+  // delivery's place in everything the port received. Notes whether the
+  // target's text came between the stop's write and the answer found.
+  std::pair<qsizetype, qsizetype> answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet);
   // When the last stop was queued, on the clock of a command's wait (the
   // steady clock, whatever `now` is): its answer is waited for from then
   // (ReplyWait::bridgeStopWaitMs). Safe from any thread: the sender reads
@@ -221,7 +233,9 @@ class UartBridge {
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
  private:
-  enum class Policy { answering, opening, bridging, settling };
+  // awaitingOwnAnswer: closed, every command held until the adapter's own
+  // answer to the stop has come or ownAnswerUntil_ has passed.
+  enum class Policy { answering, opening, bridging, settling, awaitingOwnAnswer };
   enum class Outcome { none, opened, refused, stopped, stopRefused };
 
   void enter(State state);
@@ -237,7 +251,9 @@ class UartBridge {
   // applies: `all` every command not yet written, else the target's text.
   void dropWaiting(bool all, const char* why);
   // The bridge has closed: what waited for it goes out, and the action runs.
-  void closedThen();
+  // With `awaitOwnAnswer`, what waits goes once the adapter's own answer to
+  // the stop has come or its time is up.
+  void closedThen(bool awaitOwnAnswer = false);
   void runPending();
   bool stopFor(Pending asked);
   // Takes `asked` as the pending action, or keeps the one before it.
@@ -254,4 +270,11 @@ class UartBridge {
   std::optional<quint64> lateAnswerAfter_;
   Clock::time_point lateAnswerUntil_{};
   bool lateAnswerAwaited() const;
+  // The stop's answer last found came behind the target's text, sent after
+  // the stop went out.
+  bool answerAfterTargetText_ = false;
+  // Until when the adapter's own answer to a stop closed so is waited for
+  // (on the clock `now`). Safe from any thread: the sender reads it.
+  std::atomic<Clock::time_point> ownAnswerUntil_{};
+  bool ownAnswerAwaited() const;
 };

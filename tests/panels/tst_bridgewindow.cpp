@@ -832,29 +832,35 @@ class TestBridgeWindow : public QObject {
 
   // Activate SPI Mode pressed while the bridge runs: the stop goes first,
   // and the adapter answers it 700 ms late, behind a "-OK" the target
-  // prints as the stop arrives. The mode follows all the same: the footer
-  // reads SPI and the SPI page shows the adapter's clock, nothing given up.
-  // (The adapter's own "-OK" to the stop, come after the target's was taken
-  // for it, is taken for the reply of the command then waiting, as the
-  // protocol carries no ids; the queries the mode's reply asks again set
-  // the page right.)
+  // prints as the stop arrives, alone or after a line of its own, and then
+  // falls quiet. The mode follows all the same: the footer reads SPI and
+  // the SPI page shows the adapter's clock, nothing given up. Behind the
+  // target's line, the "-OK" taken for the stop may be the target's: the
+  // adapter's own answer, come later, is no reply of the commands after it,
+  // each gets its own and none is read as an unexpected reply. (A "-OK"
+  // alone, the first byte after the stop, cannot be told from the
+  // adapter's answer, as the protocol carries no ids: the adapter's own is
+  // then taken for the reply of the command waiting, and the queries the
+  // mode's reply asks again set the page right.)
+  void lateStopAnswerBehindATargetOk_data() {
+    QTest::addColumn<QByteArray>("printed");
+    QTest::addColumn<bool>("eachItsOwnReply");
+    QTest::newRow("-OK alone") << QByteArray("-OK\r\n") << false;
+    QTest::newRow("behind a target line") << QByteArray("T1 target line\r\n-OK\r\n") << true;
+  }
   void lateStopAnswerBehindATargetOk() {
+    QFETCH(QByteArray, printed);
+    QFETCH(bool, eachItsOwnReply);
     BridgeWindow rig;
     MainWindow& w = rig.window;
     QVERIFY(rig.bridgeRunning());
     // A busy adapter: each command is answered 50 ms after it came, the
     // mode switch 200 ms, and the stop 700 ms.
-    AdapterEmulator::Rule busy;
-    busy.delayMs = 50;
-    rig.emulator.setRule("", busy);
+    rig.emulator.setRule("", AdapterEmulator::Rule{.delayMs = 50});
     rig.emulator.setRule("SPI0 CLK ?", AdapterEmulator::Rule{.reply = "-SPI0 CLK 4000000", .delayMs = 50});
-    AdapterEmulator::Rule switching;
-    switching.delayMs = 200;
-    rig.emulator.setRule("+MODE 0 SPI", switching);
-    AdapterEmulator::Rule late;
-    late.delayMs = 700;
-    rig.emulator.setRule("+++UART0", late);
-    rig.emulator.targetPrints("+++UART0", {{0, "-OK\r\n"}});
+    rig.emulator.setRule("+MODE 0 SPI", AdapterEmulator::Rule{.delayMs = 200});
+    rig.emulator.setRule("+++UART0", AdapterEmulator::Rule{.delayMs = 700});
+    rig.emulator.targetPrints("+++UART0", {{0, printed}});
     QVERIFY(rig.showPage(2));
     rig.log.clear();
     rig.click(w.btnActivateSPI());
@@ -863,6 +869,9 @@ class TestBridgeWindow : public QObject {
     QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: SPI"));
     QCOMPARE(w.cboSPIClockFreq()->currentText(), QStringLiteral("4MHz"));
     QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    if (!eachItsOwnReply) return;
+    QVERIFY(rig.traffic().contains("T1 target line"));
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
   }
 
   // The adapter refuses the stop that Exit or Disconnect sends first: the

@@ -114,8 +114,11 @@ class TestBusyAdapter : public QObject {
   // fast as the window takes the keys, IO0 set High halfway and Low at the
   // end, while the adapter takes 50 ms over each answer. Not every value
   // can go out, but the adapter ends at the values the page shows, the
-  // latest of each setting sent in the order it was made, and nothing had
-  // to be refused.
+  // latest of each setting sent in the order it was made. The slider's
+  // values give their places to its newer ones alone: Set Low, pressed
+  // while they take every place, is refused with a word rather than put in
+  // the place of one of them, and the pin then reads the level the adapter
+  // got last.
   void settingsEndWhereThePageShows() {
     BusyWindow rig;
     MainWindow& w = rig.window;
@@ -135,12 +138,16 @@ class TestBusyAdapter : public QObject {
     QVERIFY(rig.quiet());
     const QString value = QString::number(slider->value());
     QCOMPARE(w.txtValueIO(1)->text(), value);
-    QCOMPARE(w.txtValueIO(0)->text(), QStringLiteral("0"));
     const QStringList sent = rig.emulator.commands().mid(before);
     QCOMPARE(sent.filter("IO1 VALUE ").last(), "IO1 VALUE " + value);
-    QCOMPARE(sent.filter("IO0 VALUE ").last(), QStringLiteral("IO0 VALUE LOW"));
-    QVERIFY2(sent.lastIndexOf("IO1 VALUE " + value) < sent.lastIndexOf("IO0 VALUE LOW"), qPrintable(sent.join(" | ")));
-    QCOMPARE(rig.boxes.shown, QStringList{});
+    // Low found a place unless the slider's values took every one.
+    const bool lowRefused = !rig.boxes.shown.isEmpty();
+    if (lowRefused) QCOMPARE(rig.boxes.shown, QStringList{refusal("the command \"IO0 VALUE LOW\"")});
+    const QString level = lowRefused ? QStringLiteral("IO0 VALUE HIGH") : QStringLiteral("IO0 VALUE LOW");
+    QCOMPARE(w.txtValueIO(0)->text(), lowRefused ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(sent.filter("IO0 VALUE "), (lowRefused ? QStringList{level} : QStringList{"IO0 VALUE HIGH", level}));
+    if (!lowRefused)
+      QVERIFY2(sent.lastIndexOf("IO1 VALUE " + value) < sent.lastIndexOf(level), qPrintable(sent.join(" | ")));
   }
 
   // Six SPI transfers of 256 bytes sent in quick succession to an adapter
@@ -209,6 +216,61 @@ class TestBusyAdapter : public QObject {
              (QStringList{"IO0 VALUE ?", "IO2 VALUE HIGH", "IO3 VALUE HIGH", "IO2 VALUE LOW"}));
     QCOMPARE(w.txtValueIO(2)->text(), QStringLiteral("0"));
     QCOMPARE(w.txtValueIO(3)->text(), QStringLiteral("1"));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // IO2 in DOUT, the adapter answering in 400 ms and the queue full of
+  // IO0's Update presses: as soon as a place frees, Set High on IO2, and
+  // Set Low 0.05 s later. The high level takes the place; the low one finds
+  // none and is refused with a word: a pin's level is never replaced by
+  // another, so the adapter gets the high level, the page reads 1, and no
+  // low level reaches the adapter later.
+  void pinLevelIsNeverReplaced() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 1));  // DIN
+    QVERIFY(pickRow(w.cboModeIO(2), 2));  // DOUT
+    PATIENT_VERIFY(w.btnUpdateValueIO(0)->isVisible() && w.btnSetHighIO(2)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.answerAfter(400);
+    rig.fillQueue(0);
+    QCOMPARE(rig.boxes.shown, QStringList(2, refusal("the command \"IO0 VALUE ?\"")));
+    const int full = w.commandQueue().size();
+    PATIENT_VERIFY(w.commandQueue().size() < full);
+    rig.click(w.btnSetHighIO(2));
+    QTest::qWait(50);
+    rig.click(w.btnSetLowIO(2));
+    rig.answerAfter(0);
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.commands().filter(QRegularExpression("^IO2 VALUE [^?]")), QStringList{"IO2 VALUE HIGH"});
+    QCOMPARE(rig.boxes.shown.mid(2), QStringList{refusal("the command \"IO2 VALUE LOW\"")});
+    QCOMPARE(w.txtValueIO(2)->text(), QStringLiteral("1"));
+    QVERIFY(rig.log.entries().filter("replaced by").isEmpty());
+  }
+
+  // IO2 in DIN: DOUT picked on its mode list, then AIN 0.1 s later, while
+  // the adapter takes 0.4 s over the report of DOUT (not shown, as AIN
+  // waits) and refuses AIN ("-NG"). The row then reads what the adapter
+  // holds: DOUT, with its Set High and Set Low.
+  void refusedPinModeLeavesTheRowOnTheAdapters() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QComboBox* mode = w.cboModeIO(2);
+    QVERIFY(pickRow(mode, 1));  // DIN
+    PATIENT_VERIFY(w.btnUpdateValueIO(2)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.emulator.setRule("IO2 MODE ?", AdapterEmulator::Rule{.delayMs = 400});
+    rig.emulator.failCommand("IO2 MODE AIN");
+    QVERIFY(pickRow(mode, 2));  // DOUT
+    QTest::qWait(100);
+    QVERIFY(pickRow(mode, 4));  // AIN
+    QVERIFY(rig.quiet());
+    QVERIFY(rig.emulator.commands().contains("IO2 MODE AIN"));
+    QCOMPARE(mode->currentText(), QStringLiteral("DOUT"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(mode)->text(QAccessible::Value), QStringLiteral("DOUT"));
+    QVERIFY(w.btnSetHighIO(2)->isVisible() && w.btnSetLowIO(2)->isVisible());
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
 

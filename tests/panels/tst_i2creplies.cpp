@@ -719,6 +719,36 @@ class TestI2CReplies : public QObject {
     QCOMPARE(f.rig.boxes.shown.size(), 1);
   }
 
+  // A whole-bus scan is given up before its answer begins; the user types
+  // the absent target 0x30 and scans for it while the old scan's lines
+  // come: they name other addresses, and the one-address scan takes only
+  // the line that names its own ("-I2C0 SCAN 0x60 NG"): the target is not
+  // found, and the read and write groups stay unavailable.
+  void oneAddressScanTakesOnlyItsOwnAnswer() {
+    testsupport::LogCapture log;
+    LiveFixture f(QStringLiteral("5"));
+    f.rig.emulator.setI2CDevices({"0xA0", "0xD0"});
+    f.rig.emulator.pauseScanAfter(0);
+    QVERIFY(f.scanWithTheMouse());
+    PATIENT_COMPARE(f.rig.boxes.shown,
+                    QStringList{"The I2C bus scan got no answer from the adapter. Please scan again."});
+    QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
+    enhanceTextField* field = f.w.txtI2CTargetDeviceAddress();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("0x30"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.w.btnI2CScan()->text(), QStringLiteral("Scan Bus For Device at 0x30"));
+    QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+    PATIENT_VERIFY(log.sentCommands().contains("I2C0 SCAN 96"));
+    f.rig.emulator.releaseHeldReply();  // the old scan's lines, then the one-address scan's
+    PATIENT_COMPARE(f.rig.boxes.shown.size(), 2);
+    QCOMPARE(f.rig.boxes.shown[1], QStringLiteral("Target Device not found"));
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
+    QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
+    const QStringList setAside = log.entries().filter("not the reply to I2C0 SCAN 96: ");
+    QVERIFY2(setAside.join('\n').contains("-I2C0 SCAN 0xD0 OK"), qPrintable(log.entries().join('\n')));
+  }
+
   // A one-address scan the adapter answers in two lines, the target's "NG"
   // and the scan's end, together: the target was not found.
   void oneAddressScanAnsweredInTwoLines() {

@@ -28,6 +28,7 @@ QString commandFor(int tag) {
     case st::getIOPinValue0: return "IO0 VALUE ?";
     case st::getIOPinValue0 + 2: return "IO2 VALUE ?";
     case st::getI2CFrequency: return "I2C0 CLK ?";
+    case st::scanI2CTargetAddress: return "I2C0 SCAN 160";
     case st::writeHexReadI2C: return "I2C0 WHR 0xA0 0 2 1 10";
     case st::writeReadSPI: return "SPI0 WHR 0 1 9F";
     case st::readBuffer: return "BUF0 READ 1";
@@ -58,7 +59,8 @@ class RecordingSequence : public commandSequence {
 // scan lines aside, where the handler acts on any; "-OK" alone where any
 // other reply does nothing, or is told as unexpected; a reply of its own
 // words alone (a value the handler compares, a transfer's data, a scan's
-// lines); or, for the one-address scan, any reply that says "OK" or "NG".
+// lines); or, for the one-address scan, a scan line naming its address or
+// any other reply that says "OK" or "NG".
 // `words` is the command's own form (a value's keywords, data's head); for
 // one that takes any reply, it only tells its reply apart when it comes
 // late to another command.
@@ -406,6 +408,13 @@ class TestDispatcher : public QObject {
     row("a line of no known form behind the head's own", "SPI0 ORDER ?", st::getSPIBitOrder, "",
         "-SPI0 ORDER LSBFIRST\r\n-XYZ\r\n");
     row("a one-address scan answered -OK", "I2C0 SCAN 160", st::scanI2CTargetAddress, "", "-OK\r\n");
+    // A one-address scan takes the scan line that names its address; an
+    // earlier scan's lines (other addresses, a whole-bus scan's end) are
+    // set aside.
+    row("an earlier scan's lines ahead of a one-address scan's", "I2C0 SCAN 96", st::scanI2CTargetAddress,
+        "-I2C0 SCAN 0xD0 OK\r\n-I2C0 SCAN OK\r\n", "-I2C0 SCAN 0x60 NG\r\n");
+    row("a one-address scan's line ahead of a whole-bus scan's end", "I2C0 SCAN 96", st::scanI2CTargetAddress, "",
+        "-I2C0 SCAN 0x60 OK\r\n-I2C0 SCAN OK\r\n");
     // What the command's handler acts on is its reply, whatever else has
     // that form; a scan's lines only ever answer a scan.
     row("a one-address scan answered in two lines", "I2C0 SCAN 160", st::scanI2CTargetAddress, "",
@@ -461,7 +470,8 @@ class TestDispatcher : public QObject {
     // What of `delivery` is set aside ahead of the sent head's reply.
     const auto setAside = [&](const QByteArray& delivery) {
       FakeAdapterWindow window;
-      window.queue.add(makeCommand("head", tag));
+      // A one-address scan asks about 0xA0.
+      window.queue.add(makeCommand(Takes(takes) == Takes::verdict ? "I2C0 SCAN 160" : "head", tag));
       // Sent as the adapter's own command, whatever the tag (the bridge's
       // text too).
       window.queue.takeForSending(0, [](const serialCommand&) { return CommandPassage::answered; });
@@ -494,8 +504,8 @@ class TestDispatcher : public QObject {
         if (ownWords != "-I2C0 SCAN 1\r\n") others << scanLine;
         break;
       case Takes::verdict:
-        own << "-OK\r\n" << scanLine << "-I2C0 SCAN 0xA0 NG\r\n";
-        others << named;
+        own << "-OK\r\n" << scanLine << "-I2C0 SCAN 0xA0 NG\r\n" << "-I2C0 SCAN 160 NG\r\n";
+        others << named << "-I2C0 SCAN 0xD0 OK\r\n" << "-I2C0 SCAN 0xA2 NG\r\n" << "-I2C0 SCAN OK\r\n";
         break;
     }
     for (const QByteArray& reply : own) QVERIFY2(setAside(reply).isEmpty(), reply.trimmed().constData());

@@ -122,6 +122,8 @@ class TestReplyWait : public QObject {
     QTest::newRow("stop, the target talks on past text set aside")
         << stop << "queued@-200 text@500 aside@600 text@900 text@1200" << 1300 << "bridgeStop";
     QTest::newRow("stop, the target's text unread") << stop << "queued@-200 unread@500" << 1300 << "bridgeStop";
+    QTest::newRow("stop, the target talks on")
+        << stop << "aside@400 aside@800 aside@1200 aside@1400 text@1450" << 1500 << "bridgeStop";
     QTest::newRow("stop, port closed") << stop << "closed@1400" << 1900 << "portClosed";
     QTest::newRow("stop, port closed early") << stop << "closed@100" << 1500 << "bridgeStop";
     QTest::newRow("stop, not written") << stop << "unwritten" << 0 << "notWritten";

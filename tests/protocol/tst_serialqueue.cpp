@@ -146,8 +146,10 @@ class TestSerialQueue : public QObject {
   // out by a newer one of the same setting only where that changes nothing
   // the adapter would see or the newer would be refused: the bridge holds
   // the waiting one, or the queue is full; then the oldest such setting
-  // gives up its place to whatever comes, the newer going to the tail. A
-  // query the bridge holds, asked again alone, is moot. A sequence's
+  // gives up its place to the newer one alone, which goes to the tail. A
+  // pin's level (Set High, Set Low) is never replaced, nor replaces: a pulse
+  // goes whole or its later level is refused. A query the bridge holds,
+  // asked again alone, is moot. A sequence's
   // settings, waiting or newer, replace and are replaced by none. Each row:
   // the waiting commands, how many ordinary queries wait besides (before
   // them), whether the adapter is bridging, what is added, whether it was
@@ -170,8 +172,17 @@ class TestSerialQueue : public QObject {
     QTest::newRow("room: a query asked again") << QStringList{"IO1 VALUE ? #23"} << 0 << false << "IO1 VALUE ? #23"
                                                << true << QStringList{"IO1 VALUE ?", "IO1 VALUE ?"} << "";
     QTest::newRow("full: a value, the newer at the tail")
-        << QStringList{"IO1 VALUE 517 #18", "IO1 MODE DOUT #7"} << 62 << false << "IO1 VALUE HIGH #18" << true
-        << QStringList{"IO1 MODE DOUT", "IO1 VALUE HIGH"} << "IO1 VALUE 517 replaced by IO1 VALUE HIGH";
+        << QStringList{"IO1 VALUE 517 #18", "IO1 MODE DOUT #7"} << 62 << false << "IO1 VALUE 600 #18" << true
+        << QStringList{"IO1 MODE DOUT", "IO1 VALUE 600"} << "IO1 VALUE 517 replaced by IO1 VALUE 600";
+    QTest::newRow("full: a level refused, a slider's value waiting")
+        << QStringList{"IO1 VALUE 517 #18"} << 63 << false << "IO1 VALUE HIGH #18" << false
+        << QStringList{"IO1 VALUE 517"} << "";
+    QTest::newRow("full: a slider's value refused, a level waiting")
+        << QStringList{"IO1 VALUE HIGH #18"} << 63 << false << "IO1 VALUE 517 #18" << false
+        << QStringList{"IO1 VALUE HIGH"} << "";
+    QTest::newRow("full: a pulse's later level refused")
+        << QStringList{"IO2 VALUE HIGH #19"} << 63 << false << "io2 value low #19" << false
+        << QStringList{"IO2 VALUE HIGH"} << "";
     QTest::newRow("full: a mode") << QStringList{"IO3 MODE PWM #9", "IO3 PWMFREQ 1000 #30"} << 62 << false
                                   << "IO3 MODE DIN #9" << true << QStringList{"IO3 PWMFREQ 1000", "IO3 MODE DIN"}
                                   << "IO3 MODE PWM replaced by IO3 MODE DIN";
@@ -184,12 +195,18 @@ class TestSerialQueue : public QObject {
                                           << "+LED 4 5 6 #5" << true << QStringList{"+MODE 0 ?", "+LED 4 5 6"}
                                           << "+LED 1 2 3 replaced by +LED 4 5 6";
     const QStringList twoValues{"IO1 VALUE 5 #18", "IO2 VALUE HIGH #19", "IO1 VALUE 6 #18"};
-    QTest::newRow("full: a value made moot by one waiting makes room for another pin")
-        << twoValues << 61 << false << "IO3 VALUE HIGH #20" << true
-        << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6", "IO3 VALUE HIGH"} << "IO1 VALUE 5 replaced by IO1 VALUE 6";
-    QTest::newRow("full: the oldest moot one gives its place, a pulse kept")
-        << twoValues << 61 << false << "IO2 VALUE LOW #19" << true
-        << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6", "IO2 VALUE LOW"} << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("full: a value made moot by one waiting gives no place to another pin")
+        << twoValues << 61 << false << "IO3 VALUE HIGH #20" << false
+        << QStringList{"IO1 VALUE 5", "IO2 VALUE HIGH", "IO1 VALUE 6"} << "";
+    QTest::newRow("full: a value made moot by one waiting gives no place to a pulse's later level")
+        << twoValues << 61 << false << "IO2 VALUE LOW #19" << false
+        << QStringList{"IO1 VALUE 5", "IO2 VALUE HIGH", "IO1 VALUE 6"} << "";
+    QTest::newRow("full: a value made moot by one waiting gives no place to a query")
+        << twoValues << 61 << false << "IO2 VALUE ? #24" << false
+        << QStringList{"IO1 VALUE 5", "IO2 VALUE HIGH", "IO1 VALUE 6"} << "";
+    QTest::newRow("full: the oldest of two waiting values gives its place to a third")
+        << twoValues << 61 << false << "IO1 VALUE 7 #18" << true
+        << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6", "IO1 VALUE 7"} << "IO1 VALUE 5 replaced by IO1 VALUE 7";
     QTest::newRow("full: another pin's value refused") << QStringList{"IO1 VALUE 5 #18"} << 63 << false
                                                        << "IO2 VALUE 5 #19" << false << QStringList{"IO1 VALUE 5"}
                                                        << "";
@@ -206,6 +223,12 @@ class TestSerialQueue : public QObject {
                                             << "IO1 VALUE 6 #18" << true
                                             << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6"}
                                             << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("bridging: a held level is never replaced")
+        << QStringList{"IO2 VALUE HIGH #19"} << 0 << true << "IO2 VALUE LOW #19" << true
+        << QStringList{"IO2 VALUE HIGH", "IO2 VALUE LOW"} << "";
+    QTest::newRow("bridging: a held level is not replaced by a slider's value")
+        << QStringList{"IO2 VALUE HIGH #19"} << 0 << true << "IO2 VALUE 300 #19" << true
+        << QStringList{"IO2 VALUE HIGH", "IO2 VALUE 300"} << "";
     QTest::newRow("bridging: a value already sent") << QStringList{"IO1 VALUE 5 #18 sent"} << 0 << true
                                                     << "IO1 VALUE 6 #18" << true
                                                     << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"} << "";
@@ -243,13 +266,22 @@ class TestSerialQueue : public QObject {
 
   // The settings a newer one of the same makes moot: the LED colour, and
   // each IO pin's mode, value (the PWM duty too) and PWM frequency; no
-  // query, transfer or other setting, whatever its tag.
+  // query, transfer or other setting, whatever its tag; and no pin's level,
+  // though it shares the value's tag.
   void replaceableSettings() {
     QList<int> replaceable{st::setLED};
     for (int pin = 0; pin <= 4; ++pin)
       replaceable << st::setIOPinMode0 + pin << st::setIOPinValue0 + pin << st::setIOPinPWMFreq0 + pin;
     for (int tag = st::first; tag <= st::last; ++tag)
       QVERIFY2(isReplaceableSetting(tag) == replaceable.contains(tag), qPrintable(QString("tag %1").arg(tag)));
+    for (int pin = 0; pin <= 4; ++pin) {
+      const int tag = st::setIOPinValue0 + pin;
+      const QString io = QString("IO%1 VALUE ").arg(pin);
+      QVERIFY(isReplaceableSetting(*makeCommand(io + "512", tag)));
+      QVERIFY(isReplaceableSetting(*makeCommand(io + "0", tag)));
+      QVERIFY(!isReplaceableSetting(*makeCommand(io + "HIGH", tag)));
+      QVERIFY(!isReplaceableSetting(*makeCommand(io + "low", tag)));
+    }
   }
 
   void emptyQueue() {
