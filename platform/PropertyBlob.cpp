@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace blob {
 namespace {
@@ -198,9 +199,17 @@ QByteArray encode(const QString& kind, ObjectClass cls, const QList<NamedValue>&
     }
     return {10, key};
   };
-  std::stable_sort(props.begin(), props.end(),
-                   [&](const Property& a, const Property& b) { return rank(a) < rank(b); });
-  return encodeExact(kind, props);
+  // The properties are put in order by their ranks and places, never moved
+  // about themselves: a sort that swaps the values (a std::variant) has GCC
+  // warn of an uninitialised member of the swap's temporary.
+  std::vector<std::pair<std::pair<int, QByteArray>, qsizetype>> order;
+  order.reserve(size_t(props.size()));
+  for (qsizetype i = 0; i < props.size(); ++i) order.emplace_back(rank(props[i]), i);
+  std::sort(order.begin(), order.end());  // the place breaks ties: stable
+  QList<Property> sorted;
+  sorted.reserve(props.size());
+  for (const auto& entry : order) sorted.append(std::move(props[entry.second]));
+  return encodeExact(kind, sorted);
 }
 
 std::optional<QList<Property>> decode(const QString& kind, const QByteArray& data, QString* error) {

@@ -8,13 +8,16 @@
 #          the code that runs threads of its own
 #   fuzz   every libFuzzer target of tests/fuzz (built in build-asan/) from
 #          its seed corpus for $LUMAREX_FUZZ_SECONDS seconds (default 20)
-# Usage: scripts/check.sh [step...]   (default: all four, in that order)
+#   package  the application alone as a packager builds it (GCC, Release,
+#          Debian's flags from dpkg-buildflags, build-package/), installed
+#          into a temporary prefix
+# Usage: scripts/check.sh [step...]   (default: all five, in that order)
 # Any failure or sanitizer finding fails its step; the last line says how
 # many steps passed and failed, and the exit status is non-zero on any.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(tests asan tsan fuzz)
+[ ${#steps[@]} -gt 0 ] || steps=(tests asan tsan fuzz package)
 fuzz_seconds="${LUMAREX_FUZZ_SECONDS:-20}"
 "$root/scripts/setup.sh" --test
 
@@ -78,10 +81,30 @@ step_fuzz() {
   return $status
 }
 
+# Debian's compiler and linker flags (hardening, fortified calls), as a
+# package build hands them to CMake; warnings are still errors here, so that
+# none that only these flags or Release bring out comes back unseen. No
+# tests: they are built and run by the steps above.
+step_package() {
+  local prefix status=0
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    LUMAREX_BUILD_DIR="$root/build-package" LUMAREX_TARGETS= "$root/scripts/build.sh" \
+    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF || return 1
+  prefix="$(mktemp -d)"
+  cmake --install "$root/build-package" --prefix "$prefix" > /dev/null || status=1
+  for f in bin/lumarex share/lumarex/imgSplash.png share/applications/lumarex.desktop \
+    share/icons/hicolor/128x128/apps/lumarex.png lib/udev/rules.d/70-tavri-zeru.rules; do
+    [ -f "$prefix/$f" ] || { echo "not installed: $f"; status=1; }
+  done
+  rm -rf "$prefix"
+  return $status
+}
+
 passed=0 failed=0 failures=()
 for s in "${steps[@]}"; do
   if ! declare -F "step_$s" > /dev/null; then
-    echo "unknown step: $s (steps: tests asan tsan fuzz)" >&2
+    echo "unknown step: $s (steps: tests asan tsan fuzz package)" >&2
     exit 2
   fi
   echo "=== $s"

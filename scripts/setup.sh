@@ -8,7 +8,8 @@
 #           Windows cross compiler and Wine, Clang and LLVM for the
 #           sanitizer and fuzz builds, a virtual X server, xprop and a
 #           window manager, openssl, mkfs.vfat (scripts/test.sh,
-#           scripts/check.sh), xdotool and ImageMagick (scripts/screenshot.sh)
+#           scripts/check.sh), dpkg-buildflags (scripts/check.sh package),
+#           xdotool and ImageMagick (scripts/screenshot.sh)
 # Without root it installs through sudo; where there is no sudo, or sudo
 # would ask for a password, it prints the commands to run as root.
 set -euo pipefail
@@ -24,7 +25,7 @@ run_packages=(
 test_packages=(
   clang libclang-rt-14-dev llvm
   xvfb xauth x11-utils openbox imagemagick xdotool
-  openssl dosfstools
+  openssl dosfstools dpkg-dev
   g++-mingw-w64-x86-64-posix wine64
 )
 

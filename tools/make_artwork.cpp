@@ -1,6 +1,6 @@
-// Draws the application's pictures (splash logo and pinout drawings) into a
-// folder: make_artwork OUTDIR. The PNGs it writes are committed in resources/;
-// run it again after changing a drawing.
+// Draws the application's pictures (splash logo, pinout drawings and the
+// desktop icon) into a folder: make_artwork OUTDIR. The PNGs it writes are
+// committed in resources/; run it again after changing a drawing.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -444,6 +444,15 @@ QImage breadboard() {
   return img;
 }
 
+// 128 x 128, the desktop entry's icon: the product mark alone.
+QImage icon() {
+  QImage img = canvas(128, 128, Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  drawMark(p, QRectF(6, 6, 116, 116));
+  return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -459,5 +468,6 @@ int main(int argc, char** argv) {
   save(harness(1200, 800, QStringLiteral("Zeru Wire Harness Pinout"), 1.0), out, "imgTavriPinout.png");
   save(harness(1168, 706, QStringLiteral("Zeru Connector Pinout"), 0.92), out, "imgTavriPinoutDeviceTab.png");
   save(breadboard(), out, "imgBreadboardPinout.png");
+  save(icon(), out, "lumarex.png");
   return 0;
 }

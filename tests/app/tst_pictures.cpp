@@ -4,6 +4,13 @@
 #include "app/Pictures.h"
 #include "testmain.h"
 
+namespace {
+
+// A shipped picture, in the build tree's resources folder.
+QString shipped(const QString& file) { return QDir(resourcesDirectories().first()).filePath(file); }
+
+}  // namespace
+
 class TestPictures : public QObject {
   Q_OBJECT
  private Q_SLOTS:
@@ -22,15 +29,15 @@ class TestPictures : public QObject {
         {"imgTavriPinout.png", &imgTavriPinout},
         {"imgBreadboardPinout.png", &imgBreadboardPinout}};
     const QPixmap& first = accessors.value(file)();
-    QVERIFY2(!first.isNull(), qPrintable(resourcesDirectory() + "/" + file));
+    QVERIFY2(!first.isNull(), qPrintable(shipped(file)));
     // The same object every time: the cache is shared, not copied.
     QCOMPARE(&accessors.value(file)(), &first);
   }
 
   void loadedPictureIsReadOnce() {
     QTemporaryDir dir;
-    QVERIFY(QFile::copy(QDir(resourcesDirectory()).filePath("imgTavriPinout.png"), dir.filePath("p.png")));
-    CachedPicture picture("p.png", [&] { return dir.path(); });
+    QVERIFY(QFile::copy(shipped("imgTavriPinout.png"), dir.filePath("p.png")));
+    CachedPicture picture("p.png", [&] { return QStringList{dir.path()}; });
     for (int i = 0; i < 3; ++i) QVERIFY(!picture.get().isNull());
     QCOMPARE(picture.fileReads(), 1);
     // Removing the file later changes nothing: the picture stays in memory.
@@ -41,7 +48,7 @@ class TestPictures : public QObject {
 
   void missingPictureIsRetriedUntilItAppears() {
     QTemporaryDir dir;
-    CachedPicture picture("late.png", [&] { return dir.path(); });
+    CachedPicture picture("late.png", [&] { return QStringList{dir.path()}; });
     QVERIFY(picture.get().isNull());
     QVERIFY(picture.get().isNull());
     QCOMPARE(picture.fileReads(), 2);
@@ -53,11 +60,33 @@ class TestPictures : public QObject {
     junk.close();
     QVERIFY(picture.get().isNull());
     QVERIFY(QFile::remove(dir.filePath("late.png")));
-    QVERIFY(QFile::copy(QDir(resourcesDirectory()).filePath("imgSplash.png"), dir.filePath("late.png")));
+    QVERIFY(QFile::copy(shipped("imgSplash.png"), dir.filePath("late.png")));
     QVERIFY(!picture.get().isNull());
     QCOMPARE(picture.fileReads(), 4);
     QVERIFY(!picture.get().isNull());
     QCOMPARE(picture.fileReads(), 4);
+  }
+
+  // The build tree's folder first, then the installed one: each picture
+  // comes from the first folder that holds it.
+  void pictureComesFromTheFirstFolderHoldingIt() {
+    QTemporaryDir first, second;
+    QVERIFY(QFile::copy(shipped("imgTavriPinout.png"), second.filePath("p.png")));
+    CachedPicture onlySecond("p.png", [&] { return QStringList{first.path(), second.path()}; });
+    QCOMPARE(onlySecond.get().size(), QPixmap(shipped("imgTavriPinout.png")).size());
+    QVERIFY(QFile::copy(shipped("imgSplash.png"), first.filePath("p.png")));
+    CachedPicture both("p.png", [&] { return QStringList{first.path(), second.path()}; });
+    QCOMPARE(both.get().size(), QPixmap(shipped("imgSplash.png")).size());
+  }
+
+  void missingPictureIsNamedInTheLogOnce() {
+    testsupport::LogCapture log;
+    QTemporaryDir first, second;
+    CachedPicture picture("gone.png", [&] { return QStringList{first.path(), second.path()}; });
+    QVERIFY(picture.get().isNull());
+    QVERIFY(picture.get().isNull());
+    QCOMPARE(log.entries(), QStringList{QStringLiteral("[TAVRI] picture not found: gone.png (looked in %1, %2)")
+                                      .arg(first.path(), second.path())});
   }
 
   void fileTypeSetHoldsIntelHex() {

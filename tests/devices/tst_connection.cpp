@@ -1275,7 +1275,9 @@ class TestConnection : public QObject {
   // The udev rule shipped with the application gives the logged-in user
   // the adapter's port and keeps ModemManager off it.
   void udevRuleCoversTheAdapter() {
-    const QString path = QFINDTESTDATA("../../udev/70-tavri-zeru.rules");
+    // From the source tree's root: a path found from __FILE__ would be
+    // relative where the build maps the file names (-ffile-prefix-map).
+    const QString path = QStringLiteral(LUMAREX_SOURCE_DIR "/udev/70-tavri-zeru.rules");
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
     const QString rules = QString::fromUtf8(file.readAll());

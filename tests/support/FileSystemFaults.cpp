@@ -102,12 +102,16 @@ int renameAt(int olddirfd, const char* oldpath, int newdirfd, const char* newpat
 }  // namespace
 
 // Named by their symbols: the C library's headers may give openat the
-// symbol of openat64, and the program may call either.
+// symbol of openat64, and the program may call either. Both are aliases of
+// a function of this file's: with _FORTIFY_SOURCE the headers make openat
+// an inline wrapper, which nothing can be an alias of.
 extern "C" int lumarexFsync(int fd) __asm__("fsync");
 extern "C" int lumarexFdatasync(int fd) __asm__("fdatasync");
-extern "C" int lumarexOpenat(int dirfd, const char* path, int flags, ...) __asm__("openat");
+extern "C" int lumarexOpenatEither(int dirfd, const char* path, int flags, ...);
+extern "C" int lumarexOpenat(int dirfd, const char* path, int flags, ...) __asm__("openat")
+    __attribute__((alias("lumarexOpenatEither")));
 extern "C" int lumarexOpenat64(int dirfd, const char* path, int flags, ...) __asm__("openat64")
-    __attribute__((alias("openat")));
+    __attribute__((alias("lumarexOpenatEither")));
 extern "C" int lumarexRenameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath)
     __asm__("renameat");
 
@@ -116,7 +120,7 @@ extern "C" int lumarexFdatasync(int fd) { return syncOrFail(SYS_fdatasync, fd); 
 extern "C" int lumarexRenameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
   return renameAt(olddirfd, oldpath, newdirfd, newpath);
 }
-extern "C" int lumarexOpenat(int dirfd, const char* path, int flags, ...) {
+extern "C" int lumarexOpenatEither(int dirfd, const char* path, int flags, ...) {
   mode_t mode = 0;
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
     va_list args;
