@@ -1108,43 +1108,6 @@ class TestConnection : public QObject {
     QCOMPARE(w.lstI2CTransactionLog()->RowCount(), 0);
   }
 
-  // An adapter of command set 0: the I2C page's Write, and Read 1 Byte
-  // pressed twice before the answer to the write's first step is read, so
-  // that the write's next step, which always finds a place, waits behind
-  // the reads; then Reset or Bootloader while the adapter holds back its
-  // answer to the first read. The final command goes next: neither the
-  // write's waiting step nor the second read ever reaches the adapter, and
-  // nothing is told.
-  void finalCommandOvertakesTheNextStepOfABufferedWrite_data() { finalCommandDuringAScan_data(); }
-  void finalCommandOvertakesTheNextStepOfABufferedWrite() {
-    QFETCH(QString, button);
-    QFETCH(QString, finalCommand);
-    ConnectRig rig;
-    MainWindow& w = rig.window;
-    QVERIFY(i2cWriteTyped(rig, "12 34"));
-    rig.emulator.holdReply("I2C0 REQ");
-    const qsizetype before = rig.emulator.commands().size();
-    // No reply is read while the buttons are pressed.
-    QTest::mouseClick(w.btnI2CWriteBytes(), Qt::LeftButton);
-    QTest::mouseClick(w.btnI2CReadBytes(), Qt::LeftButton);
-    QTest::mouseClick(w.btnI2CReadBytes(), Qt::LeftButton);
-    // The first step answered, its next waits behind the second read.
-    PATIENT_VERIFY(rig.emulator.replyHeld() && w.commandQueue().size() == 3);
-    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"BUF0 CLEAR", "I2C0 REQ 0xA0 1"}));
-    // The adapter answers the read once the window waits for the final
-    // command to go out.
-    rig.onSleep = [&rig, asleep = rig.onSleep](int ms) {
-      if (ms == 1000) rig.emulator.releaseHeldReply();
-      asleep(ms);
-    };
-    QVERIFY(rig.showPage(0));
-    QTest::mouseClick(w.layoutHost().control<QPushButton>(button), Qt::LeftButton);
-    QCOMPARE(rig.emulator.commands().mid(before), (QStringList{"BUF0 CLEAR", "I2C0 REQ 0xA0 1", finalCommand}));
-    QCOMPARE(rig.finalCommandSeen, finalCommand);
-    QVERIFY(rig.disconnectedState());
-    QCOMPARE(rig.boxes.shown, QStringList{});
-  }
-
   // Reset or Bootloader through a port that will not open (closed, as
   // Disconnect leaves it while commands still wait, and the adapter gone
   // meanwhile): the user is told why, once. Nothing was sent, so nothing is

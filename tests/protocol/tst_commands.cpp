@@ -559,11 +559,12 @@ class TestCommands : public QObject {
     QTest::newRow("bus write refused") << qint64(0xA0) << "0x01" << true << true << "I2C0 WRITE BUF0"
                                        << sent("0x01", "0xA0", 1, "I2C0 END R") << QStringList{"0xA0: "}
                                        << QStringList{"updateI2CPanel(TXDBytes,0)"};
-    // Told once, by the write: not again for the command given up.
+    // Told once, by the write: not again for the command given up. The
+    // transaction its START opened is ended all the same.
     QTest::newRow("bus write unanswered") << qint64(0xA0) << "0x01" << true << false << "I2C0 WRITE BUF0, unanswered"
                                           << QStringList{"BUF0 CLEAR", "BUF0 WRITE 0 0x01", "I2C0 START 0xA0",
-                                                         "I2C0 WRITE BUF0 1"}
-                                          << QStringList{}
+                                                         "I2C0 WRITE BUF0 1", "I2C0 END"}
+                                          << QStringList{"0xA0: "}
                                           << QStringList{"updateI2CPanel(TXDBytes,0)"};
   }
   void bufferedWrite() {
@@ -725,6 +726,24 @@ class TestCommands : public QObject {
     QCOMPARE(rig.window.calls, calls);
     QCOMPARE(rig.emulator.commands(), QStringList());
     QCOMPARE(sleptMs, slept);
+  }
+
+  // A step of a sequence waiting in its kept place behind a command that
+  // awaits its answer, and then a reset: the final command goes next; the
+  // step, kept place or not, is dropped with the rest and never written.
+  void finalCommandGoesBeforeAKeptStep() {
+    Rig rig;
+    rig.emulator.holdReply("IO0 VALUE ?");
+    rig.adapter->getIOpinValue(0);
+    PATIENT_VERIFY(rig.emulator.replyHeld());
+    QVERIFY(rig.window.commandQueue().add(makeCommand("+HWVER", st::getHWVersion, true, QueueRoom::kept)));
+    rig.adapter->sleep = [&](int) {
+      waitFor([&] { return rig.emulator.commands().contains("+RESET"); });
+      rig.emulator.releaseHeldReply();
+    };
+    QVERIFY(rig.adapter->disconnect(finalcommand::reset, rig.window));
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.emulator.commands(), (QStringList{"IO0 VALUE ?", "+RESET"}));
   }
 
   // The commands of one action at a queue that has room for all of them,
