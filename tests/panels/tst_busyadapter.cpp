@@ -5,6 +5,7 @@
 // than the queue takes are refused or replaced, the page left as the
 // adapter has it. What the user sees and what reaches the adapter, read
 // back from the window, the message boxes and the emulator.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
@@ -319,6 +320,26 @@ class TestBusyAdapter : public QObject {
     QTEST(rig.emulator.i2cWrites(), "writes");
     QTEST(rig.i2cLogRows(), "rows");
     QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // After a first write, the keyboard user presses Write n Bytes again with
+  // Space, the adapter answering in 150 ms: the write withdraws its button, and the focus waits
+  // where no key acts (not in the next field); once the write has ended it
+  // is back on the button.
+  void focusComesBackToWriteAfterTheWrite() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.i2cTargetFound());
+    rig.answerAfter(150);
+    rig.writeI2C("0x10 0x20 0x30");
+    QVERIFY(rig.quiet());
+    w.btnI2CWriteBytes()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.btnI2CWriteBytes(), Qt::Key_Space);
+    PATIENT_VERIFY(readsUnavailable(w.btnI2CWriteBytes()));
+    QCOMPARE(QApplication::focusWidget(), w.focusPark());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.i2cWrites(), QStringList(2, QStringLiteral("0xA0: 10 20 30")));
+    PATIENT_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.btnI2CWriteBytes()));
   }
 
   // An adapter that loses the answer to the write's bus step ("I2C0 WRITE
