@@ -17,19 +17,17 @@ class TestUnderway : public QObject {
     for (const Withdrawn column : kColumns) QVERIFY(!UnderwaySet{}.withdraws(column));
   }
 
-  // Whatever is under way besides, a transition that holds the adapter
-  // whole withdraws every control, and taking the others away changes that
-  // for none.
+  // A transition that holds the adapter whole withdraws every column, alone
+  // or with every other transition under way besides.
   void holdingTheAdapterWithdrawsEveryColumn() {
+    UnderwaySet everything;
+    for (const UnderwayRow& row : kUnderway) everything.set(row.transition, true);
     for (const UnderwayRow& row : kUnderway) {
       if (!(row.withdraws & static_cast<unsigned>(Withdrawn::everySend))) continue;
-      UnderwaySet set;
-      set.set(row.transition, true);
-      for (const UnderwayRow& other : kUnderway) {
-        set.set(other.transition, true);
-        if (other.transition != row.transition) set.set(other.transition, false);
-        for (const Withdrawn column : kColumns) QVERIFY2(set.withdraws(column), row.name);
-      }
+      UnderwaySet alone;
+      alone.set(row.transition, true);
+      for (const Withdrawn column : kColumns)
+        QVERIFY2(alone.withdraws(column) && everything.withdraws(column), row.name);
     }
   }
 
