@@ -1308,12 +1308,10 @@ class TestBridgeWindow : public QObject {
                                     w.btnCheckForFWUpdate()};
     const QList<QWidget*> always{w.btnExit(), w.btnUARTSaveLog(), w.btnUARTClearLog()};
     const QStringList alwaysNames{"btnExit", "btnUARTSaveLog", "btnUARTClearLog"};
-    // Every other control whose press acts, wherever it is (the tabs, the
-    // device list and Refresh only look, and the other pages' log buttons
-    // are the UART page's kind).
+    // Every other control whose press acts, wherever it is, but those the
+    // window names as never sending.
     QList<QWidget*> sending;
-    const QList<QWidget*> looking{w.tabMain(),      w.cboHostAdapterList(), w.btnRefresh(),     w.btnI2CSaveLog(),
-                                  w.btnI2CClearLog(), w.btnSPISaveLog(),     w.btnSPIClearLog(), w.btnSPITransferClear()};
+    const QList<QWidget*> looking = w.neverSend();
     for (QWidget* control : actingControls(w.layoutHost()))
       if (!always.contains(control) && !looking.contains(control)) sending << control;
     QVERIFY(sending.contains(w.sldrRed()) && sending.contains(w.btnSetHighIO(2)) && sending.contains(w.btnUARTSend()));
