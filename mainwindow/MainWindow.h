@@ -520,16 +520,23 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // does not withdraw it too.
   void setPageEnabled(QWidget* widget, bool enabled);
   void applyOffers();
+  // Enables or withdraws a control that sends; focus in a control about to
+  // go is parked first.
+  void offer(QWidget* widget, bool enabled);
   QList<QWidget*> controlsThatSend_;
   QHash<QWidget*, bool> pageEnabled_;
   UnderwaySet underway_;
   // Focus taken from a control that became unavailable comes back to it when
-  // it is available again, unless the user has moved it meanwhile.
+  // it is available again and shows, unless the user has moved the focus or
+  // turned the page meanwhile.
   void watchFocus();
   void unwatchFocus();
+  void parkFocus(QWidget* from);
   void forgetFocusReturn();
   QMetaObject::Connection focusWatch_;
+  QMetaObject::Connection pageWatch_;
   QPointer<QWidget> focusReturn_;
+  QPointer<QWidget> focusParkedAt_;
   bool parking_ = false;
   // ---- end of what the window offers
   // ---- Firmware and software updates ---------------------------------------

@@ -4,6 +4,7 @@
 // withdrawn.
 #include <QApplication>
 #include <QEvent>
+#include <QScopedValueRollback>
 #include <QTabBar>
 
 #include "app/App.h"
@@ -19,10 +20,24 @@ const QStringList kActingEvents{QStringLiteral("Action"), QStringLiteral("Change
 
 QList<QWidget*> MainWindow::neverSend() {
   // Exit always acts (after an action it follows it); the logs stay usable
-  // whatever runs; the list, Refresh and the tabs only look.
-  return {btnExit(),      btnRefresh(),      cboHostAdapterList(), tabMain(),
-          btnI2CSaveLog(), btnI2CClearLog(), btnSPISaveLog(),      btnSPIClearLog(),
-          btnSPITransferClear(), btnUARTSaveLog(), btnUARTClearLog()};
+  // whatever runs; the list, Refresh and the tabs only look; the I2C target
+  // address and the read fields only check what is typed and name their
+  // buttons after it.
+  return {btnExit(),
+          btnRefresh(),
+          cboHostAdapterList(),
+          tabMain(),
+          btnI2CSaveLog(),
+          btnI2CClearLog(),
+          btnSPISaveLog(),
+          btnSPIClearLog(),
+          btnSPITransferClear(),
+          btnUARTSaveLog(),
+          btnUARTClearLog(),
+          txtI2CTargetDeviceAddress(),
+          txtI2CBytesToRead(),
+          txtI2CReadRegisterAddress(),
+          txtI2CReadRegBytesToRead()};
 }
 
 void MainWindow::recordControlsThatSend() {
@@ -57,12 +72,23 @@ void MainWindow::showUnderway(const UnderwaySet& underway) {
 void MainWindow::setPageEnabled(QWidget* widget, bool enabled) {
   if (!pageEnabled_.contains(widget)) return widget->setEnabled(enabled);
   pageEnabled_[widget] = enabled;
-  widget->setEnabled(enabled && !underway_.withdraws(withdrawnAs(widget)));
+  offer(widget, enabled && !underway_.withdraws(withdrawnAs(widget)));
 }
 
 void MainWindow::applyOffers() {
   for (QWidget* widget : controlsThatSend_)
-    widget->setEnabled(pageEnabled_.value(widget) && !underway_.withdraws(withdrawnAs(widget)));
+    offer(widget, pageEnabled_.value(widget) && !underway_.withdraws(withdrawnAs(widget)));
+}
+
+void MainWindow::offer(QWidget* widget, bool enabled) {
+  // Parked before it goes: left to Qt, the focus would pass through the next
+  // control on its way to the park, and a field passed through applies its
+  // value as it is left.
+  if (!enabled && widget->isEnabled()) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == widget || widget->isAncestorOf(focused))) parkFocus(widget);
+  }
+  widget->setEnabled(enabled);
 }
 
 QWidget* MainWindow::focusPark() {
@@ -72,44 +98,55 @@ QWidget* MainWindow::focusPark() {
   return this;
 }
 
+void MainWindow::parkFocus(QWidget* from) {
+  const QScopedValueRollback<bool> parking(parking_, true);
+  forgetFocusReturn();
+  focusReturn_ = from;
+  from->installEventFilter(this);
+  focusParkedAt_ = focusPark();
+  if (QApplication::focusWidget() != focusParkedAt_) focusParkedAt_->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::watchFocus() {
   focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-    // Qt moves the focus of a control that becomes unavailable to the next
-    // one that is available: a second press of the same key would press
-    // that one (empty a log, send a command) though the user never aimed at
-    // it.
-    if (old && !old->isEnabled() && old->window() == this && now != focusPark() && !parking_) {
-      parking_ = true;
-      focusReturn_ = old;
-      old->installEventFilter(this);
-      focusPark()->setFocus(Qt::OtherFocusReason);
-      parking_ = false;
-      return;
-    }
+    if (parking_) return;
+    // Qt moves the focus of a control that becomes unavailable (here, one a
+    // page disables with its group) to the next one that is available: a
+    // second press of the same key would press that one (empty a log, send
+    // a command) though the user never aimed at it.
+    if (old && !old->isEnabled() && old->window() == this) return parkFocus(old);
     // The user has put it elsewhere: it stays where the user put it.
-    if (now != focusPark() && !parking_ && focusReturn_) forgetFocusReturn();
+    if (focusReturn_ && now != focusParkedAt_) forgetFocusReturn();
   });
+  // On another page the control left behind no longer shows: a key pressed
+  // there must not reach it. Turning the page is the user's own move.
+  if (QTabBar* bar = tabMain() ? tabMain()->findChild<QTabBar*>() : nullptr)
+    pageWatch_ = connect(bar, &QTabBar::currentChanged, this, [this] { forgetFocusReturn(); });
 }
 
 void MainWindow::unwatchFocus() {
   // The window's controls give up their focus as they go, after this
   // window's own members have gone: nothing may be looked at then.
   QObject::disconnect(focusWatch_);
+  QObject::disconnect(pageWatch_);
   forgetFocusReturn();
 }
 
 void MainWindow::forgetFocusReturn() {
   if (focusReturn_) focusReturn_->removeEventFilter(this);
   focusReturn_.clear();
+  focusParkedAt_.clear();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // The control focus was taken from is back: so is the focus, if the user
-  // has not moved it meanwhile.
+  // The control focus was taken from is back: so is the focus, if it still
+  // rests where it was parked and the control shows on the page the user
+  // is on.
   if (event->type() == QEvent::EnabledChange && watched == focusReturn_.data() && focusReturn_->isEnabled()) {
     QWidget* back = focusReturn_;
+    const bool untouched = focusParkedAt_ && QApplication::focusWidget() == focusParkedAt_.data();
     forgetFocusReturn();
-    if (QApplication::focusWidget() == focusPark()) back->setFocus(Qt::OtherFocusReason);
+    if (untouched && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -286,6 +286,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   QString sentMessage = QStringLiteral("none");
   qint64 spi0FreqKHz = 0;
   qint64 spi0LSBFirst = 0;
+  // The UART rate the adapter last reported; 0 while unknown (none
+  // reported yet, or a new one sent since).
   qint64 uart0BaudRate = 0;
   qint64 uart0Databits = 0;
   QPointer<SerialPort> usb;

@@ -57,7 +57,7 @@ void settingSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, c
   (a.*s.query)();
 }
 
-void settingReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+void settingReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   const UartSetting& s = settingOf(c.cmdEnum);
   if (equals(text, NG)) return logLine(failedTo(s.getFailure));
   int value = 1;
@@ -67,6 +67,9 @@ void settingReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, cons
     const std::optional<int> number =
         replytext::isValueReply(text, c.cmd) ? replytext::parsedIntFrom(text, s.valueAt) : std::nullopt;
     if (!number) logUnexpectedReply(c, text);
+    // The rate the adapter runs at: the baud field sends a rate only when
+    // it differs from this one.
+    if (number && s.getState == st::getUARTBaudRate) a.uart0BaudRate = *number;
     value = number.value_or(0);
   } else if (!replytext::isValueReply(text, c.cmd)) {
     return logUnexpectedReply(c, text);
@@ -111,7 +114,11 @@ void tavriHostAdapter::getUARTParity() { sendSerial(QStringLiteral("UART0 PARITY
 void tavriHostAdapter::getUartStopBits() { sendSerial(QStringLiteral("UART0 STOPBITS ?"), st::getUARTStopBits); }
 
 bool tavriHostAdapter::setUartBaudRate(qint64 rate) {
-  return sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate) != nullptr;
+  if (!sendSerial(QStringLiteral("UART0 BAUD ") + QString::number(rate), st::setUARTBaudRate)) return false;
+  // Unknown until the adapter reports it again: a rate typed meanwhile,
+  // the old one too, goes out.
+  uart0BaudRate = 0;
+  return true;
 }
 
 serialQueue* tavriHostAdapter::bridgeQueue() {

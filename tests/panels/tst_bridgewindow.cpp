@@ -717,6 +717,37 @@ class TestBridgeWindow : public QObject {
     QVERIFY(!rig.emulator.bridgeOpen());
   }
 
+  // The baud field left with the rate the adapter reported, as it showed
+  // it or typed again, sends nothing; a new rate goes out once, and once
+  // the adapter has reported it, leaving the field with it sends nothing
+  // either.
+  void baudFieldSendsOnlyANewRate() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    rig.emulator.setMode("UART");
+    QVERIFY(rig.connectByButton() && rig.showPage(4));
+    QCOMPARE(w.txtUartBaudRate()->text(), QStringLiteral("9600"));
+    const auto leaveWith = [&](const QString& typed) {
+      rig.click(w.txtUartBaudRate());
+      if (!typed.isEmpty()) {
+        QTest::keyClick(w.txtUartBaudRate(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.txtUartBaudRate(), typed);
+      }
+      QTest::keyClick(w.txtUartBaudRate(), Qt::Key_Tab);
+      QVERIFY(!w.txtUartBaudRate()->hasFocus());
+      QVERIFY(rig.quiet());
+    };
+    leaveWith(QString());
+    leaveWith("9600");
+    QCOMPARE(rig.emulator.commands().filter("UART0 BAUD "), QStringList{"UART0 BAUD ?"});
+    leaveWith("19200");
+    leaveWith(QString());
+    leaveWith("19200");
+    QCOMPARE(rig.emulator.commands().filter("UART0 BAUD "),
+             QStringList({"UART0 BAUD ?", "UART0 BAUD 19200", "UART0 BAUD ?"}));
+    QCOMPARE(w.txtUartBaudRate()->text(), QStringLiteral("19200"));
+  }
+
   // A new rate typed into the baud field, and Start UART Bridge clicked
   // with the focus still there: the rate reaches the adapter before the
   // bridge opens, and the query of the rate waits until the bridge has
@@ -1308,12 +1339,10 @@ class TestBridgeWindow : public QObject {
                                     w.btnCheckForFWUpdate()};
     const QList<QWidget*> always{w.btnExit(), w.btnUARTSaveLog(), w.btnUARTClearLog()};
     const QStringList alwaysNames{"btnExit", "btnUARTSaveLog", "btnUARTClearLog"};
-    // Every other control whose press acts, wherever it is (the tabs, the
-    // device list and Refresh only look, and the other pages' log buttons
-    // are the UART page's kind).
+    // Every other control whose press acts, wherever it is, but those the
+    // window names as never sending.
     QList<QWidget*> sending;
-    const QList<QWidget*> looking{w.tabMain(),      w.cboHostAdapterList(), w.btnRefresh(),     w.btnI2CSaveLog(),
-                                  w.btnI2CClearLog(), w.btnSPISaveLog(),     w.btnSPIClearLog(), w.btnSPITransferClear()};
+    const QList<QWidget*> looking = w.neverSend();
     for (QWidget* control : actingControls(w.layoutHost()))
       if (!always.contains(control) && !looking.contains(control)) sending << control;
     QVERIFY(sending.contains(w.sldrRed()) && sending.contains(w.btnSetHighIO(2)) && sending.contains(w.btnUARTSend()));

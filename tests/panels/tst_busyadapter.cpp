@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSlider>
 
 #include <functional>
@@ -340,6 +341,154 @@ class TestBusyAdapter : public QObject {
     QVERIFY(rig.quiet());
     QCOMPARE(rig.emulator.i2cWrites(), QStringList(2, QStringLiteral("0xA0: 10 20 30")));
     PATIENT_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.btnI2CWriteBytes()));
+  }
+
+  // A control withdrawn while its action runs, pressed with Space or the
+  // mouse, the adapter answering 400 ms late: the focus goes straight to the
+  // row of tabs, through no other control (a field passed through would
+  // send its value as it is left), and comes back once the control is
+  // offered again, if it is still there and shows. Turning the page, or
+  // moving the focus away and back, is the user's own move: the focus stays
+  // on the tabs, and a second Space there sends nothing.
+  void focusComesBackOnlyWhereTheUserIs_data() {
+    QTest::addColumn<QString>("mode");  // the adapter's; at I2C a target found, at command set 0
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("press");      // "Space" or "click"
+    QTest::addColumn<QString>("meanwhile");  // "", "Right" or "Tab away and back", while it runs
+    QTest::addColumn<QString>("offeredAs");  // the control's caption once offered again
+    QTest::addColumn<bool>("comesBack");
+    const QString write = QStringLiteral("btnI2CWriteBytes");
+    QTest::newRow("Write, Space, next page") << "I2C" << 3 << write << "Space" << "Right" << "Write 3 Bytes" << false;
+    QTest::newRow("Write, click, next page") << "I2C" << 3 << write << "click" << "Right" << "Write 3 Bytes" << false;
+    QTest::newRow("Write, Space, Tab away and back")
+        << "I2C" << 3 << write << "Space" << "Tab away and back" << "Write 3 Bytes" << false;
+    QTest::newRow("Deactivate I2C Mode, Space")
+        << "I2C" << 3 << "btnActivateI2C" << "Space" << "" << "Activate I2C Mode" << true;
+    QTest::newRow("Deactivate I2C Mode, Space, next page")
+        << "I2C" << 3 << "btnActivateI2C" << "Space" << "Right" << "Activate I2C Mode" << false;
+    QTest::newRow("Deactivate UART Mode, click")
+        << "UART" << 4 << "btnActivateUART" << "click" << "" << "Activate UART Mode" << true;
+    QTest::newRow("Deactivate UART Mode, Space")
+        << "UART" << 4 << "btnActivateUART" << "Space" << "" << "Activate UART Mode" << true;
+    QTest::newRow("Disconnect, Space") << "IO" << 0 << "btnConnDisconn" << "Space" << "" << "Connect" << true;
+    QTest::newRow("Disconnect, click") << "IO" << 0 << "btnConnDisconn" << "click" << "" << "Connect" << true;
+  }
+  void focusComesBackOnlyWhereTheUserIs() {
+    QFETCH(QString, mode);
+    QFETCH(int, page);
+    QFETCH(QString, control);
+    QFETCH(QString, press);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, offeredAs);
+    QFETCH(bool, comesBack);
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    if (mode == "I2C") {
+      QVERIFY(rig.i2cTargetFound());
+    } else {
+      rig.emulator.setMode(mode);
+      QVERIFY(rig.connect() && rig.showPage(page));
+    }
+    QCOMPARE(w.tabMain()->value(), page);
+    auto* pressed = w.layoutHost().control<QPushButton>(control);
+    QVERIFY(pressed);
+    if (pressed == w.btnI2CWriteBytes()) {
+      rig.click(w.txtI2CWriteBytes());
+      QTest::keyClick(w.txtI2CWriteBytes(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(w.txtI2CWriteBytes(), "0x10 0x20 0x30");
+    }
+    QVERIFY(rig.quiet());
+    rig.answerAfter(400);
+    QWidget* park = w.focusPark();
+    // Every control the focus visits but the park, the pressed one and the
+    // one the user moves it to.
+    QList<QPointer<QWidget>> visited;
+    QWidget* userMovedTo = nullptr;
+    const QMetaObject::Connection watch = QObject::connect(
+        qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) { visited << QPointer<QWidget>(now); });
+    const auto disconnectWatch = qScopeGuard([&] { QObject::disconnect(watch); });
+    const qsizetype before = rig.emulator.commands().size();
+    if (press == "Space") {
+      pressed->setFocus(Qt::TabFocusReason);
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pressed));
+      QTest::keyClick(pressed, Qt::Key_Space);
+    } else {
+      rig.click(pressed);
+    }
+    if (!meanwhile.isEmpty()) {
+      QVERIFY(readsUnavailable(pressed));
+      QCOMPARE(QApplication::focusWidget(), park);
+      if (meanwhile == "Right") {
+        QTest::keyClick(park, Qt::Key_Right);
+        QCOMPARE(w.tabMain()->value(), page + 1);
+      } else {
+        QTest::keyClick(park, Qt::Key_Tab);
+        userMovedTo = QApplication::focusWidget();
+        QVERIFY(userMovedTo && userMovedTo != park);
+        QTest::keyClick(userMovedTo, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), park);
+      }
+      QVERIFY(readsUnavailable(pressed));
+    }
+    PATIENT_VERIFY(!readsUnavailable(pressed) && pressed->text() == offeredAs);
+    QVERIFY(rig.quiet());
+    QCOMPARE(QApplication::focusWidget(), comesBack ? static_cast<QWidget*>(pressed) : park);
+    if (!comesBack) {
+      const QStringList ended = rig.emulator.commands();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+      QVERIFY(rig.quiet());
+      QCOMPARE(rig.emulator.commands(), ended);
+    }
+    QStringList visits;
+    for (QWidget* now : visited)
+      if (now && now != park && now != pressed && now != userMovedTo)
+        visits << (now->objectName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
+                                               : now->objectName());
+    QCOMPARE(visits, QStringList{});
+    const QStringList sent = rig.emulator.commands().mid(before);
+    QVERIFY2(sent.filter("UART0 BAUD").isEmpty(), qPrintable(sent.join(" | ")));
+    if (pressed == w.btnI2CWriteBytes()) QCOMPARE(rig.emulator.i2cWrites(), QStringList{"0xA0: 10 20 30"});
+    if (pressed != w.btnConnDisconn()) QCOMPARE(rig.emulator.mode(), pressed == w.btnI2CWriteBytes() ? mode : QStringLiteral("IO"));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+  }
+
+  // The I2C page ready (a target found), and each wait that holds the
+  // adapter whole under way: what would send reads unavailable, and the
+  // fields whose value only names a button stay available (the target
+  // address, the bytes to read, the register and its bytes to read). A
+  // count typed meanwhile names its button and sends nothing.
+  void fieldsThatSendNothingStayAvailable_data() {
+    QTest::addColumn<int>("wait");
+    QTest::newRow("the bridge's stop") << int(Underway::stopAwaited);
+    QTest::newRow("Disconnect") << int(Underway::disconnect);
+    QTest::newRow("Exit after an action") << int(Underway::exitFollows);
+  }
+  void fieldsThatSendNothingStayAvailable() {
+    QFETCH(int, wait);
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.i2cTargetFound());
+    const QList<QWidget*> fields{w.txtI2CTargetDeviceAddress(), w.txtI2CBytesToRead(), w.txtI2CReadRegisterAddress(),
+                                 w.txtI2CReadRegBytesToRead()};
+    const QList<QWidget*> sending{w.btnI2CScan(), w.btnI2CReadBytes(), w.btnI2CWriteBytes(), w.btnI2CReadRegister(),
+                                  w.txtI2CClockFreqKHz(), w.btnActivateI2C()};
+    QCOMPARE(readAvailable(fields + sending).size(), fields.size() + sending.size());
+    UnderwaySet waiting;
+    waiting.set(Underway(wait), true);
+    w.showUnderway(waiting);
+    QCOMPARE(readAvailable(fields + sending), QStringList({"txtI2CTargetDeviceAddress", "txtI2CBytesToRead",
+                                                           "txtI2CReadRegisterAddress", "txtI2CReadRegBytesToRead"}));
+    const QStringList before = rig.emulator.commands();
+    rig.click(w.txtI2CBytesToRead());
+    QTest::keyClick(w.txtI2CBytesToRead(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.txtI2CBytesToRead(), "3");
+    QTest::keyClick(w.txtI2CBytesToRead(), Qt::Key_Return);
+    QCOMPARE(w.btnI2CReadBytes()->text(), QStringLiteral("Read 3 Bytes"));
+    w.showUnderway(UnderwaySet{});
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.commands(), before);
+    QCOMPARE(readAvailable(fields + sending).size(), fields.size() + sending.size());
   }
 
   // An adapter that loses the answer to the write's bus step ("I2C0 WRITE
