@@ -115,11 +115,10 @@ class TestBusyAdapter : public QObject {
   // fast as the window takes the keys, IO0 set High halfway and Low at the
   // end, while the adapter takes 50 ms over each answer. Not every value
   // can go out, but the adapter ends at the values the page shows, the
-  // latest of each setting sent in the order it was made. The slider's
-  // values give their places to its newer ones alone: Set Low, pressed
-  // while they take every place, is refused with a word rather than put in
-  // the place of one of them, and the pin then reads the level the adapter
-  // got last.
+  // latest of each setting sent in the order it was made. A slider's value
+  // still waiting gives its place to its newer one, so they never take
+  // more than one place besides the one in flight: Set Low finds its place
+  // and goes after the slider's last value, and the pin reads low.
   void settingsEndWhereThePageShows() {
     BusyWindow rig;
     MainWindow& w = rig.window;
@@ -141,14 +140,10 @@ class TestBusyAdapter : public QObject {
     QCOMPARE(w.txtValueIO(1)->text(), value);
     const QStringList sent = rig.emulator.commands().mid(before);
     QCOMPARE(sent.filter("IO1 VALUE ").last(), "IO1 VALUE " + value);
-    // Low found a place unless the slider's values took every one.
-    const bool lowRefused = !rig.boxes.shown.isEmpty();
-    if (lowRefused) QCOMPARE(rig.boxes.shown, QStringList{refusal("the command \"IO0 VALUE LOW\"")});
-    const QString level = lowRefused ? QStringLiteral("IO0 VALUE HIGH") : QStringLiteral("IO0 VALUE LOW");
-    QCOMPARE(w.txtValueIO(0)->text(), lowRefused ? QStringLiteral("1") : QStringLiteral("0"));
-    QCOMPARE(sent.filter("IO0 VALUE "), (lowRefused ? QStringList{level} : QStringList{"IO0 VALUE HIGH", level}));
-    if (!lowRefused)
-      QVERIFY2(sent.lastIndexOf("IO1 VALUE " + value) < sent.lastIndexOf(level), qPrintable(sent.join(" | ")));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(sent.filter("IO0 VALUE "), (QStringList{"IO0 VALUE HIGH", "IO0 VALUE LOW"}));
+    QVERIFY2(sent.lastIndexOf("IO1 VALUE " + value) < sent.indexOf("IO0 VALUE LOW"), qPrintable(sent.join(" | ")));
+    QCOMPARE(w.txtValueIO(0)->text(), QStringLiteral("0"));
   }
 
   // Six SPI transfers of 256 bytes sent in quick succession to an adapter
