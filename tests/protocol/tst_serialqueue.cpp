@@ -307,8 +307,20 @@ class TestSerialQueue : public QObject {
     QCOMPARE(q.size(), 0);
     QVERIFY(!q.takeForSending());
     QVERIFY(!q.waitForResponse());
+    // Between two steps of a bus transaction the queue is empty. Emptied
+    // then (the connection ends), it keeps no command back for the
+    // transaction any more.
+    const auto start = command("I2C0 START 0xA0 #40 seq");
+    start->opensTransaction = true;
+    QVERIFY(q.add(start));
+    QCOMPARE(q.takeForSending(), start);
+    QVERIFY(q.completeHead([](const serialCommand&) { return true; }));
+    QCOMPARE(q.size(), 0);
     q.removeAll();
     QVERIFY(!q.waitForResponse());
+    const auto next = command("IO0 VALUE ? #22");
+    QVERIFY(q.add(next));
+    QCOMPARE(q.takeForSending(), next);
   }
 
   void removeGivesAddOrder() {
