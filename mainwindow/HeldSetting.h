@@ -9,7 +9,8 @@ class QWidget;
 // port would not open) puts its control back there, so the page shows what
 // the adapter holds, or a value on its way to it: from the setting's queuing
 // until the adapter has answered it, the control shows the value sent, which
-// the adapter may yet refuse. The one place that does, for every such
+// the adapter may yet refuse (a newer value of the same setting replaces one
+// still waiting in the queue, so the last one sent is the one it gets). The one place that does, for every such
 // control: sliders (their value), choice lists (their row and text), text
 // fields (their text) and radio buttons (which of the buttons beside them is
 // checked). Kept on the control itself; a control that has held nothing

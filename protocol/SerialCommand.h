@@ -178,9 +178,10 @@ inline bool isPinLevel(const serialCommand& command) {
 }
 
 // Whether a newer command of the same tag makes `command`, still waiting,
-// moot: a setting where only the last value matters (a slider's value, a
-// list's choice). A pin's level is not one: Set High then Set Low is a
-// pulse, and each press is what the user asked for.
+// moot, so that the queue always drops it for the newer one: a setting
+// where only the last value matters (a slider's value, a list's choice). A
+// pin's level is not one: Set High then Set Low is a pulse, and each press
+// is what the user asked for.
 inline bool isReplaceableSetting(const serialCommand& command) {
   return isReplaceableSetting(command.cmdEnum) && !isPinLevel(command);
 }

@@ -52,29 +52,19 @@ bool serialQueue::place(Queue& queue, const QList<SerialCommandPtr>& commands, c
       moot->append(c);
       continue;
     }
-    // A setting held until the bridge has stopped is overtaken by a newer
-    // one before it could ever go out: only the latest of it goes then.
-    bool replacesHeld = false;
+    // A value still waiting is overtaken by a newer one of the same setting:
+    // only the latest goes out. So a drag sends what the adapter can take
+    // and ends where the control stands, and what is pressed next waits
+    // behind one value of it at most, not behind every step of the drag.
     for (auto at = queue.begin(); at != queue.end();) {
-      if (makesMoot(*c, **at) && isHeld(**at, passage)) {
+      if (makesMoot(*c, **at)) {
         replaced->append({*at, c});
         at = queue.erase(at);
-        replacesHeld = true;
       } else {
         ++at;
       }
     }
-    if (!replacesHeld && !roomFor(queue, *c, passage)) {
-      // Rather than a refusal, the oldest waiting value of the same setting
-      // gives up its place to this newer one; the rest keep their order. A
-      // waiting setting gives its place to nothing else.
-      if (c->room != QueueRoom::ordinary) return false;
-      const auto older =
-          std::find_if(queue.begin(), queue.end(), [&](const SerialCommandPtr& e) { return makesMoot(*c, *e); });
-      if (older == queue.end()) return false;
-      replaced->append({*older, c});
-      queue.erase(older);
-    }
+    if (!roomFor(queue, *c, passage)) return false;
     queue.push_back(c);
   }
   return true;

@@ -64,14 +64,12 @@ class serialQueue {
   // go out in the order they were made; refused, with a debug line, when
   // that room is full. `passage` is the sender's rule (it runs under the
   // lock): what it holds waits until the bridge has stopped. A setting
-  // (isReplaceableSetting: never a pin's level) replaces an older one of
-  // the same tag, waiting unsent, neither of a sequence, only where the
-  // older one could not go out before it anyway (it is held now), or where
-  // the newer one would be refused (the room is full: then the oldest
-  // waiting value of that setting gives up its place to it, and to nothing
-  // else). The newer one goes to the tail; the adapter ends at the latest
-  // of each setting. A pin's levels are never replaced: each goes in the
-  // order made, or is refused.
+  // (isReplaceableSetting: never a pin's level) always replaces an older
+  // one of the same tag still waiting unsent, neither of a sequence: that
+  // one gives up its place, and to nothing else. The newer one goes to the
+  // tail, so at most one value of each setting waits behind the one in
+  // flight, and the adapter ends at the latest. A pin's levels are never
+  // replaced: each goes in the order made, or is refused.
   // A query alone that repeats one held unsent is moot: not queued again,
   // and not refused. Returns whether the command was queued (or moot);
   // *refusal tells why not.

@@ -116,11 +116,10 @@ class TestBusyAdapter : public QObject {
   // fast as the window takes the keys, IO0 set High halfway and Low at the
   // end, while the adapter takes 50 ms over each answer. Not every value
   // can go out, but the adapter ends at the values the page shows, the
-  // latest of each setting sent in the order it was made. The slider's
-  // values give their places to its newer ones alone: Set Low, pressed
-  // while they take every place, is refused with a word rather than put in
-  // the place of one of them, and the pin then reads the level the adapter
-  // got last.
+  // latest of each setting sent in the order it was made. A slider's value
+  // still waiting gives its place to its newer one, so they never take
+  // more than one place besides the one in flight: Set Low finds its place
+  // and goes after the slider's last value, and the pin reads low.
   void settingsEndWhereThePageShows() {
     BusyWindow rig;
     MainWindow& w = rig.window;
@@ -142,14 +141,47 @@ class TestBusyAdapter : public QObject {
     QCOMPARE(w.txtValueIO(1)->text(), value);
     const QStringList sent = rig.emulator.commands().mid(before);
     QCOMPARE(sent.filter("IO1 VALUE ").last(), "IO1 VALUE " + value);
-    // Low found a place unless the slider's values took every one.
-    const bool lowRefused = !rig.boxes.shown.isEmpty();
-    if (lowRefused) QCOMPARE(rig.boxes.shown, QStringList{refusal("the command \"IO0 VALUE LOW\"")});
-    const QString level = lowRefused ? QStringLiteral("IO0 VALUE HIGH") : QStringLiteral("IO0 VALUE LOW");
-    QCOMPARE(w.txtValueIO(0)->text(), lowRefused ? QStringLiteral("1") : QStringLiteral("0"));
-    QCOMPARE(sent.filter("IO0 VALUE "), (lowRefused ? QStringList{level} : QStringList{"IO0 VALUE HIGH", level}));
-    if (!lowRefused)
-      QVERIFY2(sent.lastIndexOf("IO1 VALUE " + value) < sent.lastIndexOf(level), qPrintable(sent.join(" | ")));
+    QCOMPARE(rig.boxes.shown, QStringList{});
+    QCOMPARE(sent.filter("IO0 VALUE "), (QStringList{"IO0 VALUE HIGH", "IO0 VALUE LOW"}));
+    QVERIFY2(sent.lastIndexOf("IO1 VALUE " + value) < sent.indexOf("IO0 VALUE LOW"), qPrintable(sent.join(" | ")));
+    QCOMPARE(w.txtValueIO(0)->text(), QStringLiteral("0"));
+  }
+
+  // IO0 in PWM and IO3 in DIN, the adapter answering in 300 ms: IO0's duty
+  // slider dragged with the mouse from end to end over about 1.4 s, then
+  // IO3's Update pressed at once. A duty still waiting gives its place to
+  // the newer one, so the query reaches the adapter behind at most the duty
+  // in flight and the one the slider shows, not behind every step of the
+  // drag, and the adapter ends on the duty the page shows.
+  void dragNeverHoldsUpTheNextPress() {
+    BusyWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.connect() && rig.showPage(1));
+    QVERIFY(pickRow(w.cboModeIO(0), 3));  // PWM
+    QVERIFY(pickRow(w.cboModeIO(3), 1));  // DIN
+    PATIENT_VERIFY(w.sldPWMDutyIO(0)->isVisible() && w.btnUpdateValueIO(3)->isVisible());
+    QVERIFY(rig.quiet());
+    rig.answerAfter(300);
+    QSlider* duty = w.sldPWMDutyIO(0);
+    const QList<int> values = dragToTheEnd(duty, 29, 50);
+    QVERIFY2(values.size() >= 20, qPrintable(QString::number(values.size())));
+    const QString shown = "IO0 VALUE " + QString::number(duty->value());
+    QCOMPARE(duty->value(), duty->maximum());
+    // Every command before these has been answered: what goes out from here
+    // up to the query is what the press waits for.
+    const int answered = rig.emulator.commandsAnswered();
+    rig.click(w.btnUpdateValueIO(3));
+    PATIENT_VERIFY(rig.emulator.commands().indexOf("IO3 VALUE ?", answered) >= 0);
+    const QStringList sent = rig.emulator.commands();
+    const QStringList waitedFor = sent.mid(answered, sent.indexOf("IO3 VALUE ?", answered) - answered);
+    QVERIFY2(waitedFor.size() <= 2 && waitedFor.filter(QRegularExpression("^IO0 VALUE \\d+$")) == waitedFor,
+             qPrintable(waitedFor.join(" | ")));
+    QCOMPARE(waitedFor.value(waitedFor.size() - 1), shown);
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.emulator.commands().filter(QRegularExpression("^IO0 VALUE \\d+$")).last(), shown);
+    QCOMPARE(rig.emulator.commands().last(), QStringLiteral("IO3 VALUE ?"));
+    QCOMPARE(w.txtPWMDutyIO(0)->text(), QString::number(duty->value()));
+    QCOMPARE(rig.boxes.shown, QStringList{});
   }
 
   // Six SPI transfers of 256 bytes sent in quick succession to an adapter

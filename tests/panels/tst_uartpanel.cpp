@@ -1,8 +1,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QFile>
 #include <QGuiApplication>
@@ -57,26 +55,6 @@ struct LiveBridge : PanelRig {
     return testsupport::waitFor([&] { return adapter->uart0BridgeOpen() && window.commandQueue().size() == 0; });
   }
 };
-
-// Drags the slider's handle with the mouse from its place to the far end,
-// a few pixels at a time; returns the values it went through.
-QList<int> dragToTheEnd(QSlider* slider) {
-  QList<int> values;
-  const auto conn = QObject::connect(slider, &QSlider::valueChanged, [&](int v) { values << v; });
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = option.sliderValue = slider->value();
-  const QPoint from =
-      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
-  QTest::mousePress(slider, Qt::LeftButton, {}, from);
-  for (int x = from.x() + 3; x < slider->width() + 3; x += 3) QTest::mouseMove(slider, QPoint(x, from.y()));
-  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() + 3, from.y()));
-  QObject::disconnect(conn);
-  return values;
-}
 
 using TargetText = QList<QPair<int, QByteArray>>;
 
@@ -656,7 +634,7 @@ class TestUartPanel : public QObject {
     rig.emulator.startStream("Zeru target 0123456789 abcdefghijklmnopqrstuvwxyz\n", 200, 10, 60000);
     PATIENT_VERIFY(w.txtUartTraffic()->textLength() > 0);
     QVERIFY(rig.showPage(0));
-    const QList<int> levels = dragToTheEnd(w.sldrRed());
+    const QList<int> levels = testsupport::dragToTheEnd(w.sldrRed());
     QVERIFY(levels.size() > 10);
     QVERIFY(rig.showPage(4));
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);

@@ -142,19 +142,18 @@ class TestSerialQueue : public QObject {
     QTEST(refusalName(refusal), "refusal");
   }
 
-  // Commands go out in the order made. A setting waiting unsent is taken
-  // out by a newer one of the same setting only where that changes nothing
-  // the adapter would see or the newer would be refused: the bridge holds
-  // the waiting one, or the queue is full; then the oldest such setting
-  // gives up its place to the newer one alone, which goes to the tail. A
-  // pin's level (Set High, Set Low) is never replaced, nor replaces: a pulse
-  // goes whole or its later level is refused. A query the bridge holds,
-  // asked again alone, is moot. A sequence's
-  // settings, waiting or newer, replace and are replaced by none. Each row:
-  // the waiting commands, how many ordinary queries wait besides (before
-  // them), whether the adapter is bridging, what is added, whether it was
-  // queued, the queue without those queries and the debug line written.
-  void replacedOnlyWhenFullOrHeld_data() {
+  // Commands go out in the order made. A setting waiting unsent always
+  // gives its place to a newer one of the same setting, and to nothing
+  // else; the newer one goes to the tail, so at most one value of each
+  // setting waits behind the one in flight. A pin's level (Set High, Set
+  // Low) is never replaced, nor replaces: a pulse goes whole or its later
+  // level is refused. A query the bridge holds, asked again alone, is moot.
+  // A sequence's settings, waiting or newer, replace and are replaced by
+  // none, and one already sent stays. Each row: the waiting commands, how
+  // many ordinary queries wait besides (before them), whether the adapter
+  // is bridging, what is added, whether it was queued, the queue without
+  // those queries and the debug line written.
+  void waitingValueGivesItsPlaceToItsNewer_data() {
     QTest::addColumn<QStringList>("waiting");
     QTest::addColumn<int>("filler");
     QTest::addColumn<bool>("bridge");
@@ -171,6 +170,22 @@ class TestSerialQueue : public QObject {
         << QStringList{"IO1 VALUE 517", "IO1 MODE DOUT", "IO1 VALUE HIGH"} << "";
     QTest::newRow("room: a query asked again") << QStringList{"IO1 VALUE ? #23"} << 0 << false << "IO1 VALUE ? #23"
                                                << true << QStringList{"IO1 VALUE ?", "IO1 VALUE ?"} << "";
+    QTest::newRow("room: a value, the newer at the tail")
+        << QStringList{"IO1 VALUE 517 #18", "IO3 VALUE ? #25"} << 0 << false << "IO1 VALUE 600 #18" << true
+        << QStringList{"IO3 VALUE ?", "IO1 VALUE 600"} << "IO1 VALUE 517 replaced by IO1 VALUE 600";
+    QTest::newRow("room: a mode") << QStringList{"IO3 MODE PWM #9"} << 0 << false << "IO3 MODE DIN #9" << true
+                                  << QStringList{"IO3 MODE DIN"} << "IO3 MODE PWM replaced by IO3 MODE DIN";
+    QTest::newRow("room: the LED colour") << QStringList{"+LED 1 2 3 #5"} << 0 << false << "+LED 4 5 6 #5" << true
+                                          << QStringList{"+LED 4 5 6"} << "+LED 1 2 3 replaced by +LED 4 5 6";
+    QTest::newRow("room: a value already sent stays")
+        << QStringList{"IO1 VALUE 5 #18 sent"} << 0 << false << "IO1 VALUE 6 #18" << true
+        << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"} << "";
+    QTest::newRow("room: a level waiting is not replaced by a slider's value")
+        << QStringList{"IO2 VALUE HIGH #19"} << 0 << false << "IO2 VALUE 300 #19" << true
+        << QStringList{"IO2 VALUE HIGH", "IO2 VALUE 300"} << "";
+    QTest::newRow("room: one of a sequence") << QStringList{"IO1 VALUE 5 #18 seq"} << 0 << false
+                                             << "IO1 VALUE 6 #18" << true
+                                             << QStringList{"IO1 VALUE 5", "IO1 VALUE 6"} << "";
     QTest::newRow("full: a value, the newer at the tail")
         << QStringList{"IO1 VALUE 517 #18", "IO1 MODE DOUT #7"} << 62 << false << "IO1 VALUE 600 #18" << true
         << QStringList{"IO1 MODE DOUT", "IO1 VALUE 600"} << "IO1 VALUE 517 replaced by IO1 VALUE 600";
@@ -194,19 +209,20 @@ class TestSerialQueue : public QObject {
     QTest::newRow("full: the LED colour") << QStringList{"+LED 1 2 3 #5", "+MODE 0 ? #3"} << 62 << false
                                           << "+LED 4 5 6 #5" << true << QStringList{"+MODE 0 ?", "+LED 4 5 6"}
                                           << "+LED 1 2 3 replaced by +LED 4 5 6";
+    // Made one after another, the second took the first one's place.
     const QStringList twoValues{"IO1 VALUE 5 #18", "IO2 VALUE HIGH #19", "IO1 VALUE 6 #18"};
-    QTest::newRow("full: a value made moot by one waiting gives no place to another pin")
-        << twoValues << 61 << false << "IO3 VALUE HIGH #20" << false
-        << QStringList{"IO1 VALUE 5", "IO2 VALUE HIGH", "IO1 VALUE 6"} << "";
-    QTest::newRow("full: a value made moot by one waiting gives no place to a pulse's later level")
-        << twoValues << 61 << false << "IO2 VALUE LOW #19" << false
-        << QStringList{"IO1 VALUE 5", "IO2 VALUE HIGH", "IO1 VALUE 6"} << "";
-    QTest::newRow("full: a value made moot by one waiting gives no place to a query")
-        << twoValues << 61 << false << "IO2 VALUE ? #24" << false
-        << QStringList{"IO1 VALUE 5", "IO2 VALUE HIGH", "IO1 VALUE 6"} << "";
-    QTest::newRow("full: the oldest of two waiting values gives its place to a third")
-        << twoValues << 61 << false << "IO1 VALUE 7 #18" << true
-        << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6", "IO1 VALUE 7"} << "IO1 VALUE 5 replaced by IO1 VALUE 7";
+    QTest::newRow("full: a value waiting gives no place to another pin")
+        << twoValues << 62 << false << "IO3 VALUE HIGH #20" << false << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6"}
+        << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("full: a value waiting gives no place to a pulse's later level")
+        << twoValues << 62 << false << "IO2 VALUE LOW #19" << false << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6"}
+        << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("full: a value waiting gives no place to a query")
+        << twoValues << 62 << false << "IO2 VALUE ? #24" << false << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 6"}
+        << "IO1 VALUE 5 replaced by IO1 VALUE 6";
+    QTest::newRow("full: a third value takes the place of the one waiting")
+        << twoValues << 62 << false << "IO1 VALUE 7 #18" << true << QStringList{"IO2 VALUE HIGH", "IO1 VALUE 7"}
+        << "IO1 VALUE 6 replaced by IO1 VALUE 7";
     QTest::newRow("full: another pin's value refused") << QStringList{"IO1 VALUE 5 #18"} << 63 << false
                                                        << "IO2 VALUE 5 #19" << false << QStringList{"IO1 VALUE 5"}
                                                        << "";
@@ -244,7 +260,7 @@ class TestSerialQueue : public QObject {
         << QStringList{"UART0 BAUD 19200 #61"} << 0 << true << "UART0 BAUD 19200 #61" << true
         << QStringList{"UART0 BAUD 19200", "UART0 BAUD 19200"} << "";
   }
-  void replacedOnlyWhenFullOrHeld() {
+  void waitingValueGivesItsPlaceToItsNewer() {
     QFETCH(QStringList, waiting);
     QFETCH(int, filler);
     QFETCH(bool, bridge);
@@ -261,7 +277,7 @@ class TestSerialQueue : public QObject {
     if (logged.isEmpty())
       QVERIFY(log.entries().filter("replaced by").isEmpty() && log.entries().filter("already waits").isEmpty());
     else
-      QVERIFY(log.contains("[TAVRI] serialQueue.add: " + logged));
+      QVERIFY2(log.contains("[TAVRI] serialQueue.add: " + logged), qPrintable(log.entries().join("\n")));
   }
 
   // The settings a newer one of the same makes moot: the LED colour, and
@@ -291,8 +307,20 @@ class TestSerialQueue : public QObject {
     QCOMPARE(q.size(), 0);
     QVERIFY(!q.takeForSending());
     QVERIFY(!q.waitForResponse());
+    // Between two steps of a bus transaction the queue is empty. Emptied
+    // then (the connection ends), it keeps no command back for the
+    // transaction any more.
+    const auto start = command("I2C0 START 0xA0 #40 seq");
+    start->opensTransaction = true;
+    QVERIFY(q.add(start));
+    QCOMPARE(q.takeForSending(), start);
+    QVERIFY(q.completeHead([](const serialCommand&) { return true; }));
+    QCOMPARE(q.size(), 0);
     q.removeAll();
     QVERIFY(!q.waitForResponse());
+    const auto next = command("IO0 VALUE ? #22");
+    QVERIFY(q.add(next));
+    QCOMPARE(q.takeForSending(), next);
   }
 
   void removeGivesAddOrder() {

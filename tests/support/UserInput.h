@@ -1,8 +1,8 @@
 #pragma once
 
 // Input a person gives that QTest has no single call for: picking a combo
-// box row from its popup, dropping text, an input method's text, and the
-// context menu.
+// box row from its popup, dropping text, dragging a slider's handle, an
+// input method's text, and the context menu.
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -14,11 +14,15 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 #include "Patience.h"
@@ -102,6 +106,33 @@ inline bool dragWordOnto(QPlainTextEdit* area, QPoint at, QWidget* target) {
   release.stop();
   if (!ran) QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
   return ran;
+}
+
+// Drags a horizontal slider's handle with the mouse from its place to the
+// far end and lets go; returns the values it went through. The moves are 3
+// pixels apart, or, with `moves` given, that many over the way, `pauseMs`
+// apart (the window answers events meanwhile, as while a person drags).
+inline QList<int> dragToTheEnd(QSlider* slider, int moves = 0, int pauseMs = 0) {
+  QList<int> values;
+  const auto conn = QObject::connect(slider, &QSlider::valueChanged, [&](int v) { values << v; });
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  const QPoint from =
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+  const int to = slider->width() + 3;
+  const int step = moves > 0 ? std::max(1, (to - from.x() + moves - 1) / moves) : 3;
+  QTest::mousePress(slider, Qt::LeftButton, {}, from);
+  for (int x = from.x() + step; x < to + step; x += step) {
+    if (pauseMs > 0) QTest::qWait(pauseMs);
+    QTest::mouseMove(slider, QPoint(std::min(x, to), from.y()));
+  }
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(to, from.y()));
+  QObject::disconnect(conn);
+  return values;
 }
 
 // Text committed by an input method (a compose key, an on-screen keyboard).
