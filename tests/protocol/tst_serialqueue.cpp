@@ -437,12 +437,18 @@ class TestSerialQueue : public QObject {
       QCOMPARE(taken, last);
     }
     QCOMPARE(q.size(), 0);
-    const SerialCommandPtr again = makeCommand("IO1 VALUE ?", st::getIOPinValue0);
-    QVERIFY(q.add(again));
-    QTest::qWait(20);
-    QCOMPARE(ran, 1);
-    QVERIFY(q.withdraw(again));
     PATIENT_COMPARE(ran, 2);
+    // Emptied, and filled again before the waiter could run.
+    const SerialCommandPtr again = makeCommand("IO1 VALUE ?", st::getIOPinValue0);
+    const SerialCommandPtr andAgain = makeCommand("IO2 VALUE ?", st::getIOPinValue0);
+    QVERIFY(q.add(again));
+    q.whenDrained([&] { ++ran; });
+    QVERIFY(q.withdraw(again));
+    QVERIFY(q.add(andAgain));
+    QTest::qWait(20);
+    QCOMPARE(ran, 2);
+    QVERIFY(q.withdraw(andAgain));
+    PATIENT_COMPARE(ran, 3);
   }
 
   // A sequence's bus transaction, once the command that opens it is taken,
