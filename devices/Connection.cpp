@@ -75,30 +75,46 @@ void MainWindow::disconnectPressed() {
 
 void MainWindow::disconnectNow() {
   if (!tavri_) return;
+  deviceCountBeforeReset = listedDeviceCount();
   if (serialAdapterConnected()) {
     // Until the window has disconnected, nothing may open the port again:
     // the pages are shown disconnected from now on, while what waits in the
     // queue is written to the closed port and given up.
     tavri_->userEndingBegins();
+    // But a bus transaction the adapter has open is closed first: its END
+    // goes out through the port, which is let go once it has been answered
+    // (or given up).
+    if (tavri_->closesBusTransactionFirst()) {
+      updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));
+      commandQueue().whenDrained([this, adapter = std::weak_ptr<tavriHostAdapter>(tavri_)] {
+        if (tavri_ && tavri_ == adapter.lock()) letGoOfThePort();
+      });
+      return;
+    }
     closeCOMPort();
     tavri_->portClosed();
     updateTabsBasedOnMode(QStringLiteral("DISCONNECT"));
   }
-  deviceCountBeforeReset = listedDeviceCount();
-  if (commandQueue().size() > 0) {
-    disconnectTimer()->setMode(Timer::ModeSingle);
-    return;
-  }
-  const AdapterPtr adapter = tavri_;
-  adapter->disconnect(QString(), *this);
+  disconnectOnceDrained();
 }
 
-void MainWindow::disconnectTimer_Action(Timer* timer) {
+void MainWindow::letGoOfThePort() {
+  closeCOMPort();
+  tavri_->portClosed();
+  disconnectOnceDrained();
+}
+
+void MainWindow::disconnectOnceDrained() {
+  // The queue's drained event completes it, as the deferred disconnect.
+  commandQueue().whenDrained([this, adapter = std::weak_ptr<tavriHostAdapter>(tavri_)] {
+    if (tavri_ && tavri_ == adapter.lock()) disconnectTimer_Action(disconnectTimer());
+  });
+}
+
+void MainWindow::disconnectTimer_Action(Timer*) {
   if (!tavri_) return;
-  if (commandQueue().size() > 0) {
-    (timer ? timer : disconnectTimer())->setMode(Timer::ModeSingle);
-    return;
-  }
+  // Filled again meanwhile: the next drain completes it.
+  if (commandQueue().size() > 0) return disconnectOnceDrained();
   const AdapterPtr adapter = tavri_;
   adapter->disconnect(QString(), *this);
 }

@@ -473,6 +473,11 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // once when it does not run: Disconnect's, Reset's, Bootloader's and
   // Update FW's.
   void disconnectNow();
+  // Disconnect's steps once the port may go: the port closed (after the
+  // bus transaction the adapter had open was closed), and the disconnect
+  // completed once the queue has drained.
+  void letGoOfThePort();
+  void disconnectOnceDrained();
   void resetAdapter();
   void rebootIntoBootloader();
   // Reset's and Bootloader's end of the connection with their final

@@ -68,8 +68,16 @@ void MainWindow::openSetUartDefaults() {
 bool MainWindow::uartBridgeRunning() const { return tavri_ && tavri_->bridge().running(); }
 
 void MainWindow::btnExit_Action(QPushButton*) {
+  const auto quit = [this] { quitApplication(); };
   // While the bridge runs, the adapter's answer to its stop quits.
-  if (!bridgeStopsFirst(UartBridge::AfterStop::exit, [this] { quitApplication(); })) quitApplication();
+  if (bridgeStopsFirst(UartBridge::AfterStop::exit, quit)) return;
+  // What an action has sent is answered or given up first, so that it
+  // reaches the adapter whole (a buffered write, an SPI transfer, a bus
+  // transaction closed). Not after a stop that failed, which leaves the
+  // bridge holding what waits: then Exit goes ahead at once. The close box
+  // and File > Quit do not wait.
+  if (tavri_ && !tavri_->bridge().running() && commandQueue().size() > 0) return tavri_->exitOnceIdle(quit);
+  quitApplication();
 }
 
 void MainWindow::quitApplication() { QApplication::quit(); }

@@ -105,3 +105,8 @@ void commandSequence::endedOnPurpose() {
   App::DebugLog(name + QStringLiteral(": ended on purpose"));
   endSequence();
 }
+
+bool commandSequence::endedByUser() {
+  endedOnPurpose();
+  return false;
+}

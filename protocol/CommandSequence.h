@@ -42,9 +42,15 @@ class commandSequence {
   // Subclasses add what the user is told.
   virtual void commandGivenUp();
   // The user ended it on purpose (Disconnect, Reset, Bootloader, a firmware
-  // update, Exit): the sequence ends, and nothing is told or logged of its
-  // outcome.
+  // update, Exit), or the port has closed under it: the sequence ends, and
+  // nothing is told or logged of its outcome. Nothing more of it is sent.
   void endedOnPurpose();
+  // The user ended it (Disconnect, Exit) while its steps can still reach
+  // the adapter, or its outstanding command was given up meanwhile: nothing
+  // is told of its outcome. One that has opened a bus transaction on the
+  // adapter goes on only to close it, and the result is true; any other
+  // ends here (endedOnPurpose).
+  virtual bool endedByUser();
   // What is under way on the adapter while it runs, if anything
   // (protocol/Underway.h).
   virtual std::optional<Underway> underwayWhileRunning() const { return std::nullopt; }

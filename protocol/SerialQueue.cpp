@@ -1,9 +1,20 @@
 #include "protocol/SerialQueue.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <iterator>
 
 #include "app/App.h"
+#include "platform/PostedCall.h"
+
+serialQueue::serialQueue() : drained_(std::make_unique<QTimer>()) {
+  drained_->setSingleShot(true);
+  drained_->setInterval(0);
+  QObject::connect(drained_.get(), &QTimer::timeout, [this] { runDrainWaiters(); });
+}
+
+serialQueue::~serialQueue() = default;
 
 bool serialQueue::add(const SerialCommandPtr& command, const PassageOf& passage, Refusal* refusal) {
   return add(QList<SerialCommandPtr>{command}, passage, refusal);
@@ -121,6 +132,7 @@ SerialCommandPtr serialQueue::remove() {
   if (commandArray_.empty()) return nullptr;
   SerialCommandPtr head = commandArray_.front();
   commandArray_.pop_front();
+  left();
   return head;
 }
 
@@ -129,6 +141,7 @@ void serialQueue::removeAll() {
   commandArray_.clear();
   transactionOpen_ = false;
   changed();
+  left();
 }
 
 int serialQueue::size() const {
@@ -184,6 +197,7 @@ SerialCommandPtr serialQueue::takeForSending(quint64 receivedMark, const Passage
   const bool answered = how == CommandPassage::answered;
   // The one awaiting its reply is the head, which the reply completes.
   if (answered) commandArray_.push_front(command);
+  else left();
   if (awaitsReply) *awaitsReply = answered;
   return command;
 }
@@ -204,6 +218,7 @@ SerialCommandPtr serialQueue::completeHead(const std::function<bool(const serial
   if (head->sent && completes(*head)) {
     commandArray_.pop_front();
     changed();
+    left();
     if (completed) *completed = true;
   }
   return head;
@@ -218,6 +233,7 @@ bool serialQueue::withdraw(const SerialCommandPtr& command) {
   // A sequence whose next step never goes holds the bus no longer.
   if (command->sequence) transactionOpen_ = false;
   changed();
+  left();
   return true;
 }
 
@@ -233,7 +249,10 @@ QList<SerialCommandPtr> serialQueue::withdrawIf(const std::function<bool(const s
       ++at;
     }
   }
-  if (!taken.isEmpty()) changed();
+  if (!taken.isEmpty()) {
+    changed();
+    left();
+  }
   return taken;
 }
 
@@ -250,6 +269,7 @@ bool serialQueue::giveUp(const SerialCommandPtr& command) {
     return false;
   commandArray_.pop_front();
   changed();
+  left();
   return true;
 }
 
@@ -279,4 +299,37 @@ void serialQueue::wakeSender() {
 void serialQueue::changed() {
   ++changes_;
   changed_.notify_all();
+}
+
+void serialQueue::left() {
+  // Posted, never run here: the sender thread may be the one that emptied
+  // the queue, and the waiters act on the window.
+  if (commandArray_.empty() && !drainWaiters_.empty()) postCall(drained_.get(), "start");
+}
+
+void serialQueue::whenDrained(std::function<void()> then) {
+  if (!then) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!commandArray_.empty()) {
+      drainWaiters_.push_back(std::move(then));
+      return;
+    }
+  }
+  then();
+}
+
+void serialQueue::runDrainWaiters() {
+  // One at a time, in the order they came: one may queue a command, and
+  // the rest then wait for the queue to empty again.
+  for (;;) {
+    std::function<void()> then;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!commandArray_.empty() || drainWaiters_.empty()) return;
+      then = std::move(drainWaiters_.front());
+      drainWaiters_.erase(drainWaiters_.begin());
+    }
+    then();
+  }
 }

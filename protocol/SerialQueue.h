@@ -9,9 +9,13 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "protocol/SerialCommand.h"
+
+class QTimer;
 
 // The command queue shared by the GUI thread and the sender thread. One lock
 // guards the commands and the `sent` flag of every queued command; the
@@ -41,7 +45,8 @@ class serialQueue {
   static constexpr int maxSize = 64;
   static constexpr int keptPlaces = 4;
 
-  serialQueue() = default;
+  serialQueue();
+  ~serialQueue();
   serialQueue(const serialQueue&) = delete;
   serialQueue& operator=(const serialQueue&) = delete;
 
@@ -165,6 +170,15 @@ class serialQueue {
   // may write again.
   void wakeSender();
 
+  // Runs `then` on this thread once the queue is empty: at once when it is
+  // now, else after the change that empties it (a command answered, given
+  // up, withdrawn or passed on, or everything removed), whichever thread
+  // made that change. A waiter that finds the queue filled again by then
+  // waits on for the next time. The one wait for an empty queue: Exit
+  // after an action and the deferred disconnect. Call it from the thread
+  // that made the queue (the GUI thread), whose event loop runs the waiters.
+  void whenDrained(std::function<void()> then);
+
   // Times the sender has woken up (for measuring that it does not spin).
   quint64 senderWakeups() const { return wakeups_.load(); }
 
@@ -179,6 +193,14 @@ class serialQueue {
   std::atomic<quint64> wakeups_{0};
   // Under the lock: a change the sender may be waiting for.
   void changed();
+  // Under the lock: a command has left; an empty queue now lets the
+  // waiters of whenDrained run (posted to their thread).
+  void left();
+  void runDrainWaiters();
+  std::vector<std::function<void()>> drainWaiters_;
+  // Started from any thread, it runs the waiters on the thread that made
+  // the queue.
+  std::unique_ptr<QTimer> drained_;
   // Under the lock: `commands` added to `queue` by add's rules; false when
   // they do not all fit. What was replaced, as (older, newer), and the
   // queries found moot go to the lists given.

@@ -1,9 +1,7 @@
 #include "protocol/TavriHostAdapter.h"
 
-#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QThread>
-#include <QTimer>
 
 #include <chrono>
 
@@ -226,11 +224,12 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     for (const SerialCommandPtr& c : dropped)
       App::DebugLog(QStringLiteral("tavri.disconnect: %1 dropped, the adapter restarts")
                         .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
-    // A sequence whose next step was among them waits for nothing now, even
-    // should the adapter stay (its final command not written).
-    if (const std::shared_ptr<commandSequence> sequence = activeSequence;
-        sequence && dropped.contains(sequence->outstandingCommand())) {
-      sequence->endedOnPurpose();
+    // A running sequence, whose next step was among them or is the command
+    // given up next, waits for nothing now, even should the adapter stay
+    // (its final command not written); nor does it close what it opened on
+    // the bus: the adapter restarts.
+    if (const std::shared_ptr<commandSequence> sequence = activeSequence) {
+      if (!sequence->isComplete()) sequence->endedOnPurpose();
       if (activeSequence == sequence) activeSequence.reset();
     }
     const serialQueue::Head head = window.commandQueue().head();
@@ -427,10 +426,13 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   const std::shared_ptr<commandSequence> sequence = activeSequence;
   if (command->sequence && sequence && sequence->outstandingCommand() == command) {
     // Ended on purpose, it is no failure: nothing is told or logged of it.
-    if (!tell)
-      sequence->endedOnPurpose();
-    else
+    // While the port is open, what it opened on the bus is still closed.
+    if (tell)
       sequence->commandGivenUp();
+    else if (usb && usb->isOpen())
+      sequence->endedByUser();
+    else
+      sequence->endedOnPurpose();
     if (activeSequence == sequence && sequence->isComplete()) activeSequence.reset();
   }
   bridge_.givenUp(*command, writtenAt);
@@ -468,6 +470,23 @@ void tavriHostAdapter::userEndingOver() {
   underwayChanged();
 }
 
+bool tavriHostAdapter::closesBusTransactionFirst() {
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  const std::shared_ptr<commandSequence> sequence = activeSequence;
+  if (!window || !sequence || sequence->isComplete() || !usb || !usb->isOpen()) return false;
+  if (!sequence->endedByUser()) {
+    if (activeSequence == sequence) activeSequence.reset();
+    return false;
+  }
+  // Behind the transaction's END, nothing more goes to an adapter the user
+  // lets go of.
+  const auto dropped = window->commandQueue().withdrawIf([](const serialCommand& c) { return !c.sequence; });
+  for (const SerialCommandPtr& c : dropped)
+    App::DebugLog(QStringLiteral("tavri.disconnect: %1 dropped, the bus transaction is closed first")
+                      .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
+  return true;
+}
+
 bool tavriHostAdapter::endsOnPurpose() const { return userEnding_ || exitFollows_ || !usb || !usb->isOpen(); }
 
 bool tavriHostAdapter::admits(int state) const {
@@ -476,26 +495,15 @@ bool tavriHostAdapter::admits(int state) const {
   return true;
 }
 
-namespace {
-// How often an Exit that follows an action looks whether the action is done.
-constexpr int idleLookMs = 20;
-
-// Runs `then` once nothing waits in the queue (or the adapter or the window
-// is gone): an action's commands are answered or given up within their
-// bounds, and a disconnect empties the queue, so this ends.
-void whenIdle(const std::weak_ptr<tavriHostAdapter>& weak, std::function<void()> then) {
-  AdapterWindow* window = AdapterWindow::mainWindow();
-  if (weak.lock() && window && window->commandQueue().size() > 0) {
-    QTimer::singleShot(idleLookMs, QCoreApplication::instance(),
-                       [weak, then = std::move(then)]() mutable { whenIdle(weak, std::move(then)); });
-    return;
-  }
-  then();
-}
-}  // namespace
-
 void tavriHostAdapter::exitOnceIdle(std::function<void()> quit) {
-  exitFollows_ = true;
+  // Asked again while it waits, it changes nothing: the wait stands.
+  if (std::exchange(exitFollows_, true)) return;
   underwayChanged();
-  whenIdle(weak_from_this(), std::move(quit));
+  // What the action sent is answered or given up within the bounds of a
+  // command's wait, and what it sends on (a sequence's next step, the query
+  // an answer asks) is queued before that answer's dispatch returns: the
+  // queue empties once the action has ended. A disconnect empties it too.
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  if (!window) return quit();
+  window->commandQueue().whenDrained(std::move(quit));
 }

@@ -168,13 +168,25 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // The one notion every end of a command, a scan, a transfer or a sequence
   // goes by; an end the user did not ask for is told once.
   bool endsOnPurpose() const;
-  // Exit asked after an action that has just been started: `quit` runs once
-  // the action's commands have gone out and been answered or given up.
+  // The user's disconnect lets go of the port only once the bus transaction
+  // the adapter has open (the buffered write past its START) has been
+  // closed: true when one is open, and then its END goes next, after the
+  // answer to the step that awaits one, and every other command waiting is
+  // withdrawn, so the queue drains once END has been answered or given up.
+  // False when none is open: a running sequence has then ended on purpose.
+  bool closesBusTransactionFirst();
+  // Exit asked while an action's commands are on their way (or after the
+  // action that waited for the bridge's stop): `quit` runs once the queue
+  // has drained, every command answered or given up. Asked again while it
+  // waits, nothing changes: the first wait stands.
   void exitOnceIdle(std::function<void()> quit);
   // Whether a command of `state` may be queued now: while the user's ending
   // runs only its final command may, and while an action waits for the
   // bridge's stop only the stop. Every command the window sends passes here
-  // (sendSerial), whatever control sent it.
+  // (sendSerial), whatever control sent it. An Exit that waits holds
+  // nothing back here: what the action it waits for sends on as its
+  // answers come must go, or the action would never end; its controls are
+  // withdrawn, so nothing else is sent.
   bool admits(int state) const;
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);

@@ -25,7 +25,21 @@ bool adapterLeaves(AfterStop kind) {
 }
 }  // namespace
 
-UartBridge::UartBridge(Host& host) : host_(host) {}
+UartBridge::UartBridge(Host& host) : host_(host) {
+  holdEnd_.setSingleShot(true);
+  holdEnd_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&holdEnd_, &QTimer::timeout, [this] { ownAnswerHoldEnded(); });
+}
+
+void UartBridge::ownAnswerHoldEnded() {
+  // Ended already (the adapter's own answer set aside, the session over).
+  if (policy_ != Policy::awaitingOwnAnswer) return;
+  // Not yet on the bridge's clock: at its end, then.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(ownAnswerUntil_.load() - now());
+  if (left.count() > 0) return holdEnd_.start(left);
+  // What waited goes now, not at the sender's next idle look.
+  setPolicy(Policy::answering);
+}
 
 const char* UartBridge::name(State state) {
   switch (state) {
@@ -339,7 +353,10 @@ void UartBridge::closedThen(bool awaitOwnAnswer) {
     // reply is waited for to begin.
     using ms = std::chrono::milliseconds;
     const ms stopLeft = std::chrono::ceil<ms>(stopQueuedAt_.load() + ms(ReplyWait::bridgeStopWaitMs) - Clock::now());
-    ownAnswerUntil_ = now() + std::max(stopLeft, ms(ReplyWait::replyBeginWaitMs));
+    const ms hold = std::max(stopLeft, ms(ReplyWait::replyBeginWaitMs));
+    ownAnswerUntil_ = now() + hold;
+    // Its end lets the held commands go at once.
+    holdEnd_.start(hold);
     log(QStringLiteral("+++UART0 answered behind the target's text; commands wait for the adapter's own answer"));
   }
   setPolicy(awaitOwnAnswer ? Policy::awaitingOwnAnswer : Policy::answering);

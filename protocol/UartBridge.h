@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -47,9 +48,10 @@ class serialQueue;
 // may be the target's own, the adapter's answer still to come: the bridge
 // closes, but nothing is written until that answer has come (it is set
 // aside) or the stop's time is up (ReplyWait::bridgeStopWaitMs from its
-// queueing, at least ReplyWait::replyBeginWaitMs from the "-OK"). A command
-// written sooner would take the adapter's answer to the stop for its own
-// reply, and every command after it the reply of the one before.
+// queueing, at least ReplyWait::replyBeginWaitMs from the "-OK"), and then
+// at once. A command written sooner would take the adapter's answer to the
+// stop for its own reply, and every command after it the reply of the one
+// before.
 //
 // "closed, a" runs the pending action a once the bridge has closed;
 // "(a kept)" keeps a to run then, as this table says: the action first
@@ -277,4 +279,8 @@ class UartBridge {
   // (on the clock `now`). Safe from any thread: the sender reads it.
   std::atomic<Clock::time_point> ownAnswerUntil_{};
   bool ownAnswerAwaited() const;
+  // Runs at the end of that wait (on the GUI thread): the commands it held
+  // go, the sender woken for them.
+  QTimer holdEnd_;
+  void ownAnswerHoldEnded();
 };

@@ -15,11 +15,15 @@
 // bridge's stop (the first action asked for stands, and the stop is the
 // only command it lets through) and while the user's own ending runs (a
 // disconnect, a reset, a reboot into the bootloader: nothing but its final
-// command reaches the adapter, and nothing opens its port again), and so
-// does an Exit that waits for the action before it. Those withdraw every
-// control whose press sends something, on every page, whatever control is
-// added later; Exit and the log buttons (Save, Clear) always stay usable.
-// The rest withdraw the few controls their own rule refuses.
+// command, and the end of a bus transaction the adapter has open, reaches
+// the adapter, and nothing opens its port again); tavriHostAdapter::admits
+// refuses the rest. An Exit that waits for the action before it withdraws
+// as they do, but lets through what that action still sends as its
+// answers come (its next steps, the queries they ask), without which it
+// would never end. Those three withdraw every control whose press sends
+// something, on every page, whatever control is added later; Exit and the
+// log buttons (Save, Clear) always stay usable. The rest withdraw the few
+// controls their own rule refuses.
 enum class Underway {
   // An action (Disconnect, Exit, Reset, Bootloader, Update FW, Switch, a
   // mode button) waits for the answer to the bridge's stop on its way.
@@ -35,8 +39,10 @@ enum class Underway {
   // press (or the stop's answer it waited for) until the window shows the
   // adapter disconnected.
   disconnect,
-  // Exit asked after an action: from that action's start until its commands
-  // have gone out and been answered or given up, when the application quits.
+  // Exit asked while an action's commands are on their way: from the press
+  // (or, after the bridge's stop, from the action that waited for it) until
+  // every command queued has been answered or given up, when the
+  // application quits.
   exitFollows,
 };
 

@@ -1,9 +1,13 @@
 #include "protocol/WriteBytesI2CSequence.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/App.h"
 #include "platform/Seams.h"
 #include "protocol/AdapterWindow.h"
 #include "protocol/ReplyText.h"
+#include "protocol/SerialQueue.h"
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
@@ -93,6 +97,7 @@ void writeBytesI2CSequence::beginSequence() {
 void writeBytesI2CSequence::handleResponse(const QString& response) {
   commandSequence::handleResponse(response);
   if (state == st::startI2C) started_ = true;
+  if (std::exchange(endNext_, false)) sentIndex = std::max(sentIndex, indexOf(st::endI2C));
   if (replytext::equals(response, QStringLiteral("-NG"))) {
     failed_ = true;
     // After a failed step the buffer no longer holds what was typed: writing
@@ -106,20 +111,50 @@ void writeBytesI2CSequence::handleResponse(const QString& response) {
   if (isComplete() && !completed_) complete();
 }
 
+bool writeBytesI2CSequence::onlyEndFollows() {
+  const int end = indexOf(st::endI2C);
+  if (!startWentOut() || end < 0) return false;
+  AdapterWindow* window = AdapterWindow::mainWindow();
+  serialQueue* queue = window ? &window->commandQueue() : nullptr;
+  const SerialCommandPtr outstanding = outstandingCommand();
+  const bool queued = outstanding && queue && queue->contains(outstanding);
+  // END itself is on its way: its answer ends the write.
+  if (sentIndex > end) return queued;
+  // A step not yet written is taken back; one written awaits its answer,
+  // which sends END next.
+  const bool awaited = queued && !queue->withdraw(outstanding);
+  // A step skipped, or one that will never be answered: the bytes did not
+  // all go.
+  if (sentIndex < end || !awaited) failed_ = true;
+  // Its answer, or its give-up, still belongs to the step awaited.
+  if (awaited) return endNext_ = true;
+  sentIndex = end;
+  sendNextCommand();
+  return true;
+}
+
 void writeBytesI2CSequence::commandGivenUp() {
   failed_ = true;
   // A transaction begun on the bus is closed before anything else goes
   // there, however the steps between ended: the adapter would take the next
   // reads into it.
-  const int end = indexOf(st::endI2C);
-  if (startWentOut() && end >= sentIndex) {
+  if (onlyEndFollows())
     App::DebugLog(name + QStringLiteral(": no reply, the bus transaction is ended first"));
-    sentIndex = end;
-    sendNextCommand();
-  } else {
+  else
     commandSequence::commandGivenUp();
-  }
   if (isComplete() && !completed_) complete();
+}
+
+bool writeBytesI2CSequence::endedByUser() {
+  // The adapter would otherwise keep the transaction open, and take what
+  // the next session sends on the bus into it.
+  if (onlyEndFollows()) {
+    App::DebugLog(name + QStringLiteral(": ended by the user, the bus transaction is ended first"));
+    if (isComplete() && !completed_) complete();
+    return !isComplete();
+  }
+  endedOnPurpose();
+  return false;
 }
 
 void writeBytesI2CSequence::complete() {
@@ -127,7 +162,12 @@ void writeBytesI2CSequence::complete() {
   App::DebugLog(QStringLiteral("outputResults: ") + outputResults);
   AdapterWindow* window = AdapterWindow::mainWindow();
   if (!window) return;
-  if (failed_ || notQueued) return window->updateI2CPanel(QStringLiteral("TXDBytes"), 0);
+  if (failed_ || notQueued) {
+    // A write the user ended (Disconnect, Exit) is no failure to tell.
+    const std::shared_ptr<tavriHostAdapter> adapter = window->tavri();
+    if (adapter && adapter->endsOnPurpose()) return;
+    return window->updateI2CPanel(QStringLiteral("TXDBytes"), 0);
+  }
   qint64 shown = addressValue(targetDeviceAddress);
   if (window->i2cAddress7bitSelected()) shown >>= 1;
   window->addI2CTransactionLogRow(hexAddress(shown), QStringLiteral("W"), QString::number(payloadBytesCount),

@@ -31,6 +31,11 @@ class writeBytesI2CSequence : public commandSequence {
   void handleResponse(const QString& response) override;
   // The write failed: the page says so, and no row is logged.
   void commandGivenUp() override;
+  // Past its START, the write goes on only to its END, which follows the
+  // answer to the step awaiting one (a step not yet written is withdrawn);
+  // the bytes of a skipped step never reach the target, and no row is
+  // logged.
+  bool endedByUser() override;
   std::optional<Underway> underwayWhileRunning() const override;
   void setParams(const QString& address, const QString& payload, qint64 count);
 
@@ -51,8 +56,14 @@ class writeBytesI2CSequence : public commandSequence {
   int indexOf(int tag) const;
   // The start has been written to the adapter: its bus transaction may be open.
   bool startWentOut() const;
+  // Once the start has gone out, the write goes on only to its END: sent
+  // now, or after the answer to the step that awaits one. False, with
+  // nothing changed, before the start or once END itself has been given up.
+  bool onlyEndFollows();
 
   bool started_ = false;
+  // The user ended the write while a step awaited its answer: END follows it.
+  bool endNext_ = false;
   bool failed_ = false;
   bool completed_ = false;
 };

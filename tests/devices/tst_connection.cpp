@@ -208,7 +208,7 @@ class TestConnection : public QObject {
   }
 
   // A command still waiting for its reply holds the disconnect back; it
-  // completes at the first timer tick that finds the queue empty. Meanwhile
+  // completes once the queue has drained. Meanwhile
   // the port is closed and the pages read disconnected: nothing on them
   // offers to send to the adapter being let go: every control whose press
   // acts reads unavailable, on every page (the LED sliders too), but Exit
@@ -225,7 +225,7 @@ class TestConnection : public QObject {
     QVERIFY(emulatorReceived(rig.emulator, "+LED 10 0 0"));
     rig.window.btnConnDisconn()->click();
     QCOMPARE(rig.window.btnConnDisconn()->text(), QStringLiteral("Disconnect"));
-    QVERIFY(rig.window.disconnectTimer()->isActive());
+    QCOMPARE(rig.window.commandQueue().size(), 1);
     QVERIFY(!rig.window.COMPort().isOpen());
     for (int pin = 0; pin < 5; ++pin) QVERIFY(!rig.window.gpbIOCtrl(pin)->isEnabled());
     MainWindow& w = rig.window;
@@ -1132,6 +1132,9 @@ class TestConnection : public QObject {
     QCOMPARE(rig.sleeps, QList<int>{});
     QCOMPARE(w.deviceCountBeforeReset, 0);
     QCOMPARE(w.COMPort().lineChangeNotification(), QList<int>{4});
+    // The user's ending is over: what sends is offered again.
+    const QList<QWidget*> sending{w.btnReset(), w.btnBtldr(), w.sldrRed(), w.btnConnDisconn(), w.btnActivateI2C()};
+    QCOMPARE(readAvailable(sending).size(), sending.size());
   }
 
   // A final command that cannot go out (the sender has stopped): the user

@@ -60,34 +60,6 @@ QString outcomeOf(const std::function<void()>& press, const std::function<bool()
   return status == 0 ? kQuit : status == keptRunning ? kKeptRunning : kUndecided;
 }
 
-// Message boxes that stay open while the user reads them, as a modal box
-// does: the application's event loop runs meanwhile. Recorded in `boxes`;
-// installed for its lifetime, `boxes` again after it.
-class ReadMessageBoxes : public seams::MessageBoxes {
- public:
-  ReadMessageBoxes(RecordingMessageBoxes& boxes, int readingMs) : boxes_(boxes), readingMs_(readingMs) {
-    seams::setMessageBoxes(this);
-  }
-  ~ReadMessageBoxes() override { seams::setMessageBoxes(&boxes_); }
-  void message(const QString& text, const QString& title) override {
-    boxes_.message(text, title);
-    if (whileRead) std::exchange(whileRead, nullptr)();
-    QTest::qWait(readingMs_);
-  }
-  // Done once, while the next box is read.
-  std::function<void()> whileRead;
-  bool confirm(const QString& text, const QString& title) override {
-    const bool answer = boxes_.confirm(text, title);
-    QTest::qWait(readingMs_);
-    return answer;
-  }
-  bool dialog(const Dialog& d) override { return boxes_.dialog(d); }
-
- private:
-  RecordingMessageBoxes& boxes_;
-  int readingMs_;
-};
-
 // The real window and the emulator, worked with the mouse as the user works
 // them.
 struct BridgeWindow : ConnectRig {

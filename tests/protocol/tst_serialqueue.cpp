@@ -1,5 +1,7 @@
 #include <QRegularExpression>
 
+#include <thread>
+
 #include "testmain.h"
 
 #include "protocol/SerialQueue.h"
@@ -427,6 +429,54 @@ class TestSerialQueue : public QObject {
     QVERIFY(q.giveUp(current));
     QCOMPARE(q.size(), 0);
     QVERIFY(!q.waitForResponse());
+  }
+
+  // What waits for the queue to empty (Exit after an action, the deferred
+  // disconnect) runs on this thread: at once when the queue is empty, else
+  // once its last command has left, however it left, the sender's own
+  // thread passing bridge text on too; the queue filled again before it
+  // ran, it waits for the next time.
+  void drainedWaitersRunOnceEmpty_data() {
+    QTest::addColumn<QString>("step");
+    for (const char* step : {"answered", "given up", "withdrawn", "removed", "passed on by the sender"})
+      QTest::newRow(step) << step;
+  }
+  void drainedWaitersRunOnceEmpty() {
+    QFETCH(QString, step);
+    serialQueue q;
+    int ran = 0;
+    q.whenDrained([&] { ++ran; });
+    QCOMPARE(ran, 1);
+    const bool passedOn = step == "passed on by the sender";
+    const SerialCommandPtr last =
+        passedOn ? makeCommand("hello", st::uartSendRaw) : makeCommand("IO0 VALUE ?", st::getIOPinValue0);
+    QVERIFY(q.add(last));
+    if (step == "answered" || step == "given up") QCOMPARE(q.takeForSending(), last);
+    q.whenDrained([&] { ++ran; });
+    QTest::qWait(20);
+    QCOMPARE(ran, 1);
+    if (step == "answered") QCOMPARE(q.completeHead([](const serialCommand&) { return true; }), last);
+    if (step == "given up") QVERIFY(q.giveUp(last));
+    if (step == "withdrawn") QVERIFY(q.withdraw(last));
+    if (step == "removed") q.removeAll();
+    if (passedOn) {
+      SerialCommandPtr taken;
+      std::thread([&] { taken = q.takeForSending(); }).join();
+      QCOMPARE(taken, last);
+    }
+    QCOMPARE(q.size(), 0);
+    PATIENT_COMPARE(ran, 2);
+    // Emptied, and filled again before the waiter could run.
+    const SerialCommandPtr again = makeCommand("IO1 VALUE ?", st::getIOPinValue0);
+    const SerialCommandPtr andAgain = makeCommand("IO2 VALUE ?", st::getIOPinValue0);
+    QVERIFY(q.add(again));
+    q.whenDrained([&] { ++ran; });
+    QVERIFY(q.withdraw(again));
+    QVERIFY(q.add(andAgain));
+    QTest::qWait(20);
+    QCOMPARE(ran, 2);
+    QVERIFY(q.withdraw(andAgain));
+    PATIENT_COMPARE(ran, 3);
   }
 
   // A sequence's bus transaction, once the command that opens it is taken,

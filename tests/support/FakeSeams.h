@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/Seams.h"
@@ -37,6 +39,34 @@ class RecordingMessageBoxes : public seams::MessageBoxes {
   std::deque<bool> answers;
   std::vector<Dialog> dialogs;
   std::deque<bool> dialogAnswers;
+};
+
+// Message boxes that stay open while the user reads them, as a modal box
+// does: the application's event loop runs meanwhile. Recorded in `boxes`;
+// installed for its lifetime, `boxes` again after it.
+class ReadMessageBoxes : public seams::MessageBoxes {
+ public:
+  ReadMessageBoxes(RecordingMessageBoxes& boxes, int readingMs) : boxes_(boxes), readingMs_(readingMs) {
+    seams::setMessageBoxes(this);
+  }
+  ~ReadMessageBoxes() override { seams::setMessageBoxes(&boxes_); }
+  void message(const QString& text, const QString& title) override {
+    boxes_.message(text, title);
+    if (whileRead) std::exchange(whileRead, nullptr)();
+    QTest::qWait(readingMs_);
+  }
+  // Done once, while the next box is read.
+  std::function<void()> whileRead;
+  bool confirm(const QString& text, const QString& title) override {
+    const bool answer = boxes_.confirm(text, title);
+    QTest::qWait(readingMs_);
+    return answer;
+  }
+  bool dialog(const Dialog& d) override { return boxes_.dialog(d); }
+
+ private:
+  RecordingMessageBoxes& boxes_;
+  int readingMs_;
 };
 
 // Answers file dialogs with a preset path (empty = cancelled) and records
