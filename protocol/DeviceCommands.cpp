@@ -143,6 +143,7 @@ void tavriHostAdapter::modeSwitchAnswered(const SerialCommandPtr& query) {
 void tavriHostAdapter::sessionEnded() {
   const bool switchEnded = modeSwitch_.end();
   bridge_.sessionEnded();
+  lateScanLines_.forget();
   if (switchEnded) bridgeChanged();
 }
 

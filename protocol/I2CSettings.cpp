@@ -142,8 +142,13 @@ void i2cScanStoppedHalfway(tavriHostAdapter&, AdapterWindow& w) {
 
 void i2cScanNeverAnswered(AdapterWindow& w, const serialCommand& c) {
   // Its lines, should they come after all, are an earlier exchange's.
-  if (c.cmdEnum != st::scanI2CEntireBus) return;
-  scanEndedUnfinished(w, QStringLiteral("The I2C bus scan got no answer from the adapter. Please scan again."));
+  if (c.cmdEnum == st::scanI2CEntireBus)
+    return scanEndedUnfinished(w, QStringLiteral("The I2C bus scan got no answer from the adapter. Please scan again."));
+  if (c.cmdEnum != st::scanI2CTargetAddress) return;
+  // Whether the target is there is not known: it is not offered as found.
+  w.disableI2CTargetGroups();
+  logLine("receiveSerial: scanI2CTargetAddress unanswered");
+  seams::MsgBox(QStringLiteral("The scan for the target device got no answer from the adapter. Please scan again."));
 }
 
 void tavriHostAdapter::beginScanList(const serialCommand& scan) {

@@ -34,7 +34,8 @@ void i2cScanStoppedHalfway(tavriHostAdapter& adapter, AdapterWindow& window);
 
 // A command given up without its reply, not on purpose: a transfer is told
 // as failed, as its "-NG" would be, and nothing is logged of it; the user
-// who asked for a whole-bus scan is told it got no answer.
+// who asked for a scan, of the whole bus or of one address, is told it got
+// no answer.
 void replyNeverCame(AdapterWindow& window, const serialCommand& command);
 // The families' part of it; other commands are left alone.
 void i2cScanNeverAnswered(AdapterWindow& window, const serialCommand& command);

@@ -6,7 +6,6 @@
 // (TavriHostAdapter.cpp).
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 #include "app/App.h"
 #include "protocol/ReplyHandlers.h"
@@ -31,19 +30,21 @@ constexpr ReplyFamily uart = uartReplyHandler;
 // The replies a command takes for its own, beside "-NG", which answers
 // every command: those its handler acts on.
 // - `any`: every reply (a line that begins with "-"), but the lines of a
-//   scan, which only a scan takes. `anyUsually(NAMES)` is the same for a
-//   command whose reply usually names it, "-" and NAMES and a blank: a
-//   query's value repeats its keywords ("-SPI0 CLK 1000000" to
-//   "SPI0 CLK ?"), a transfer's data comes under its port's head
-//   ("-SPI0 RXD ", "-BUF0 ", "-I2C0 RXD "). That form tells such a reply
-//   apart when it comes late to a command that does not take it.
+//   scan, which only a scan takes. `anyUsually(HEAD)` is the same for a
+//   transfer whose data usually comes under its port's head ("-SPI0 RXD ",
+//   "-BUF0 ", "-I2C0 RXD ") and which takes "-OK" for nothing read back:
+//   that form tells such a reply apart when it comes late to a command that
+//   does not take it.
 // - `ok`: "-OK" alone, where anything else tells nothing.
-// - `value(KEYWORDS)`, `data(HEAD)`: its own form alone, a value the
-//   handler compares or a read's data; the whole-bus scan's lines.
-// - `verdict`: the one-address scan's: a scan line that names its address
-//   ("-I2C0 SCAN 0x60 NG" to "I2C0 SCAN 96"), or any reply that is no scan
-//   line and says "OK" or "NG". A scan line naming another address, or
-//   none (a whole-bus scan's end), is an earlier scan's.
+// - `value(KEYWORDS)`: a query's, "-" and the query's keywords and a blank
+//   ("-SPI0 CLK 1000000" to "SPI0 CLK ?"), and nothing else: a "-OK" left
+//   over from an exchange before it (a stop whose "-OK" the target's text
+//   took, say) is no value. `data(HEAD)`: a read's data, or the whole-bus
+//   scan's lines.
+// - `verdict`: the one-address scan's: any reply that says "OK" or "NG", in
+//   whatever words around them ("-I2C0 SCAN 0xA0 OK" to "I2C0 SCAN 161",
+//   "-I2C0 SCAN 064 NG", "-OK"), but the lines still due of a whole-bus
+//   scan given up (LateScanLines).
 struct Answers {
   bool ok = false;
   const char* names = nullptr;
@@ -65,10 +66,10 @@ struct TagReplies {
 
 // Every state tag in order, the IO pins' five-member runs pin by pin.
 constexpr TagReplies kReplyFamilies[] = {
-    {st::getFWVersion, device, anyUsually("FWVER")},
-    {st::getHWVersion, device, anyUsually("HWVER")},
-    {st::getCMDVersion, device, anyUsually("CMDVER")},
-    {st::getOperationMode, device, anyUsually("MODE 0")},
+    {st::getFWVersion, device, value("FWVER")},
+    {st::getHWVersion, device, value("HWVER")},
+    {st::getCMDVersion, device, value("CMDVER")},
+    {st::getOperationMode, device, value("MODE 0")},
     // The mode query follows whatever answers the setting.
     {st::setOperationMode, device, any},
     {st::setLED, device, any},
@@ -77,28 +78,28 @@ constexpr TagReplies kReplyFamilies[] = {
     {st::setIOPinMode0 + 2, device, ok},
     {st::setIOPinMode0 + 3, device, ok},
     {st::setIOPinMode4, device, ok},
-    {st::getIOPinMode0, device, anyUsually("IO0 MODE")},
-    {st::getIOPinMode0 + 1, device, anyUsually("IO1 MODE")},
-    {st::getIOPinMode0 + 2, device, anyUsually("IO2 MODE")},
-    {st::getIOPinMode0 + 3, device, anyUsually("IO3 MODE")},
-    {st::getIOPinMode4, device, anyUsually("IO4 MODE")},
+    {st::getIOPinMode0, device, value("IO0 MODE")},
+    {st::getIOPinMode0 + 1, device, value("IO1 MODE")},
+    {st::getIOPinMode0 + 2, device, value("IO2 MODE")},
+    {st::getIOPinMode0 + 3, device, value("IO3 MODE")},
+    {st::getIOPinMode4, device, value("IO4 MODE")},
     {st::disconnectCommand, device, any},
     {st::setIOPinValue0, device, any},
     {st::setIOPinValue0 + 1, device, any},
     {st::setIOPinValue0 + 2, device, any},
     {st::setIOPinValue0 + 3, device, any},
     {st::setIOPinValue4, device, any},
-    {st::getIOPinValue0, device, anyUsually("IO0 VALUE")},
-    {st::getIOPinValue0 + 1, device, anyUsually("IO1 VALUE")},
-    {st::getIOPinValue0 + 2, device, anyUsually("IO2 VALUE")},
-    {st::getIOPinValue0 + 3, device, anyUsually("IO3 VALUE")},
-    {st::getIOPinValue4, device, anyUsually("IO4 VALUE")},
+    {st::getIOPinValue0, device, value("IO0 VALUE")},
+    {st::getIOPinValue0 + 1, device, value("IO1 VALUE")},
+    {st::getIOPinValue0 + 2, device, value("IO2 VALUE")},
+    {st::getIOPinValue0 + 3, device, value("IO3 VALUE")},
+    {st::getIOPinValue4, device, value("IO4 VALUE")},
     {st::setIOPinPWMFreq0, device, any},
     {st::setIOPinPWMFreq0 + 1, device, any},
     {st::setIOPinPWMFreq0 + 2, device, any},
     {st::setIOPinPWMFreq0 + 3, device, any},
     {st::setIOPinPWMFreq4, device, any},
-    {st::getI2CFrequency, i2cSettings, anyUsually("I2C0 CLK")},
+    {st::getI2CFrequency, i2cSettings, value("I2C0 CLK")},
     // Done on any reply but "-NG": the clock query follows.
     {st::setI2CFrequency, i2cSettings, any},
     {st::getI2CPullUps, i2cSettings, value("I2C0 PULL")},
@@ -119,10 +120,10 @@ constexpr TagReplies kReplyFamilies[] = {
     {st::getSPIBitOrder, spi, value("SPI0 ORDER")},
     {st::setSPITXBits, spi, any},
     {st::setSPIMode, spi, any},
-    {st::getSPIFrequency, spi, anyUsually("SPI0 CLK")},
+    {st::getSPIFrequency, spi, value("SPI0 CLK")},
     {st::setSPIFrequency, spi, any},
-    {st::getSPITXBits, spi, anyUsually("SPI0 TXBITS")},
-    {st::getSPIMode, spi, anyUsually("SPI0 MODE")},
+    {st::getSPITXBits, spi, value("SPI0 TXBITS")},
+    {st::getSPIMode, spi, value("SPI0 MODE")},
     {st::transferSPIBuffer, spi, any},
     // "-OK" is a transfer with nothing read back.
     {st::writeReadSPI, spi, anyUsually("SPI0 RXD")},
@@ -132,13 +133,13 @@ constexpr TagReplies kReplyFamilies[] = {
     {st::endSPI, spi, any},
     {st::readBuffer, spi, anyUsually("BUF0")},
     {st::setUARTBaudRate, uart, ok},
-    {st::getUARTBaudRate, uart, anyUsually("UART0 BAUD")},
+    {st::getUARTBaudRate, uart, value("UART0 BAUD")},
     {st::setUARTDataBits, uart, ok},
-    {st::getUARTDataBits, uart, anyUsually("UART0 DATABITS")},
+    {st::getUARTDataBits, uart, value("UART0 DATABITS")},
     {st::setUARTParity, uart, ok},
-    {st::getUARTParity, uart, anyUsually("UART0 PARITY")},
+    {st::getUARTParity, uart, value("UART0 PARITY")},
     {st::setUARTStopBits, uart, ok},
-    {st::getUARTStopBits, uart, anyUsually("UART0 STOPBITS")},
+    {st::getUARTStopBits, uart, value("UART0 STOPBITS")},
     {st::uartStart, uart, ok},
     // The bridge reads the answer to its stop itself (UartBridge::answerIn).
     {st::uartStop, uart, ok},
@@ -203,38 +204,31 @@ bool namedFormOf(const Answers& answers, const QString& line) {
 
 bool isScanLine(const QString& line) { return namedFormOf(answersOf(st::scanI2CEntireBus), line); }
 
-// The address word after a scan command's or scan line's keywords, read as
-// a number ("96", "0x60"); none when there is no such number.
-std::optional<int> scannedAddress(QString text) {
-  if (text.startsWith(QLatin1Char('-'))) text.remove(0, 1);
-  const QString word = text.section(QLatin1Char(' '), 2, 2, QString::SectionSkipEmpty);
-  bool ok = false;
-  const int address = word.toInt(&ok, 0);
-  return ok ? std::optional<int>(address) : std::nullopt;
+// Found after the line's first character, ignoring case.
+bool holds(const QString& line, const QString& word) { return line.indexOf(word, 1, Qt::CaseInsensitive) >= 1; }
+
+// A line of the form a whole-bus scan sends: a device found ("-I2C0 SCAN
+// 0xA0 OK") or its closing line ("-I2C0 SCAN OK"). It never says "NG" but
+// as its whole text.
+bool isWholeBusScanLine(const QString& line) {
+  return isScanLine(line) && holds(line, QStringLiteral("OK")) && !holds(line, QStringLiteral("NG"));
 }
 
-// Whether scan line `line` names the address one-address scan `head` asked
-// about. The adapter answers each scan with lines of the same form; only
-// the address tells whose a line is.
-bool namesScannedAddress(const QString& line, const serialCommand& head) {
-  const std::optional<int> named = scannedAddress(line);
-  return named && named == scannedAddress(head.cmd);
-}
-
-bool takes(const Answers& answers, const QString& line, const serialCommand& head) {
+bool takes(const Answers& answers, const QString& line) {
   if (namedFormOf(answers, line)) return true;
   if (!line.startsWith(QLatin1Char('-'))) return false;
-  if (isScanLine(line)) return answers.verdict && namesScannedAddress(line, head);
-  if (answers.any) return true;
-  return answers.verdict && (replytext::contains(line, QStringLiteral("OK")) ||
-                             replytext::contains(line, QStringLiteral("NG")));
+  // The one-address scan is answered in words the adapter chooses, but for
+  // "OK" or "NG": any address form, or none.
+  if (answers.verdict) return holds(line, QStringLiteral("OK")) || holds(line, QStringLiteral("NG"));
+  if (isScanLine(line)) return false;
+  return answers.any;
 }
 
 // Whether `line` has a form that answers `head`: "-NG", or one it takes.
 bool answersHead(const QString& line, const serialCommand& head) {
   if (replytext::equals(line, QStringLiteral("-NG"))) return true;
   const int tag = head.cmdEnum;
-  return tag >= st::first && tag <= st::last && takes(answersOf(tag), line, head);
+  return tag >= st::first && tag <= st::last && takes(answersOf(tag), line);
 }
 
 // Whether `line` cannot be the reply of `head`: text that is no reply of the
@@ -275,7 +269,13 @@ QList<Line> linesOf(const QByteArray& bytes) {
 
 }  // namespace
 
-qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head) {
+bool LateScanLines::arrive(Clock::time_point at, std::chrono::milliseconds quiet) {
+  if (heardAt_ && at - *heardAt_ >= quiet) heardAt_.reset();
+  if (heardAt_) heardAt_ = at;
+  return due();
+}
+
+qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& head, LateScanLines& late) {
   const QList<Line> lines = linesOf(bytes);
   // Every command but the scans is answered in one line, and the adapter
   // answers in order: a line that could answer the head but is followed by
@@ -283,13 +283,25 @@ qsizetype leadingRepliesOfOthers(const QByteArray& bytes, const serialCommand& h
   // reply of a command given up, come late, with the head's own behind it).
   // A scan's answer may take several lines.
   const bool oneLine = head.cmdEnum != st::scanI2CEntireBus && head.cmdEnum != st::scanI2CTargetAddress;
+  // A new whole-bus scan cannot tell the lines of one given up from its
+  // own: it takes them, as it always has (a scan that stopped halfway may
+  // never send its end).
+  bool lateScan = late.due() && head.cmdEnum != st::scanI2CEntireBus;
   qsizetype end = 0;
   for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& text = lines[i].text;
     const auto answeredLater = [&] {
       return std::any_of(lines.begin() + i + 1, lines.end(), [&](const Line& l) { return answersHead(l.text, head); });
     };
-    if (!replyOfAnotherCommand(lines[i].text, head) && !(oneLine && answeredLater())) break;
+    if (lateScan && isWholeBusScanLine(text)) {
+      // Its closing line: what follows is no longer the scan's.
+      if (holds(text, QStringLiteral("SCAN OK"))) lateScan = false;
+    } else if (!replyOfAnotherCommand(text, head) && !(oneLine && answeredLater())) {
+      break;
+    }
     end = lines[i].end;
   }
+  // A reply taken, or the scan's end: the adapter has done with the scan.
+  if (!lateScan || end < bytes.size()) late.forget();
   return end;
 }

@@ -296,10 +296,13 @@ void tavriHostAdapter::portClosed() {
 }
 
 qsizetype tavriHostAdapter::unclaimedLead(const QByteArray& bytes, quint64 start, AdapterWindow& window) {
+  // Quiet for as long as a scan waits between its lines, the scan given up
+  // has no more to send.
+  lateScanLines_.arrive(ReplyWait::Clock::now(), std::chrono::milliseconds(stallLimitMs.load()));
   const serialQueue::Head head = window.commandQueue().head();
   if (!head.command) return 0;
   const qsizetype lead = head.bytesBefore(start, bytes.size());
-  return lead + leadingRepliesOfOthers(bytes.mid(lead), *head.command);
+  return lead + leadingRepliesOfOthers(bytes.mid(lead), *head.command, lateScanLines_);
 }
 
 void tavriHostAdapter::receiveUnclaimed(const QString& text, quint64 end, AdapterWindow& window) {
@@ -417,6 +420,7 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   const quint64 writtenAt = head.command == command ? head.writtenAt : 0;
   if (!window->commandQueue().giveUp(command)) return;
   ++timeoutsGivenUp_;
+  if (command->cmdEnum == st::scanI2CEntireBus) lateScanLines_.scanGivenUp(ReplyWait::Clock::now());
   // The user ended it (Disconnect, Reset, Exit), or has been told why it
   // ended (an unplug): nobody needs telling.
   const bool tell = !endsOnPurpose();

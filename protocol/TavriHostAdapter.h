@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/CommandSequence.h"
+#include "protocol/ReplyMatching.h"
 #include "protocol/ReplyWait.h"
 #include "protocol/SerialCommand.h"
 #include "protocol/SentModeSwitch.h"
@@ -330,6 +331,8 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   bool exitFollows_ = false;
   // The whole-bus scan whose devices scanDeviceList holds.
   std::weak_ptr<serialCommand> scanListOf_;
+  // A whole-bus scan given up: its lines that may still come.
+  LateScanLines lateScanLines_;
   UartBridge bridge_{*this};
   SentModeSwitch modeSwitch_;
 

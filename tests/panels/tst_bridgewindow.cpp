@@ -877,6 +877,30 @@ class TestBridgeWindow : public QObject {
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
   }
 
+  // Deactivate UART Mode pressed while the bridge runs, every command
+  // answered 400 ms late, and the target prints "-OK" alone as the stop
+  // reaches the adapter. That "-OK" is taken for the stop's answer (the
+  // protocol carries no ids), and the adapter's own answer then for the
+  // mode switch's; but the switch's own "-OK", come next, is no value of
+  // the mode query behind it: it is set aside, the query takes the
+  // adapter's mode, and the page ends reading IO, as the adapter is.
+  void deactivateUartBehindATargetOkAlone() {
+    BridgeWindow rig;
+    MainWindow& w = rig.window;
+    QVERIFY(rig.bridgeRunning());
+    rig.emulator.setRule("", AdapterEmulator::Rule{.delayMs = 400});
+    rig.emulator.targetPrints("+++UART0", {{0, QByteArray("-OK\r\n")}});
+    QVERIFY(rig.showPage(4));
+    rig.log.clear();
+    rig.click(w.btnActivateUART());  // Deactivate UART Mode
+    PATIENT_VERIFY(rig.emulator.mode() == "IO" && !rig.emulator.bridgeOpen());
+    PATIENT_VERIFY(rig.emulator.commands().count("+MODE 0 ?") >= 1);
+    QVERIFY(rig.quiet());
+    QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: IO"));
+    QCOMPARE(w.btnActivateUART()->text(), QStringLiteral("Activate UART Mode"));
+    for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
+  }
+
   // The adapter refuses the stop that Exit or Disconnect sends first: the
   // bridge is shown running and nothing else happens; a second press then
   // leaves at once.

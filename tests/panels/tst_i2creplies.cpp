@@ -749,6 +749,58 @@ class TestI2CReplies : public QObject {
     QVERIFY2(setAside.join('\n').contains("-I2C0 SCAN 0xD0 OK"), qPrintable(log.entries().join('\n')));
   }
 
+  // A one-address scan is answered in words the adapter chooses, but for
+  // "OK" (found) and "NG" (not found): the address in the form the
+  // adapter's whole-bus lines name it (the even 8-bit form of an odd
+  // address), zero-padded decimal, the 7-bit form, hex without "0x". The
+  // user clears the target field, types the address in the form given,
+  // and scans with the mouse; the adapter answers 300 ms late. A target
+  // found opens the read and write groups; one not found is told.
+  void oneAddressScanTakesAnyAnswerForm_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("sevenBit");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("found");
+    const auto rows = [](const char* name, const char* typed, bool sevenBit, const char* command, const char* address) {
+      for (const bool found : {true, false})
+        QTest::addRow("%s, %s", name, found ? "found" : "not found")
+            << typed << sevenBit << command
+            << QStringLiteral("-I2C0 SCAN %1 %2").arg(QLatin1String(address), found ? "OK" : "NG") << found;
+    };
+    rows("odd address named in its even form", "0xA1", false, "I2C0 SCAN 161", "0xA0");
+    rows("zero-padded decimal", "64", false, "I2C0 SCAN 64", "064");
+    rows("7-bit form", "0x50", true, "I2C0 SCAN 160", "0x50");
+    rows("hex without 0x", "0x50", true, "I2C0 SCAN 160", "A0");
+    rows("as asked", "0x50", true, "I2C0 SCAN 160", "160");
+    QTest::newRow("both words: not found") << "0x50" << true << "I2C0 SCAN 160" << "-I2C0 SCAN 0x50 NG OK" << false;
+  }
+  void oneAddressScanTakesAnyAnswerForm() {
+    QFETCH(QString, typed);
+    QFETCH(bool, sevenBit);
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(bool, found);
+    LiveFixture f(QStringLiteral("5"));
+    QVERIFY(f.showI2CPage());
+    f.rig.emulator.setRule(command, testsupport::AdapterEmulator::Rule{.reply = answer, .delayMs = 300});
+    QTest::mouseClick(sevenBit ? f.w.rdoAddress7bit() : f.w.rdoAddress8bit(), Qt::LeftButton);
+    enhanceTextField* field = f.w.txtI2CTargetDeviceAddress();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Return);  // no target: the read and write groups close
+    QCOMPARE(targetGroups(f.w), (QList<bool>{false, false, false}));
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
+    PATIENT_VERIFY(f.rig.emulator.commands().contains(command));
+    PATIENT_COMPARE(f.w.commandQueue().size(), 0);
+    QCOMPARE(f.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(f.rig.boxes.shown, found ? QStringList{} : QStringList{"Target Device not found"});
+    QCOMPARE(targetGroups(f.w), (QList<bool>{found, found, found}));
+  }
+
   // A one-address scan the adapter answers in two lines, the target's "NG"
   // and the scan's end, together: the target was not found.
   void oneAddressScanAnsweredInTwoLines() {

@@ -269,8 +269,10 @@ class TestCommands : public QObject {
     row("I2C clock", i2cClock, "-I2C0 CLK 3400000", {"updateI2CPanel(CLK,3400)"}, false);
     row("I2C clock, no number", i2cClock, "-I2C0 CLK fast", none, true);
     row("I2C clock truncated", i2cClock, "-I2C0 CL", none, true);
-    // A query takes any reply; one that carries no value shows nothing.
-    row("I2C clock answered -OK", i2cClock, "-OK", none, true);
+    // A query takes only its own words: a "-OK" is left over from an
+    // exchange before it, set aside, and the query, unanswered, is given up
+    // with nothing shown.
+    row("I2C clock answered -OK", i2cClock, "-OK", none, false);
     row("pull-ups garbage", pull, "-I2C0 PULL MAYBE", none, true);
     row("read, blanks doubled and trailing", read, "-I2C0 RXD 0x01  0x02 ", {"updateI2CPanel(RXDBytes,1)"}, false);
     row("read, no bytes", read, "-I2C0 RXD ", {"updateI2CPanel(RXDBytes,0)"}, false);
@@ -282,7 +284,7 @@ class TestCommands : public QObject {
     row("SPI clock outside the list", spiClock, "-SPI0 CLK 100000", none, false);
     row("SPI clock, no number", spiClock, "-SPI0 CLK ", none, true);
     row("SPI bits garbage", spiBits, "-SPI0 TXBITS eight", none, true);
-    row("SPI mode answered -OK", spiMode, "-OK", none, true);
+    row("SPI mode answered -OK", spiMode, "-OK", none, false);
     row("bit order, lower case", order, "-spi0 order lsbfirst", {"updateSPIPanel(BITORDER,1)"}, false);
     row("bit order garbage", order, "-SPI0 ORDER SIDEWAYS", none, true);
     row("bit order -NG", order, "-NG", {"updateSPIPanel(BITORDER,0)"}, false);
@@ -296,7 +298,7 @@ class TestCommands : public QObject {
     // A rate the panel cannot show reads 0, which it reports as an error.
     row("baud, no number", baud, "-UART0 BAUD ?", {"updateUARTPanel(BAUD,0,)"}, true);
     row("baud beyond any int", baud, "-UART0 BAUD 4295006592", {"updateUARTPanel(BAUD,0,)"}, true);
-    row("baud answered -OK", baud, "-OK", {"updateUARTPanel(BAUD,0,)"}, true);
+    row("baud answered -OK", baud, "-OK", none, false);
     row("data bits truncated", bits, "-UART0 DATA", {"updateUARTPanel(DATABITS,0,)"}, true);
     row("parity garbage", parity, "junk", none, false);
     row("bridge start garbage", start, "-OKAY", none, true);
@@ -326,8 +328,9 @@ class TestCommands : public QObject {
 
   // A command that gets no reply at all is given up. A transfer is then
   // told as failed, as its "-NG" would be, and nothing of it is logged; a
-  // whole-bus scan is told as without an answer and leaves the target
-  // groups as a failed scan does; other commands are told nothing.
+  // scan, of the whole bus or of one address, is told as without an answer
+  // and leaves the target groups as a failed scan does; other commands are
+  // told nothing.
   void transferWithoutReplyIsToldAsFailed_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("tag");
@@ -346,7 +349,10 @@ class TestCommands : public QObject {
     QTest::newRow("whole-bus scan") << "I2C0 SCAN" << int(st::scanI2CEntireBus)
                                     << QStringList{"forgetI2CScanProgressWindow", "disableI2CTargetGroups"}
                                     << QStringList{"The I2C bus scan got no answer from the adapter. Please scan again."};
-    QTest::newRow("one-address scan") << "I2C0 SCAN 160" << int(st::scanI2CTargetAddress) << none << none;
+    QTest::newRow("one-address scan") << "I2C0 SCAN 160" << int(st::scanI2CTargetAddress)
+                                      << QStringList{"disableI2CTargetGroups"}
+                                      << QStringList{"The scan for the target device got no answer from the adapter. "
+                                                     "Please scan again."};
     QTest::newRow("pin value query") << "IO2 VALUE ?" << int(st::getIOPinValue0 + 2) << none << none;
   }
   void transferWithoutReplyIsToldAsFailed() {

@@ -5,6 +5,7 @@
 #include "EmulatorRig.h"
 #include "FakeAdapterWindow.h"
 #include "FakeSeams.h"
+#include "protocol/ReplyMatching.h"
 
 using namespace testsupport;
 namespace st = tavriSerialCommManagerState;
@@ -58,9 +59,9 @@ class RecordingSequence : public commandSequence {
 // each command's handler acts on: every reply (a line beginning with "-"),
 // scan lines aside, where the handler acts on any; "-OK" alone where any
 // other reply does nothing, or is told as unexpected; a reply of its own
-// words alone (a value the handler compares, a transfer's data, a scan's
-// lines); or, for the one-address scan, a scan line naming its address or
-// any other reply that says "OK" or "NG".
+// words alone (every query's value, a transfer's data, a scan's lines); or,
+// for the one-address scan, any reply that says "OK" or "NG", whatever
+// address it names.
 // `words` is the command's own form (a value's keywords, data's head); for
 // one that takes any reply, it only tells its reply apart when it comes
 // late to another command.
@@ -80,18 +81,18 @@ QList<AnswerForm> answerForms() {
   };
   const auto anyUsually = [&](int tag, const QString& w) { forms.append({tag, Takes::any, w}); };
   const auto words = [&](int tag, const QString& w) { forms.append({tag, Takes::ownWords, w}); };
-  anyUsually(st::getFWVersion, "FWVER");
-  anyUsually(st::getHWVersion, "HWVER");
-  anyUsually(st::getCMDVersion, "CMDVER");
-  anyUsually(st::getOperationMode, "MODE 0");
+  words(st::getFWVersion, "FWVER");
+  words(st::getHWVersion, "HWVER");
+  words(st::getCMDVersion, "CMDVER");
+  words(st::getOperationMode, "MODE 0");
   any({st::setOperationMode, st::setLED, st::disconnectCommand});
   for (int pin = 0; pin <= 4; ++pin) {
     ok({st::setIOPinMode0 + pin});
     any({st::setIOPinValue0 + pin, st::setIOPinPWMFreq0 + pin});
-    anyUsually(st::getIOPinMode0 + pin, QString("IO%1 MODE").arg(pin));
-    anyUsually(st::getIOPinValue0 + pin, QString("IO%1 VALUE").arg(pin));
+    words(st::getIOPinMode0 + pin, QString("IO%1 MODE").arg(pin));
+    words(st::getIOPinValue0 + pin, QString("IO%1 VALUE").arg(pin));
   }
-  anyUsually(st::getI2CFrequency, "I2C0 CLK");
+  words(st::getI2CFrequency, "I2C0 CLK");
   any({st::setI2CFrequency});
   words(st::getI2CPullUps, "I2C0 PULL");
   ok({st::setI2CPullUps});
@@ -105,16 +106,16 @@ QList<AnswerForm> answerForms() {
        st::setChipSelectLow, st::setChipSelectHigh, st::beginSPI, st::endSPI, st::setChipSelectWHRCS});
   ok({st::setSPIBitOrder});
   words(st::getSPIBitOrder, "SPI0 ORDER");
-  anyUsually(st::getSPIFrequency, "SPI0 CLK");
-  anyUsually(st::getSPITXBits, "SPI0 TXBITS");
-  anyUsually(st::getSPIMode, "SPI0 MODE");
+  words(st::getSPIFrequency, "SPI0 CLK");
+  words(st::getSPITXBits, "SPI0 TXBITS");
+  words(st::getSPIMode, "SPI0 MODE");
   anyUsually(st::writeReadSPI, "SPI0 RXD");
   anyUsually(st::readBuffer, "BUF0");
   ok({st::setUARTBaudRate, st::setUARTDataBits, st::setUARTParity, st::setUARTStopBits, st::uartStart});
-  anyUsually(st::getUARTBaudRate, "UART0 BAUD");
-  anyUsually(st::getUARTDataBits, "UART0 DATABITS");
-  anyUsually(st::getUARTParity, "UART0 PARITY");
-  anyUsually(st::getUARTStopBits, "UART0 STOPBITS");
+  words(st::getUARTBaudRate, "UART0 BAUD");
+  words(st::getUARTDataBits, "UART0 DATABITS");
+  words(st::getUARTParity, "UART0 PARITY");
+  words(st::getUARTStopBits, "UART0 STOPBITS");
   // No command (nothing reads its reply), the bridge's stop (the bridge
   // reads its answer itself) and the bridge's text (no reply is awaited).
   ok({st::none, st::uartStop, st::uartSendRaw});
@@ -408,11 +409,6 @@ class TestDispatcher : public QObject {
     row("a line of no known form behind the head's own", "SPI0 ORDER ?", st::getSPIBitOrder, "",
         "-SPI0 ORDER LSBFIRST\r\n-XYZ\r\n");
     row("a one-address scan answered -OK", "I2C0 SCAN 160", st::scanI2CTargetAddress, "", "-OK\r\n");
-    // A one-address scan takes the scan line that names its address; an
-    // earlier scan's lines (other addresses, a whole-bus scan's end) are
-    // set aside.
-    row("an earlier scan's lines ahead of a one-address scan's", "I2C0 SCAN 96", st::scanI2CTargetAddress,
-        "-I2C0 SCAN 0xD0 OK\r\n-I2C0 SCAN OK\r\n", "-I2C0 SCAN 0x60 NG\r\n");
     row("a one-address scan's line ahead of a whole-bus scan's end", "I2C0 SCAN 96", st::scanI2CTargetAddress, "",
         "-I2C0 SCAN 0x60 OK\r\n-I2C0 SCAN OK\r\n");
     // What the command's handler acts on is its reply, whatever else has
@@ -440,6 +436,64 @@ class TestDispatcher : public QObject {
     window.queue.add(makeCommand(head, tag));
     window.queue.takeForSending(quint64(writtenAt));
     QCOMPARE(delivery.left(adapter->unclaimedLead(delivery, 0, window)), setAside);
+  }
+
+  // A whole-bus scan was given up, and its lines may still come ahead of
+  // what was sent after it: a line of its form is set aside until its
+  // closing line, or a reply the head takes; "NG" is no word of such a
+  // line. The head, its tag, what is set aside of the delivery, and whether
+  // the scan's lines are still due after it.
+  void linesOfAScanGivenUp_data() {
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QByteArray>("delivery");
+    QTest::addColumn<QByteArray>("setAside");
+    QTest::addColumn<bool>("dueAfter");
+    const auto row = [](const char* name, const char* head, int tag, const QByteArray& setAside,
+                        const QByteArray& rest, bool dueAfter) {
+      QTest::newRow(name) << head << tag << setAside + rest << setAside << dueAfter;
+    };
+    const int one = st::scanI2CTargetAddress;
+    row("its lines and its end ahead of a one-address scan's answer", "I2C0 SCAN 96", one,
+        "-I2C0 SCAN 0xD0 OK\r\n-I2C0 SCAN OK\r\n", "-I2C0 SCAN 0x60 NG\r\n", false);
+    row("a line naming the address asked about", "I2C0 SCAN 96", one, "-I2C0 SCAN 0x60 OK\r\n", "", true);
+    row("a target not found", "I2C0 SCAN 96", one, "", "-I2C0 SCAN 0x60 NG\r\n", false);
+    row("after its end, a line of its form answers", "I2C0 SCAN 96", one, "-I2C0 SCAN OK\r\n",
+        "-I2C0 SCAN 0x60 OK\r\n", false);
+    row("its lines ahead of a query's value", "I2C0 CLK ?", st::getI2CFrequency, "-I2C0 SCAN 0xA0 OK\r\n",
+        "-I2C0 CLK 400000\r\n", false);
+    // A whole-bus scan may have stopped halfway, never to send its end.
+    row("a new whole-bus scan takes them for its own", "I2C0 SCAN", st::scanI2CEntireBus, "",
+        "-I2C0 SCAN 0xA0 OK\r\n", false);
+  }
+  void linesOfAScanGivenUp() {
+    QFETCH(QString, head);
+    QFETCH(int, tag);
+    QFETCH(QByteArray, delivery);
+    QFETCH(QByteArray, setAside);
+    QFETCH(bool, dueAfter);
+    LateScanLines late;
+    late.scanGivenUp(LateScanLines::Clock::now());
+    const SerialCommandPtr command = makeCommand(head, tag);
+    QCOMPARE(delivery.left(leadingRepliesOfOthers(delivery, *command, late)), setAside);
+    QCOMPARE(late.due(), dueAfter);
+    // Without a scan given up, every line that says "OK" or "NG" answers a
+    // one-address scan.
+    LateScanLines none;
+    if (tag == st::scanI2CTargetAddress) QCOMPARE(leadingRepliesOfOthers(delivery, *command, none), qsizetype(0));
+  }
+
+  // The lines of a scan given up are due until the line has been quiet for
+  // as long as the scan waited between two lines.
+  void linesOfAScanGivenUpEndAtAQuietSpell() {
+    using namespace std::chrono_literals;
+    LateScanLines late;
+    const LateScanLines::Clock::time_point t0 = LateScanLines::Clock::now();
+    late.scanGivenUp(t0);
+    QVERIFY(late.arrive(t0 + 999ms, 1000ms));
+    QVERIFY(late.arrive(t0 + 1998ms, 1000ms));
+    QVERIFY(!late.arrive(t0 + 2998ms, 1000ms));
+    QVERIFY(!late.due());
   }
 
   // Each command takes "-NG" and the forms its handler acts on
@@ -504,8 +558,9 @@ class TestDispatcher : public QObject {
         if (ownWords != "-I2C0 SCAN 1\r\n") others << scanLine;
         break;
       case Takes::verdict:
-        own << "-OK\r\n" << scanLine << "-I2C0 SCAN 0xA0 NG\r\n" << "-I2C0 SCAN 160 NG\r\n";
-        others << named << "-I2C0 SCAN 0xD0 OK\r\n" << "-I2C0 SCAN 0xA2 NG\r\n" << "-I2C0 SCAN OK\r\n";
+        own << "-OK\r\n" << scanLine << "-I2C0 SCAN 0xA0 NG\r\n" << "-I2C0 SCAN 160 NG\r\n"
+            << "-I2C0 SCAN 0xD0 OK\r\n" << "-I2C0 SCAN 080 NG\r\n" << "-I2C0 SCAN OK\r\n";
+        others << named;
         break;
     }
     for (const QByteArray& reply : own) QVERIFY2(setAside(reply).isEmpty(), reply.trimmed().constData());

@@ -354,8 +354,17 @@ class TestFraming : public QObject {
   // Bridge traffic that keeps growing goes once it has grown for
   // trafficWaitMs, however little has come: a target that writes every few
   // milliseconds never lets the line go quiet, and its text must reach the
-  // view, and a screen reader, soon all the same.
+  // view, and a screen reader, soon all the same. The next look is a step
+  // away, so a look that finds it growing for less than trafficWaitMs but
+  // for more than a step short of it delivers it already: it never waits
+  // past trafficWaitMs for the look after.
+  void growingTrafficGoesAfterItsWait_data() {
+    QTest::addColumn<int>("grownMs");
+    QTest::newRow("its wait") << ReceiveFraming::trafficWaitMs;
+    QTest::newRow("a step short of its wait") << ReceiveFraming::trafficWaitMs - ReceiveFraming::stepMs + 1;
+  }
   void growingTrafficGoesAfterItsWait() {
+    QFETCH(int, grownMs);
     EmulatorRig rig;
     QVERIFY(rig.adapter->connect(rig.window.port));
     rig.window.adapter = rig.adapter;
@@ -365,7 +374,7 @@ class TestFraming : public QObject {
     waitForBytes(rig.window.port, 12);
     rig.window.framing.COMPort_DataAvailable();
     QVERIFY(rig.window.calls.isEmpty());  // it may grow on
-    QThread::msleep(ReceiveFraming::trafficWaitMs);
+    QThread::msleep(static_cast<unsigned long>(grownMs));
     rig.emulator.send("second");
     waitForBytes(rig.window.port, 18);
     rig.window.framing.COMPort_DataAvailable();

@@ -3,6 +3,9 @@
 // when it answers it, to the target when it passes it on), a fake clock.
 #include "testmain.h"
 
+#include <QThread>
+
+#include "protocol/ReplyWait.h"
 #include "protocol/SentModeSwitch.h"
 #include "protocol/SerialQueue.h"
 #include "protocol/UartBridge.h"
@@ -413,6 +416,66 @@ class TestUartBridge : public QObject {
     rig.events(events);
     QTEST(rig.bridge.actionAwaitsStop(), "stopAwaited");
     QTEST(rig.bridge.modeSwitching(), "modeChange");
+  }
+
+  // The stop's "-OK" found behind the target's text (read with it or
+  // before it) may be the target's: nothing more is written until the
+  // adapter's own answer has come or the stop's time is up, and then no
+  // sooner than a reply's wait to begin from the answer found, however
+  // late in the stop's time that came. The own answer ends the hold at
+  // once. A "-OK" that is the first byte after the stop holds nothing. The
+  // delivery holding the answer, where it starts (the stop went out at
+  // byte 50), the real time from the stop's queueing to the answer, and
+  // whether the adapter's own answer comes.
+  void stopAnsweredBehindTheTargetsText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<int>("answeredAfterMs");
+    QTest::addColumn<bool>("ownAnswer");
+    QTest::addColumn<bool>("held");
+    const QByteArray behind = "T1 target line\r\n-OK\r\n";
+    QTest::newRow("behind the target's line, in one read") << behind << quint64(50) << 0 << false << true;
+    QTest::newRow("behind the target's line, read before") << QByteArray("-OK\r\n") << quint64(80) << 0 << false
+                                                           << true;
+    QTest::newRow("the own answer ends the hold") << behind << quint64(50) << 0 << true << true;
+    QTest::newRow("found late in the stop's time") << behind << quint64(50) << 1100 << false << true;
+    QTest::newRow("the first byte after the stop") << QByteArray("-OK\r\n") << quint64(50) << 0 << false << false;
+  }
+  void stopAnsweredBehindTheTargetsText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint64, start);
+    QFETCH(int, answeredAfterMs);
+    QFETCH(bool, ownAnswer);
+    QFETCH(bool, held);
+    using ms = std::chrono::milliseconds;
+    Rig rig;
+    rig.event("start");
+    rig.event("ok");
+    rig.bridge.stopPressed();
+    rig.wire();
+    rig.queue.head().command->writtenAt = 50;
+    // Real time: the stop's time is counted from its queueing on the
+    // steady clock. A busy machine only makes it longer.
+    QThread::msleep(static_cast<unsigned long>(answeredAfterMs));
+    QCOMPARE(rig.bridge.answerIn(bytes, start, true).second, bytes.size());
+    rig.answer("-OK");
+    QCOMPARE(rig.bridge.state(), State::closed);
+    const auto written = [&] {
+      rig.wire();
+      return rig.toAdapter.contains("UART0 BAUD ?");
+    };
+    rig.event("query");
+    QCOMPARE(written(), !held);
+    if (!held) return;
+    if (ownAnswer) {
+      QVERIFY(rig.bridge.lateAnswer("-OK"));
+      QVERIFY(written());
+      return;
+    }
+    rig.clock += ms(ReplyWait::replyBeginWaitMs - 1);
+    QVERIFY(!written());
+    rig.clock += ms(ReplyWait::bridgeStopWaitMs);
+    QVERIFY(written());
   }
 
   void stopAnswerAt_data() {
