@@ -14,6 +14,13 @@
 # Usage: scripts/check.sh [step...]   (default: all five, in that order)
 # Any failure or sanitizer finding fails its step; the last line says how
 # many steps passed and failed, and the exit status is non-zero on any.
+#
+# Each step is a build and a run. The builds go one after another, and so do
+# the runs, each step's once its build is done; a step's run goes on beside
+# the next step's build, for the tests spend most of their time waiting for
+# the adapter emulator's answers and the build takes what they leave. Each
+# step's output is shown whole when its run ends (and kept in build-logs/),
+# with the time its build and its run took.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 steps=("$@")
@@ -40,23 +47,26 @@ build() {  # build dir, sanitizers, fuzz on/off, targets...
     -DCMAKE_CXX_COMPILER=clang++ "-DLUMAREX_SANITIZE=$sanitize" "-DLUMAREX_FUZZ=$fuzz"
 }
 
-step_tests() { "$root/scripts/test.sh"; }
+build_tests() { LUMAREX_TARGETS= "$root/scripts/build.sh"; }
+run_tests() { "$root/scripts/test.sh"; }
 
-step_asan() {
-  build build-asan "address;undefined" ON || return 1
+build_asan() { build build-asan "address;undefined" ON; }
+run_asan() {
   (cd "$root/build-asan" && ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}") || return 1
   "$root/build-asan/bench/bench_protocol" 20
 }
 
-step_tsan() {
-  build build-tsan thread OFF "${tsan_tests[@]}" || return 1
+build_tsan() { build build-tsan thread OFF "${tsan_tests[@]}"; }
+run_tsan() {
   local pattern
   pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
   (cd "$root/build-tsan" && ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" -R "$pattern")
 }
 
-step_fuzz() {
-  build build-asan "address;undefined" ON fuzz_targets || return 1
+# The fuzz targets are built with the asan step's build; alone, this builds
+# them.
+build_fuzz() { build build-asan "address;undefined" ON fuzz_targets; }
+run_fuzz() {
   local out="$root/build-asan/fuzz" pids=() names=() status=0
   mkdir -p "$out"
   for bin in "$root"/build-asan/tests/fuzz/fuzz_*; do
@@ -82,15 +92,18 @@ step_fuzz() {
 }
 
 # Debian's compiler and linker flags (hardening, fortified calls), as a
-# package build hands them to CMake; warnings are still errors here, so that
-# none that only these flags or Release bring out comes back unseen. No
-# tests: they are built and run by the steps above.
-step_package() {
-  local prefix status=0
+# package build hands them to CMake, and the compiler's own linker; warnings
+# are still errors here, so that none that only these flags or Release bring
+# out comes back unseen. No tests: they are built and run by the steps
+# above.
+build_package() {
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     LUMAREX_BUILD_DIR="$root/build-package" LUMAREX_TARGETS= "$root/scripts/build.sh" \
-    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF || return 1
+    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLUMAREX_LINKER=
+}
+run_package() {
+  local prefix status=0
   prefix="$(mktemp -d)"
   cmake --install "$root/build-package" --prefix "$prefix" > /dev/null || status=1
   for f in bin/lumarex share/lumarex/imgSplash.png share/applications/lumarex.desktop \
@@ -101,23 +114,54 @@ step_package() {
   return $status
 }
 
-passed=0 failed=0 failures=()
 for s in "${steps[@]}"; do
-  if ! declare -F "step_$s" > /dev/null; then
+  if ! declare -F "build_$s" > /dev/null; then
     echo "unknown step: $s (steps: tests asan tsan fuzz package)" >&2
     exit 2
   fi
+done
+
+logs="$root/build-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# The build lane: each build's output to its log, then its status and time
+# to a file of its own, written whole, that the run lane waits for.
+(
+  for s in "${steps[@]}"; do
+    start=$SECONDS
+    "build_$s" > "$logs/$s.build.log" 2>&1
+    echo "$? $((SECONDS - start))" > "$logs/$s.built.tmp"
+    mv "$logs/$s.built.tmp" "$logs/$s.built"
+  done
+) &
+build_lane=$!
+# A check stopped (Ctrl-C, a CI time limit) stops the builds too.
+trap 'kill "$build_lane" 2> /dev/null' EXIT
+
+passed=0 failed=0 failures=()
+for s in "${steps[@]}"; do
   echo "=== $s"
+  until [ -f "$logs/$s.built" ]; do sleep 1; done
+  read -r built build_seconds < "$logs/$s.built"
+  cat "$logs/$s.build.log"
   start=$SECONDS
-  if "step_$s"; then
+  if [ "$built" -eq 0 ] && "run_$s" > "$logs/$s.run.log" 2>&1; then
+    cat "$logs/$s.run.log"
     passed=$((passed + 1))
-    echo "=== $s passed ($((SECONDS - start)) s)"
+    echo "=== $s passed (build $build_seconds s, run $((SECONDS - start)) s)"
   else
+    [ "$built" -eq 0 ] && cat "$logs/$s.run.log"
     failed=$((failed + 1))
     failures+=("$s")
-    echo "=== $s FAILED ($((SECONDS - start)) s)"
+    if [ "$built" -eq 0 ]; then
+      echo "=== $s FAILED (build $build_seconds s, run $((SECONDS - start)) s)"
+    else
+      echo "=== $s FAILED to build ($build_seconds s)"
+    fi
   fi
 done
+wait "$build_lane"
 [ $failed -eq 0 ] || echo "failed: ${failures[*]}"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
