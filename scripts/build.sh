@@ -2,6 +2,7 @@
 # Configures and builds into build/ (or $LUMAREX_BUILD_DIR). Arguments are
 # passed to the configure step (e.g. -DLUMAREX_SANITIZE=thread);
 # $LUMAREX_TARGETS, when set, names the only targets to build;
+# $LUMAREX_BUILD_TYPE, when set, the build type (else RelWithDebInfo);
 # $CMAKE_BUILD_PARALLEL_LEVEL, when set, the number of jobs, and of the moc
 # processes AUTOMOC runs for a target (else every core). Every build treats
 # compiler warnings as errors, as CI does (cmake/Warnings.cmake).
@@ -25,7 +26,7 @@ fi
 command -v ld.lld > /dev/null && linker=lld
 # Said on every run, so that a folder configured otherwise before comes back
 # to the one set of flags, and AUTOMOC to the level asked for this time.
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAREX_WERROR=ON \
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE="${LUMAREX_BUILD_TYPE:-RelWithDebInfo}" -DLUMAREX_WERROR=ON \
   -DCMAKE_AUTOGEN_PARALLEL="${CMAKE_BUILD_PARALLEL_LEVEL:-AUTO}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DLUMAREX_LINKER="$linker" "$@"
 # AUTOMOC in an existing build tree can miss a header that appeared since the

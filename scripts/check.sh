@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the checks CI runs, each a step of its own:
-#   tests  the test suite (scripts/test.sh)
+#   tests  the test suite (scripts/test.sh), built as a packager builds
+#          (GCC, Release, Debian's flags from dpkg-buildflags)
 #   asan   a build with AddressSanitizer and UndefinedBehaviorSanitizer
 #          (Clang, build-asan/): every test and the protocol benchmark's
 #          short form
@@ -8,9 +9,8 @@
 #          the code that runs threads of its own
 #   fuzz   every libFuzzer target of tests/fuzz (built in build-asan/) from
 #          its seed corpus for $LUMAREX_FUZZ_SECONDS seconds (default 20)
-#   package  the application alone as a packager builds it (GCC, Release,
-#          Debian's flags from dpkg-buildflags, build-package/), installed
-#          into a temporary prefix
+#   package  the application alone as a packager builds it (the same,
+#          build-package/), installed into a temporary prefix
 # Usage: scripts/check.sh [step...]   (default: all five, in that order)
 # Any failure or sanitizer finding fails its step; the last line says how
 # many steps passed and failed, and the exit status is non-zero on any.
@@ -47,8 +47,19 @@ build() {  # build dir, sanitizers, fuzz on/off, targets...
     -DCMAKE_CXX_COMPILER=clang++ "-DLUMAREX_SANITIZE=$sanitize" "-DLUMAREX_FUZZ=$fuzz"
 }
 
-build_tests() { LUMAREX_TARGETS= "$root/scripts/build.sh"; }
-run_tests() { "$root/scripts/test.sh"; }
+# The suite's own build is the one a packager makes: GCC, Release and
+# Debian's compiler and linker flags (hardening, fortified calls), as a
+# package build hands them to CMake. So the tests check what a package
+# holds, and the package step below finds the application's objects in the
+# compiler cache, where there is one, rather than compiling them again.
+# Warnings are still errors, so that none that only these flags or Release
+# bring out comes back unseen.
+packager() {
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" LUMAREX_BUILD_TYPE=Release "$@"
+}
+build_tests() { packager env LUMAREX_TARGETS= "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=g++; }
+run_tests() { LUMAREX_BUILD_TYPE=Release "$root/scripts/test.sh"; }
 
 build_asan() { build build-asan "address;undefined" ON; }
 run_asan() {
@@ -91,16 +102,11 @@ run_fuzz() {
   return $status
 }
 
-# Debian's compiler and linker flags (hardening, fortified calls), as a
-# package build hands them to CMake, and the compiler's own linker; warnings
-# are still errors here, so that none that only these flags or Release bring
-# out comes back unseen. No tests: they are built and run by the steps
-# above.
+# The application alone as a packager builds it (the flags above), with the
+# compiler's own linker; no tests: the steps above built and ran them.
 build_package() {
-  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    LUMAREX_BUILD_DIR="$root/build-package" LUMAREX_TARGETS= "$root/scripts/build.sh" \
-    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLUMAREX_LINKER=
+  packager env LUMAREX_BUILD_DIR="$root/build-package" LUMAREX_TARGETS= "$root/scripts/build.sh" \
+    -DCMAKE_CXX_COMPILER=g++ -DBUILD_TESTING=OFF -DLUMAREX_LINKER=
 }
 run_package() {
   local prefix status=0
