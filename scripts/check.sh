@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the checks CI runs, each a step of its own:
-#   tests  the test suite (scripts/test.sh)
+#   tests  the test suite (scripts/test.sh), built as a packager builds
+#          (GCC, Release, Debian's flags from dpkg-buildflags)
 #   asan   a build with AddressSanitizer and UndefinedBehaviorSanitizer
 #          (Clang, build-asan/): every test and the protocol benchmark's
 #          short form
@@ -8,12 +9,18 @@
 #          the code that runs threads of its own
 #   fuzz   every libFuzzer target of tests/fuzz (built in build-asan/) from
 #          its seed corpus for $LUMAREX_FUZZ_SECONDS seconds (default 20)
-#   package  the application alone as a packager builds it (GCC, Release,
-#          Debian's flags from dpkg-buildflags, build-package/), installed
-#          into a temporary prefix
+#   package  the application alone as a packager builds it (the same,
+#          build-package/), installed into a temporary prefix
 # Usage: scripts/check.sh [step...]   (default: all five, in that order)
 # Any failure or sanitizer finding fails its step; the last line says how
 # many steps passed and failed, and the exit status is non-zero on any.
+#
+# Each step is a build and a run. The builds go one after another, and so do
+# the runs, each step's once its build is done; a step's run goes on beside
+# the next step's build, for the tests spend most of their time waiting for
+# the adapter emulator's answers and the build takes what they leave. Each
+# step's output is shown whole when its run ends (and kept in build-logs/),
+# with the time its build and its run took.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 steps=("$@")
@@ -40,23 +47,37 @@ build() {  # build dir, sanitizers, fuzz on/off, targets...
     -DCMAKE_CXX_COMPILER=clang++ "-DLUMAREX_SANITIZE=$sanitize" "-DLUMAREX_FUZZ=$fuzz"
 }
 
-step_tests() { "$root/scripts/test.sh"; }
+# The suite's own build is the one a packager makes: GCC, Release and
+# Debian's compiler and linker flags (hardening, fortified calls), as a
+# package build hands them to CMake. So the tests check what a package
+# holds, and the package step below finds the application's objects in the
+# compiler cache, where there is one, rather than compiling them again.
+# Warnings are still errors, so that none that only these flags or Release
+# bring out comes back unseen.
+packager() {
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" LUMAREX_BUILD_TYPE=Release "$@"
+}
+build_tests() { packager env LUMAREX_TARGETS= "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=g++; }
+run_tests() { LUMAREX_BUILD_TYPE=Release "$root/scripts/test.sh"; }
 
-step_asan() {
-  build build-asan "address;undefined" ON || return 1
+build_asan() { build build-asan "address;undefined" ON; }
+run_asan() {
   (cd "$root/build-asan" && ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}") || return 1
   "$root/build-asan/bench/bench_protocol" 20
 }
 
-step_tsan() {
-  build build-tsan thread OFF "${tsan_tests[@]}" || return 1
+build_tsan() { build build-tsan thread OFF "${tsan_tests[@]}"; }
+run_tsan() {
   local pattern
   pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
   (cd "$root/build-tsan" && ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" -R "$pattern")
 }
 
-step_fuzz() {
-  build build-asan "address;undefined" ON fuzz_targets || return 1
+# The fuzz targets are built with the asan step's build; alone, this builds
+# them.
+build_fuzz() { build build-asan "address;undefined" ON fuzz_targets; }
+run_fuzz() {
   local out="$root/build-asan/fuzz" pids=() names=() status=0
   mkdir -p "$out"
   for bin in "$root"/build-asan/tests/fuzz/fuzz_*; do
@@ -81,16 +102,14 @@ step_fuzz() {
   return $status
 }
 
-# Debian's compiler and linker flags (hardening, fortified calls), as a
-# package build hands them to CMake; warnings are still errors here, so that
-# none that only these flags or Release bring out comes back unseen. No
-# tests: they are built and run by the steps above.
-step_package() {
+# The application alone as a packager builds it (the flags above), with the
+# compiler's own linker; no tests: the steps above built and ran them.
+build_package() {
+  packager env LUMAREX_BUILD_DIR="$root/build-package" LUMAREX_TARGETS= "$root/scripts/build.sh" \
+    -DCMAKE_CXX_COMPILER=g++ -DBUILD_TESTING=OFF -DLUMAREX_LINKER=
+}
+run_package() {
   local prefix status=0
-  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    LUMAREX_BUILD_DIR="$root/build-package" LUMAREX_TARGETS= "$root/scripts/build.sh" \
-    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF || return 1
   prefix="$(mktemp -d)"
   cmake --install "$root/build-package" --prefix "$prefix" > /dev/null || status=1
   for f in bin/lumarex share/lumarex/imgSplash.png share/applications/lumarex.desktop \
@@ -101,23 +120,54 @@ step_package() {
   return $status
 }
 
-passed=0 failed=0 failures=()
 for s in "${steps[@]}"; do
-  if ! declare -F "step_$s" > /dev/null; then
+  if ! declare -F "build_$s" > /dev/null; then
     echo "unknown step: $s (steps: tests asan tsan fuzz package)" >&2
     exit 2
   fi
+done
+
+logs="$root/build-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# The build lane: each build's output to its log, then its status and time
+# to a file of its own, written whole, that the run lane waits for.
+(
+  for s in "${steps[@]}"; do
+    start=$SECONDS
+    "build_$s" > "$logs/$s.build.log" 2>&1
+    echo "$? $((SECONDS - start))" > "$logs/$s.built.tmp"
+    mv "$logs/$s.built.tmp" "$logs/$s.built"
+  done
+) &
+build_lane=$!
+# A check stopped (Ctrl-C, a CI time limit) stops the builds too.
+trap 'kill "$build_lane" 2> /dev/null' EXIT
+
+passed=0 failed=0 failures=()
+for s in "${steps[@]}"; do
   echo "=== $s"
+  until [ -f "$logs/$s.built" ]; do sleep 1; done
+  read -r built build_seconds < "$logs/$s.built"
+  cat "$logs/$s.build.log"
   start=$SECONDS
-  if "step_$s"; then
+  if [ "$built" -eq 0 ] && "run_$s" > "$logs/$s.run.log" 2>&1; then
+    cat "$logs/$s.run.log"
     passed=$((passed + 1))
-    echo "=== $s passed ($((SECONDS - start)) s)"
+    echo "=== $s passed (build $build_seconds s, run $((SECONDS - start)) s)"
   else
+    [ "$built" -eq 0 ] && cat "$logs/$s.run.log"
     failed=$((failed + 1))
     failures+=("$s")
-    echo "=== $s FAILED ($((SECONDS - start)) s)"
+    if [ "$built" -eq 0 ]; then
+      echo "=== $s FAILED (build $build_seconds s, run $((SECONDS - start)) s)"
+    else
+      echo "=== $s FAILED to build ($build_seconds s)"
+    fi
   fi
 done
+wait "$build_lane"
 [ $failed -eq 0 ] || echo "failed: ${failures[*]}"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

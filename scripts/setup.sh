@@ -6,7 +6,8 @@
 #           scripts/run.sh)
 #   --test  that, and what the tests, checks and scripts need besides: the
 #           Windows cross compiler and Wine, Clang and LLVM for the
-#           sanitizer and fuzz builds, a virtual X server, xprop and a
+#           sanitizer and fuzz builds, lld and ccache (scripts/build.sh
+#           uses them where present), a virtual X server, xprop and a
 #           window manager, openssl, mkfs.vfat (scripts/test.sh,
 #           scripts/check.sh), dpkg-buildflags (scripts/check.sh package),
 #           xdotool and ImageMagick (scripts/screenshot.sh)
@@ -23,7 +24,7 @@ run_packages=(
   udev ca-certificates
 )
 test_packages=(
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm lld ccache
   xvfb xauth x11-utils openbox imagemagick xdotool
   openssl dosfstools dpkg-dev
   g++-mingw-w64-x86-64-posix wine64

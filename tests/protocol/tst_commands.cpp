@@ -743,9 +743,11 @@ class TestCommands : public QObject {
     rig.adapter->getIOpinValue(0);
     PATIENT_VERIFY(rig.emulator.replyHeld());
     QVERIFY(rig.window.commandQueue().add(makeCommand("+HWVER", st::getHWVersion, true, QueueRoom::kept)));
+    // The emulator reads nothing more while it holds a reply: it lets the
+    // held one go, and then reads the final command the sender wrote.
     rig.adapter->sleep = [&](int) {
-      waitFor([&] { return rig.emulator.commands().contains("+RESET"); });
       rig.emulator.releaseHeldReply();
+      QVERIFY(waitFor([&] { return rig.emulator.commands().contains("+RESET"); }));
     };
     QVERIFY(rig.adapter->disconnect(finalcommand::reset, rig.window));
     QVERIFY(rig.settle());
