@@ -436,6 +436,8 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   guiUtilities& numericHelper();
 
  private:
+  // The UART line settings: baud rate, data bits, parity, stop bits.
+  QList<QWidget*> uartSettings();
   void setUartSettingsEnabled(bool enabled);
   void applySPIChipSelect();
   void checkSPIDelayText(enhanceTextField* field);
@@ -509,6 +511,9 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   const QList<QWidget*>& controlsThatSend() const { return controlsThatSend_; }
   // Exit, the log buttons, the device list, Refresh and the tabs.
   QList<QWidget*> neverSend();
+  // The events through which a control's press acts; a control bound to
+  // one of them sends something unless it is one of neverSend.
+  static const QStringList& actingEvents();
   // Where focus goes while the control it was on is unavailable.
   QWidget* focusPark();
 

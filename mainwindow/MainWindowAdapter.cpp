@@ -165,12 +165,9 @@ void MainWindow::holdSettingsShown() {
                            cboSPITargetDevicePolarity(),
                            csDelayPre(),
                            csDelayPost(),
-                           txtUartBaudRate(),
-                           cboUARTDataBits(),
-                           cboUARTParity(),
-                           cboUARTStopBits(),
                            txtI2CClockFreqKHz(),
                            rdoI2CPullUpsDisabled()};
+  settings << uartSettings();
   for (int pin = 0; pin < 5; ++pin)
     settings << cboModeIO(pin) << sldOutValueIO(pin) << sldPWMDutyIO(pin) << sldPWMFreqIO(pin);
   for (QWidget* control : settings) heldsetting::hold(control);

@@ -10,13 +10,11 @@
 #include "app/App.h"
 #include "mainwindow/MainWindow.h"
 
-namespace {
-// The events through which a control's press acts; a control bound to one
-// of them sends something unless the window names it among those that
-// never do.
-const QStringList kActingEvents{QStringLiteral("Action"), QStringLiteral("Change"), QStringLiteral("ValueChanged"),
-                                QStringLiteral("ApplyValue")};
-}  // namespace
+const QStringList& MainWindow::actingEvents() {
+  static const QStringList events{QStringLiteral("Action"), QStringLiteral("Change"), QStringLiteral("ValueChanged"),
+                                  QStringLiteral("ApplyValue")};
+  return events;
+}
 
 QList<QWidget*> MainWindow::neverSend() {
   // Exit always acts (after an action it follows it); the logs stay usable
@@ -46,7 +44,7 @@ void MainWindow::recordControlsThatSend() {
     auto* widget = qobject_cast<QWidget*>(control);
     if (!widget || harmless.contains(widget)) continue;
     const QStringList events = layoutHost().boundEvents(control);
-    if (std::none_of(events.begin(), events.end(), [](const QString& e) { return kActingEvents.contains(e); }))
+    if (std::none_of(events.begin(), events.end(), [](const QString& e) { return actingEvents().contains(e); }))
       continue;
     controlsThatSend_.append(widget);
     // Until a page says otherwise, its enable is the design's.

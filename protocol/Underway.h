@@ -67,14 +67,20 @@ inline constexpr unsigned operator|(Withdrawn a, Withdrawn b) {
   return static_cast<unsigned>(a) | static_cast<unsigned>(b);
 }
 
+// A row names its transition once: the log's name is the enumerator's.
+#define LUMAREX_UNDERWAY_ROW(transition, withdraws) \
+  UnderwayRow { Underway::transition, #transition, static_cast<unsigned>(withdraws) }
+
 // The table; its order is the enumeration's.
 inline constexpr std::array<UnderwayRow, 5> kUnderway{{
-    {Underway::stopAwaited, "stopAwaited", static_cast<unsigned>(Withdrawn::everySend)},
-    {Underway::modeChange, "modeChange", Withdrawn::bridgeButton | Withdrawn::modeButtons},
-    {Underway::bufferedWrite, "bufferedWrite", static_cast<unsigned>(Withdrawn::i2cWrite)},
-    {Underway::disconnect, "disconnect", static_cast<unsigned>(Withdrawn::everySend)},
-    {Underway::exitFollows, "exitFollows", static_cast<unsigned>(Withdrawn::everySend)},
+    LUMAREX_UNDERWAY_ROW(stopAwaited, Withdrawn::everySend),
+    LUMAREX_UNDERWAY_ROW(modeChange, Withdrawn::bridgeButton | Withdrawn::modeButtons),
+    LUMAREX_UNDERWAY_ROW(bufferedWrite, Withdrawn::i2cWrite),
+    LUMAREX_UNDERWAY_ROW(disconnect, Withdrawn::everySend),
+    LUMAREX_UNDERWAY_ROW(exitFollows, Withdrawn::everySend),
 }};
+
+#undef LUMAREX_UNDERWAY_ROW
 
 static_assert(
     [] {

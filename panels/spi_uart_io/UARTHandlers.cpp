@@ -30,10 +30,12 @@ guiUtilities& MainWindow::numericHelper() {
   return *guiHelper;
 }
 
+QList<QWidget*> MainWindow::uartSettings() {
+  return {txtUartBaudRate(), cboUARTDataBits(), cboUARTParity(), cboUARTStopBits()};
+}
+
 void MainWindow::setUartSettingsEnabled(bool enabled) {
-  for (QWidget* setting : {static_cast<QWidget*>(txtUartBaudRate()), static_cast<QWidget*>(cboUARTDataBits()),
-                           static_cast<QWidget*>(cboUARTParity()), static_cast<QWidget*>(cboUARTStopBits())})
-    setPageEnabled(setting, enabled);
+  for (QWidget* setting : uartSettings()) setPageEnabled(setting, enabled);
 }
 
 void MainWindow::btnActivateUART_Action(QPushButton* sender) {

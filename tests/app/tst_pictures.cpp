@@ -68,12 +68,21 @@ class TestPictures : public QObject {
   }
 
   // The build tree's folder first, then the installed one: each picture
-  // comes from the first folder that holds it.
+  // comes from the first folder that holds it readable.
   void pictureComesFromTheFirstFolderHoldingIt() {
     QTemporaryDir first, second;
     QVERIFY(QFile::copy(shipped("imgTavriPinout.png"), second.filePath("p.png")));
     CachedPicture onlySecond("p.png", [&] { return QStringList{first.path(), second.path()}; });
     QCOMPARE(onlySecond.get().size(), QPixmap(shipped("imgTavriPinout.png")).size());
+    // A file of that name the first folder holds but that reads as no
+    // picture (a broken build tree) leaves the lookup to the next folder.
+    QFile junk(first.filePath("p.png"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    CachedPicture pastUnreadable("p.png", [&] { return QStringList{first.path(), second.path()}; });
+    QCOMPARE(pastUnreadable.get().size(), QPixmap(shipped("imgTavriPinout.png")).size());
+    QVERIFY(QFile::remove(first.filePath("p.png")));
     QVERIFY(QFile::copy(shipped("imgSplash.png"), first.filePath("p.png")));
     CachedPicture both("p.png", [&] { return QStringList{first.path(), second.path()}; });
     QCOMPARE(both.get().size(), QPixmap(shipped("imgSplash.png")).size());

@@ -232,11 +232,14 @@ class TestConnection : public QObject {
     const QList<QWidget*> always{w.btnExit(),      w.btnI2CSaveLog(),  w.btnI2CClearLog(), w.btnSPISaveLog(),
                                  w.btnSPIClearLog(), w.btnUARTSaveLog(), w.btnUARTClearLog(), w.tabMain()};
     QList<QWidget*> sending;
-    for (QWidget* control : actingControls(w.layoutHost()))
-      if (!always.contains(control)) sending << control;
+    const QList<QWidget*> neverSend = w.neverSend();
+    for (QWidget* control : actingControls(w.layoutHost(), MainWindow::actingEvents()))
+      if (!neverSend.contains(control)) sending << control;
     QVERIFY(sending.contains(w.sldrRed()) && sending.contains(w.btnActivateI2C()));
     QCOMPARE(readAvailable(sending), QStringList{});
     QCOMPARE(readAvailable(always).size(), always.size());
+    // The device list and Refresh only look, but not at a list being let go.
+    QCOMPARE(readAvailable({w.cboHostAdapterList(), w.btnRefresh()}), QStringList{});
     QTest::mouseClick(w.btnActivateI2C(), Qt::LeftButton);
     w.sldrRed()->setValue(2);
     w.sldrRed()->setValue(3);

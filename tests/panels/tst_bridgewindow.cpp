@@ -1231,7 +1231,8 @@ class TestBridgeWindow : public QObject {
     rig.emulator.setRule("", AdapterEmulator::Rule{.delayMs = 400});
     QTimer exitPress;
     exitPress.setSingleShot(true);
-    QStringList availableWhileExitWaits;
+    // Unread, it fails the check below: the reading must have been made.
+    QStringList availableWhileExitWaits{QStringLiteral("(not read)")};
     QObject::connect(&exitPress, &QTimer::timeout, [&] {
       rig.click(w.btnExit());
       QTimer::singleShot(700, [&] { availableWhileExitWaits = readAvailable({w.btnActivateI2C(), w.sldrRed()}); });
@@ -1336,11 +1337,11 @@ class TestBridgeWindow : public QObject {
     const QList<QWidget*> always{w.btnExit(), w.btnUARTSaveLog(), w.btnUARTClearLog()};
     const QStringList alwaysNames{"btnExit", "btnUARTSaveLog", "btnUARTClearLog"};
     // Every other control whose press acts, wherever it is, but those the
-    // window names as never sending.
+    // window keeps as never sending.
     QList<QWidget*> sending;
-    const QList<QWidget*> looking = w.neverSend();
-    for (QWidget* control : actingControls(w.layoutHost()))
-      if (!always.contains(control) && !looking.contains(control)) sending << control;
+    const QList<QWidget*> neverSend = w.neverSend();
+    for (QWidget* control : actingControls(w.layoutHost(), MainWindow::actingEvents()))
+      if (!always.contains(control) && !neverSend.contains(control)) sending << control;
     QVERIFY(sending.contains(w.sldrRed()) && sending.contains(w.btnSetHighIO(2)) && sending.contains(w.btnUARTSend()));
     rig.emulator.holdReply("+++UART0");
     // Read while the stop waits, the answer let go at once (the stop is

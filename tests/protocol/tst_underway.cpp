@@ -8,6 +8,28 @@
 namespace {
 constexpr Withdrawn kColumns[] = {Withdrawn::everySend, Withdrawn::bridgeButton, Withdrawn::modeButtons,
                                   Withdrawn::i2cWrite};
+
+// What each transition withdraws alone, said here and not read from the
+// table it checks: which of an ordinary control that sends, the bridge
+// button, the mode buttons and Write n Bytes.
+struct Expected {
+  Underway transition;
+  const char* name;
+  bool ordinary, bridge, mode, write;
+};
+constexpr Expected kExpected[] = {
+    {Underway::stopAwaited, "stopAwaited", true, true, true, true},
+    {Underway::modeChange, "modeChange", false, true, true, false},
+    {Underway::bufferedWrite, "bufferedWrite", false, false, false, true},
+    {Underway::disconnect, "disconnect", true, true, true, true},
+    {Underway::exitFollows, "exitFollows", true, true, true, true},
+};
+
+QList<bool> withdrawnColumns(const UnderwaySet& set) {
+  QList<bool> columns;
+  for (const Withdrawn column : kColumns) columns << set.withdraws(column);
+  return columns;
+}
 }  // namespace
 
 class TestUnderway : public QObject {
@@ -17,17 +39,32 @@ class TestUnderway : public QObject {
     for (const Withdrawn column : kColumns) QVERIFY(!UnderwaySet{}.withdraws(column));
   }
 
+  // Each transition alone withdraws its own columns and no other, and is
+  // named so in the debug log; every transition has its row.
+  void eachTransitionWithdrawsItsColumns_data() {
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(kExpected)); ++row) QTest::newRow(kExpected[row].name) << row;
+  }
+  void eachTransitionWithdrawsItsColumns() {
+    QFETCH(int, row);
+    QCOMPARE(std::size(kExpected), kUnderway.size());
+    const Expected& expected = kExpected[row];
+    UnderwaySet alone;
+    alone.set(expected.transition, true);
+    QCOMPARE(withdrawnColumns(alone), QList<bool>({expected.ordinary, expected.bridge, expected.mode, expected.write}));
+    QCOMPARE(alone.names(), QString::fromLatin1(expected.name));
+  }
+
   // A transition that holds the adapter whole withdraws every column, alone
   // or with every other transition under way besides.
   void holdingTheAdapterWithdrawsEveryColumn() {
     UnderwaySet everything;
-    for (const UnderwayRow& row : kUnderway) everything.set(row.transition, true);
-    for (const UnderwayRow& row : kUnderway) {
-      if (!(row.withdraws & static_cast<unsigned>(Withdrawn::everySend))) continue;
+    for (const Expected& row : kExpected) everything.set(row.transition, true);
+    for (const Underway holding : {Underway::stopAwaited, Underway::disconnect, Underway::exitFollows}) {
       UnderwaySet alone;
-      alone.set(row.transition, true);
+      alone.set(holding, true);
       for (const Withdrawn column : kColumns)
-        QVERIFY2(alone.withdraws(column) && everything.withdraws(column), row.name);
+        QVERIFY2(alone.withdraws(column) && everything.withdraws(column), qPrintable(alone.names()));
     }
   }
 

@@ -99,16 +99,15 @@ inline QStringList readAvailable(const QList<QWidget*>& controls) {
   return available;
 }
 
-// Every control of a window built by `layout` whose press acts (bound to an
-// Action, a Change, a ValueChanged or an ApplyValue), on every page, in
-// creation order: what the window has now, not a list kept beside it.
-inline QList<QWidget*> actingControls(const LayoutHost& layout) {
-  static const QStringList acting{"Action", "Change", "ValueChanged", "ApplyValue"};
+// Every control of a window built by `layout` bound to one of `acting`, the
+// events the window counts as a press, on every page, in creation order:
+// what the window has now, not a list kept beside it.
+inline QList<QWidget*> actingControls(const LayoutHost& layout, const QStringList& acting) {
   QList<QWidget*> controls;
   for (QObject* control : layout.controls()) {
     const QStringList events = layout.boundEvents(control);
     auto* widget = qobject_cast<QWidget*>(control);
-    if (widget && std::any_of(events.begin(), events.end(), [](const QString& e) { return acting.contains(e); }))
+    if (widget && std::any_of(events.begin(), events.end(), [&](const QString& e) { return acting.contains(e); }))
       controls << widget;
   }
   return controls;
