@@ -40,10 +40,10 @@ enum class Underway {
   exitFollows,
 };
 
-// The controls withdrawn by name; everySend stands for every control whose
+// The controls withdrawn by name; ordinary stands for every control whose
 // press sends something.
 enum class Withdrawn : unsigned {
-  everySend = 1u << 0,
+  ordinary = 1u << 0,
   bridgeButton = 1u << 1,  // Start UART Bridge (it reads so whenever it is withdrawn)
   modeButtons = 1u << 2,   // Activate (or Deactivate) I2C, SPI and UART Mode
   i2cWrite = 1u << 3,      // Write n Bytes
@@ -63,11 +63,11 @@ inline constexpr unsigned operator|(Withdrawn a, Withdrawn b) {
 
 // The table; its order is the enumeration's.
 inline constexpr std::array<UnderwayRow, 5> kUnderway{{
-    {Underway::stopAwaited, "stopAwaited", static_cast<unsigned>(Withdrawn::everySend)},
+    {Underway::stopAwaited, "stopAwaited", static_cast<unsigned>(Withdrawn::ordinary)},
     {Underway::modeChange, "modeChange", Withdrawn::bridgeButton | Withdrawn::modeButtons},
     {Underway::bufferedWrite, "bufferedWrite", static_cast<unsigned>(Withdrawn::i2cWrite)},
-    {Underway::disconnect, "disconnect", static_cast<unsigned>(Withdrawn::everySend)},
-    {Underway::exitFollows, "exitFollows", static_cast<unsigned>(Withdrawn::everySend)},
+    {Underway::disconnect, "disconnect", static_cast<unsigned>(Withdrawn::ordinary)},
+    {Underway::exitFollows, "exitFollows", static_cast<unsigned>(Withdrawn::ordinary)},
 }};
 
 static_assert(
@@ -93,7 +93,7 @@ class UnderwaySet {
   bool withdraws(Withdrawn control) const {
     for (const UnderwayRow& row : kUnderway)
       if (has(row.transition) && (row.withdraws & (static_cast<unsigned>(control) |
-                                                   static_cast<unsigned>(Withdrawn::everySend))))
+                                                   static_cast<unsigned>(Withdrawn::ordinary))))
         return true;
     return false;
   }

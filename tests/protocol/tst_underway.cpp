@@ -6,7 +6,7 @@
 #include "protocol/Underway.h"
 
 namespace {
-constexpr Withdrawn kColumns[] = {Withdrawn::everySend, Withdrawn::bridgeButton, Withdrawn::modeButtons,
+constexpr Withdrawn kColumns[] = {Withdrawn::ordinary, Withdrawn::bridgeButton, Withdrawn::modeButtons,
                                   Withdrawn::i2cWrite};
 }  // namespace
 
@@ -23,7 +23,7 @@ class TestUnderway : public QObject {
     UnderwaySet everything;
     for (const UnderwayRow& row : kUnderway) everything.set(row.transition, true);
     for (const UnderwayRow& row : kUnderway) {
-      if (!(row.withdraws & static_cast<unsigned>(Withdrawn::everySend))) continue;
+      if (!(row.withdraws & static_cast<unsigned>(Withdrawn::ordinary))) continue;
       UnderwaySet alone;
       alone.set(row.transition, true);
       for (const Withdrawn column : kColumns)
@@ -38,7 +38,7 @@ class TestUnderway : public QObject {
     set.set(Underway::modeChange, true);
     set.set(Underway::bufferedWrite, true);
     QVERIFY(set.withdraws(Withdrawn::modeButtons) && set.withdraws(Withdrawn::i2cWrite));
-    QVERIFY(!set.withdraws(Withdrawn::everySend));
+    QVERIFY(!set.withdraws(Withdrawn::ordinary));
     set.set(Underway::modeChange, false);
     QVERIFY(!set.withdraws(Withdrawn::modeButtons) && set.withdraws(Withdrawn::i2cWrite));
     set.set(Underway::bufferedWrite, false);
