@@ -114,10 +114,10 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
 
   // The wait of a sent command for its reply, from its write to its end:
   // its bounds, and what decides when it is given up, are ReplyWait's
-  // (protocol/ReplyWait.h); the record of the sent head's wait is kept by
-  // its write time-out. The sender starts it after writing `command`;
-  // `receivedMark` is the port's received-byte count before the write.
-  // Safe from the sender thread. Text arriving does not end it: it ends
+  // (protocol/ReplyWait.h); the record of the sent head's wait, and the
+  // timer at its deadline, are ReplyWaitTimer's. The sender starts it after
+  // writing `command`; `receivedMark` is the port's received-byte count
+  // before the write. Safe from the sender thread. Text arriving does not end it: it ends
   // when the command leaves the queue (answered, given up, flushed).
   void startReplyWait(const SerialCommandPtr& command, quint64 receivedMark);
   // `command`, which awaits a reply, could not be written: nothing can
