@@ -87,9 +87,9 @@ class ReceiveFraming {
   // A target that writes more often than every stepMs never lets the line
   // go quiet, however slowly it talks: its text goes once it has grown this
   // long, so that it is in the traffic view, for the eye and for a screen
-  // reader, within a few tens of milliseconds at any rate. (At eventSleepLimitMs
-  // a 115200-baud target's lines were read up to 90 ms late, where a fast
-  // one's, delivered at forceAtBytes, were read within 15 ms.)
+  // reader, within a few tens of milliseconds at any rate. (Let go after
+  // 80 ms, a 115200-baud target's lines were read up to 90 ms late, where a
+  // fast one's, delivered at forceAtBytes, were read within 15 ms.)
   static constexpr int trafficWaitMs = 30;
   static constexpr qsizetype forceAtBytes = 4096;
   static constexpr qsizetype deliveryLimitBytes = 64 * 1024;
