@@ -40,8 +40,9 @@ enum class Underway {
   exitFollows,
 };
 
-// The controls withdrawn by name; ordinary stands for every control whose
-// press sends something.
+// The table's columns: the controls a transition may withdraw. Every
+// control whose press sends something is in one of them: a few by name,
+// the rest (named by no other column) ordinary.
 enum class Withdrawn : unsigned {
   ordinary = 1u << 0,
   bridgeButton = 1u << 1,  // Start UART Bridge (it reads so whenever it is withdrawn)
@@ -60,14 +61,20 @@ struct UnderwayRow {
 inline constexpr unsigned operator|(Withdrawn a, Withdrawn b) {
   return static_cast<unsigned>(a) | static_cast<unsigned>(b);
 }
+inline constexpr unsigned operator|(unsigned a, Withdrawn b) { return a | static_cast<unsigned>(b); }
+
+// Every column (a column added joins it): what a transition that holds the
+// adapter whole withdraws.
+inline constexpr unsigned kEveryControl =
+    Withdrawn::ordinary | Withdrawn::bridgeButton | Withdrawn::modeButtons | Withdrawn::i2cWrite;
 
 // The table; its order is the enumeration's.
 inline constexpr std::array<UnderwayRow, 5> kUnderway{{
-    {Underway::stopAwaited, "stopAwaited", static_cast<unsigned>(Withdrawn::ordinary)},
+    {Underway::stopAwaited, "stopAwaited", kEveryControl},
     {Underway::modeChange, "modeChange", Withdrawn::bridgeButton | Withdrawn::modeButtons},
     {Underway::bufferedWrite, "bufferedWrite", static_cast<unsigned>(Withdrawn::i2cWrite)},
-    {Underway::disconnect, "disconnect", static_cast<unsigned>(Withdrawn::ordinary)},
-    {Underway::exitFollows, "exitFollows", static_cast<unsigned>(Withdrawn::ordinary)},
+    {Underway::disconnect, "disconnect", kEveryControl},
+    {Underway::exitFollows, "exitFollows", kEveryControl},
 }};
 
 static_assert(
@@ -89,12 +96,10 @@ class UnderwaySet {
   bool operator==(const UnderwaySet&) const = default;
 
   // Whether what is under way withdraws `control`: one of the transitions
-  // under way withdraws it, or withdraws every control that sends.
+  // under way withdraws it.
   bool withdraws(Withdrawn control) const {
     for (const UnderwayRow& row : kUnderway)
-      if (has(row.transition) && (row.withdraws & (static_cast<unsigned>(control) |
-                                                   static_cast<unsigned>(Withdrawn::ordinary))))
-        return true;
+      if (has(row.transition) && (row.withdraws & static_cast<unsigned>(control))) return true;
     return false;
   }
   // The names of the transitions under way, for the debug log.

@@ -1,6 +1,6 @@
 // What is under way withdraws controls by one rule: a control is withdrawn
-// while any transition under way withdraws it, or withdraws every control
-// that sends; and with nothing under way, none is.
+// while any transition under way withdraws it (one that holds the adapter
+// withdraws every column); and with nothing under way, none is.
 #include "testmain.h"
 
 #include "protocol/Underway.h"
