@@ -19,9 +19,15 @@
 // the write time-out giving up on it, an add that replaces a moot setting)
 // each run under it in one piece. A sent head is the one record of a
 // command in flight: the sender waits on it, and `waitForResponse` reads
-// it. A condition variable
-// wakes the sender as soon as a command is added or the sent head leaves,
-// so the sender never has to poll.
+// it. A condition variable wakes the sender as soon as the queue changes
+// (a command added, answered, given up or taken out) or something else
+// decides what may go (wakeSender: the bridge's policy changes, the sender
+// stops), so no such change waits for a poll. The sender still polls, at
+// the end of a period in which nothing woke it (serialThread::idlePoll
+// while nothing may go, replyPoll while a reply is awaited), for what
+// changes with the clock alone: a command the bridge holds while its own
+// answer to the stop may still come goes at the first look after that
+// time is up.
 //
 // The one owner of the queue's room: maxSize places for the window's
 // ordinary commands, and keptPlaces besides for what must always get
