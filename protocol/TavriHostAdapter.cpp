@@ -468,6 +468,8 @@ void tavriHostAdapter::userEndingOver() {
   underwayChanged();
 }
 
+void tavriHostAdapter::userEndingDisconnected() { userEnding_ = false; }
+
 bool tavriHostAdapter::endsOnPurpose() const { return userEnding_ || exitFollows_ || !usb || !usb->isOpen(); }
 
 bool tavriHostAdapter::admits(int state) const {

@@ -161,7 +161,11 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // the reboot of a firmware update) runs from now until the window has
   // disconnected, or until it failed and the adapter stays connected.
   void userEndingBegins();
+  // It failed: the window shows what is under way now.
   void userEndingOver();
+  // The window has disconnected: it is over, and the window, which shows
+  // nothing under way once disconnected, is not told.
+  void userEndingDisconnected();
   // Whether what ends now ends on purpose, and is told nothing: the user's
   // own ending (above, or an Exit that follows an action) is under way, or
   // the port is closed (the user's disconnect, or an unplug, told already).
