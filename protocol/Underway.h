@@ -92,7 +92,6 @@ class UnderwaySet {
     bits_ = underway ? bits_ | bit(transition) : bits_ & ~bit(transition);
   }
   bool has(Underway transition) const { return bits_ & bit(transition); }
-  bool any() const { return bits_ != 0; }
   bool operator==(const UnderwaySet&) const = default;
 
   // Whether what is under way withdraws `control`: one of the transitions
