@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   std::printf("commands answered      %d of %d\n", answered, total);
   std::printf("commands per second    %.1f\n", answered / seconds);
   std::printf("median round trip      %.1f ms\n", median);
-  std::printf("write time-outs        %d\n", adapter->writeTimeoutsGivenUp());
+  std::printf("write time-outs        %d\n", adapter->repliesGivenUp());
   std::printf("replies out of order   %d\n", outOfOrder);
   std::printf("most queued at once    %d\n", maxQueued);
   std::printf("idle sender wake-ups   %.1f per second\n", idleWakeups);

@@ -125,7 +125,7 @@ void MainWindow::COMPort_LineStateChanged(SerialPort* sender, QList<int>) {
   // for or told (a command given up meanwhile, say) while the user reads
   // why.
   if (commandThread_) commandThread_->stop();
-  if (tavri_) tavri_->cancelWriteTimeout();
+  if (tavri_) tavri_->endReplyWait();
   closeCOMPort();
   seams::MsgBox(QStringLiteral("Device disconnected from USB Unexpectedly!"));
   if (const AdapterPtr adapter = tavri_) adapter->disconnect(QString(), *this);

@@ -504,11 +504,6 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // ---- end of devices work
   // ---- What the window offers while something is under way ----------------
  public:
-  // Every control whose press sends something: each control bound to an
-  // event that acts (Action, Change, ValueChanged, ApplyValue) but those
-  // that never send (neverSend), so that a control added later is one of
-  // them without a word. In creation order.
-  const QList<QWidget*>& controlsThatSend() const { return controlsThatSend_; }
   // Exit, the log buttons, the device list, Refresh and the tabs.
   QList<QWidget*> neverSend();
   // The events through which a control's press acts; a control bound to
@@ -533,6 +528,10 @@ class MainWindow : public QMainWindow, public AdapterWindow {
   // Enables or withdraws a control that sends; focus in a control about to
   // go is parked first.
   void offer(QWidget* widget, bool enabled);
+  // Every control whose press sends something: each control bound to an
+  // event that acts (Action, Change, ValueChanged, ApplyValue) but those
+  // that never send (neverSend), so that a control added later is one of
+  // them without a word. In creation order.
   QList<QWidget*> controlsThatSend_;
   QHash<QWidget*, bool> pageEnabled_;
   UnderwaySet underway_;

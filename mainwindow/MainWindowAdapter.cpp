@@ -61,8 +61,9 @@ void MainWindow::disconnect(QString finalCommand) {
   closeCOMPort();
   lblModeFooter()->setText(QStringLiteral("Mode: Disconnected"));
   for (QPushButton* b : {btnCheckForFWUpdate(), btnReset(), btnBtldr(), btnSwitchDap()}) setPageEnabled(b, false);
-  // Nothing of the connection is under way any more.
-  if (tavri_) tavri_->userEndingOver();
+  // Nothing of the connection is under way any more: the window shows so,
+  // whatever the adapter still holds.
+  if (tavri_) tavri_->userEndingDisconnected();
   showUnderway(UnderwaySet{});
   // After a reboot into the bootloader its caller rebuilds the list, once
   // the bootloader has had time to show up.

@@ -57,7 +57,7 @@ Withdrawn MainWindow::withdrawnAs(QWidget* widget) {
   if (widget == btnActivateI2C() || widget == btnActivateSPI() || widget == btnActivateUART())
     return Withdrawn::modeButtons;
   if (widget == btnI2CWriteBytes()) return Withdrawn::i2cWrite;
-  return Withdrawn::everySend;
+  return Withdrawn::ordinary;
 }
 
 void MainWindow::showUnderway(const UnderwaySet& underway) {

@@ -191,7 +191,7 @@ void ReceiveFraming::COMPort_DataAvailable() {
   window_.pollTimerOff();
   // Looks again after each pause instead of polling the port, so a long
   // stretch of reception does not nest this handler; and not for longer
-  // than forceAfterMs in one event, so the window stays alive meanwhile.
+  // than eventSleepLimitMs in one event, so the window stays alive meanwhile.
   const Clock::time_point start = Clock::now();
   for (;;) {
     const qint64 length = resp_.size() + port.bytesAvailable();
@@ -203,7 +203,7 @@ void ReceiveFraming::COMPort_DataAvailable() {
       // Bridge traffic is looked at again from the timer rather than after a
       // sleep: a target that talks without end must not hold the window.
       if (bridgeTraffic() ||
-          Clock::now() - start + std::chrono::milliseconds(stepMs) > std::chrono::milliseconds(forceAfterMs))
+          Clock::now() - start + std::chrono::milliseconds(stepMs) > std::chrono::milliseconds(eventSleepLimitMs))
         return window_.pollTimerStartSingleShot();  // looks again from there
       sleep(stepMs);
       continue;

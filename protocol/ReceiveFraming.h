@@ -77,19 +77,19 @@ class AdapterWindow;
 // taken for the next command's reply (every reply begins with "-"), nor
 // for the target's text once that reply has opened the bridge.
 //
-// Waiting for a reply, the GUI thread sleeps at most forceAfterMs in one
+// Waiting for a reply, the GUI thread sleeps at most eventSleepLimitMs in one
 // event before it goes back to its event loop and looks again from the
 // timer; bridge traffic it does not sleep for at all.
 class ReceiveFraming {
  public:
   static constexpr int stepMs = 20;
-  static constexpr int forceAfterMs = 80;
+  static constexpr int eventSleepLimitMs = 80;
   // A target that writes more often than every stepMs never lets the line
   // go quiet, however slowly it talks: its text goes once it has grown this
   // long, so that it is in the traffic view, for the eye and for a screen
-  // reader, within a few tens of milliseconds at any rate. (At forceAfterMs
-  // a 115200-baud target's lines were read up to 90 ms late, where a fast
-  // one's, delivered at forceAtBytes, were read within 15 ms.)
+  // reader, within a few tens of milliseconds at any rate. (Let go after
+  // 80 ms, a 115200-baud target's lines were read up to 90 ms late, where a
+  // fast one's, delivered at forceAtBytes, were read within 15 ms.)
   static constexpr int trafficWaitMs = 30;
   static constexpr qsizetype forceAtBytes = 4096;
   static constexpr qsizetype deliveryLimitBytes = 64 * 1024;

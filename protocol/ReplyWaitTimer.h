@@ -10,17 +10,20 @@
 #include "protocol/ReplyWait.h"
 #include "protocol/SerialCommand.h"
 
-// The timer of one adapter's wait for a reply, which runs its write
-// time-out (tavriHostAdapter::writeTimeout) when the wait is due: the
-// record of the sent command's wait for its reply (ReplyWait) and the
-// timer armed at its deadline (replyDeadline). The sender thread starts it after writing a command; the
-// adapter brings the record up to date as things happen to the command,
-// which arms the timer anew, and cancels it once the command has left the
-// queue. It runs on the thread the object lives in (the GUI thread). The
-// record carries the command it was made for, so a time-out that fires late
-// can only ever give up on that command. The deadline is kept here rather
-// than in the timer, because the GUI thread may be asleep when the wait
-// starts.
+// One adapter's wait for the reply to the command it has sent: the record
+// of that wait (ReplyWait: when the command went out, what has come through
+// the port since, what bounds the wait) and one timer, armed at the wait's
+// deadline (replyDeadline), that calls the adapter back
+// (tavriHostAdapter::writeTimeout) once the clock has reached it. The sender
+// thread starts the wait after writing a command (startReplyWait), and a
+// new wait replaces the one kept; the adapter changes it as parts of the
+// reply come, which arms the timer anew, and ends it once the command has
+// left the queue (answered or given up) or the connection ends
+// (endReplyWait). It runs on the thread the object lives in (the GUI
+// thread). The record carries the command it was
+// made for, so a deadline that comes late can only ever give up on that
+// command. The deadline is kept in the record rather than in the timer,
+// because the GUI thread may be asleep when the wait starts.
 class ReplyWaitTimer : public QObject {
   Q_OBJECT
  public:

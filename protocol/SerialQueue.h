@@ -23,9 +23,14 @@ class QTimer;
 // the write time-out giving up on it, an add that replaces a moot setting)
 // each run under it in one piece. A sent head is the one record of a
 // command in flight: the sender waits on it, and `waitForResponse` reads
-// it. A condition variable
-// wakes the sender as soon as a command is added or the sent head leaves,
-// so the sender never has to poll.
+// it. A condition variable wakes the sender as soon as the queue changes
+// (a command added, answered, given up or taken out) or something else
+// decides what may go (wakeSender: the bridge's policy changes, the hold
+// after a stop answered behind the target's text ends on its timer, the
+// sender stops), so no such change waits for a poll. The sender still
+// looks again at the end of a period in which nothing woke it
+// (serialThread::idlePoll while nothing may go, replyPoll while a reply is
+// awaited), so that a wake-up missed would cost that period at most.
 //
 // The one owner of the queue's room: maxSize places for the window's
 // ordinary commands, and keptPlaces besides for what must always get

@@ -69,7 +69,7 @@ void serialThread::run(tavriHostAdapter* adapter, SerialPort* port, std::chrono:
       if (awaitsReply && adapter) adapter->notWritten(command);
     } else if (!raw) {
       App::DebugLog(QStringLiteral("tavri.sendSerial: command = ") + command->cmd);
-      if (awaitsReply && adapter) adapter->scheduleWriteTimeout(command, mark);
+      if (awaitsReply && adapter) adapter->startReplyWait(command, mark);
     }
     // One the adapter passes to the target is followed by the next at once.
     if (awaitsReply) queue_.waitWhileAwaitingReply(replyPoll, stop_);

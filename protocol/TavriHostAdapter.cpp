@@ -235,7 +235,7 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
     const serialQueue::Head head = window.commandQueue().head();
     if (head.sent && head.command != last) giveUp(head.command);
     window.pollTimerOff();
-    cancelWriteTimeout();
+    endReplyWait();
     // The sender thread writes the command meanwhile.
     if (sleep) sleep(finalCommandWaitMs);
     if (window.commandQueue().withdraw(last)) {
@@ -252,7 +252,7 @@ bool tavriHostAdapter::disconnect(const QString& finalCommand, AdapterWindow& wi
   return true;
 }
 
-void tavriHostAdapter::scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark) {
+void tavriHostAdapter::startReplyWait(const SerialCommandPtr& command, quint64 receivedMark) {
   // Its reply is waited for to begin from the end of the write. A scan too
   // gets no longer than any command for its first line: an adapter that
   // does not answer at all must not hold every later command back. Its
@@ -276,7 +276,7 @@ void tavriHostAdapter::notWritten(const SerialCommandPtr& command) {
   replyWaitTimer_->start(command, wait);
 }
 
-void tavriHostAdapter::cancelWriteTimeout() { replyWaitTimer_->cancel(); }
+void tavriHostAdapter::endReplyWait() { replyWaitTimer_->cancel(); }
 
 void tavriHostAdapter::awaitRestOfReply(const SerialCommandPtr& command) {
   const ReplyWait::Clock::time_point now = ReplyWait::Clock::now();
@@ -419,7 +419,7 @@ void tavriHostAdapter::giveUp(const SerialCommandPtr& command) {
   const serialQueue::Head head = window->commandQueue().head();
   const quint64 writtenAt = head.command == command ? head.writtenAt : 0;
   if (!window->commandQueue().giveUp(command)) return;
-  ++timeoutsGivenUp_;
+  ++repliesGivenUp_;
   if (command->cmdEnum == st::scanI2CEntireBus) lateScanLines_.scanGivenUp(ReplyWait::Clock::now());
   // The user ended it (Disconnect, Reset, Exit), or has been told why it
   // ended (an unplug): nobody needs telling.
@@ -490,6 +490,8 @@ bool tavriHostAdapter::closesBusTransactionFirst() {
                       .arg(c->cmdEnum == st::uartSendRaw ? QStringLiteral("bridge text") : c->cmd));
   return true;
 }
+
+void tavriHostAdapter::userEndingDisconnected() { userEnding_ = false; }
 
 bool tavriHostAdapter::endsOnPurpose() const { return userEnding_ || exitFollows_ || !usb || !usb->isOpen(); }
 

@@ -115,18 +115,18 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
 
   // The wait of a sent command for its reply, from its write to its end:
   // its bounds, and what decides when it is given up, are ReplyWait's
-  // (protocol/ReplyWait.h); the record of the sent head's wait is kept by
-  // its write time-out. The sender starts it after writing `command`;
-  // `receivedMark` is the port's received-byte count before the write.
-  // Safe from the sender thread. Text arriving does not end it: it ends
+  // (protocol/ReplyWait.h); the record of the sent head's wait, and the
+  // timer at its deadline, are ReplyWaitTimer's. The sender starts it after
+  // writing `command`; `receivedMark` is the port's received-byte count
+  // before the write. Safe from the sender thread. Text arriving does not end it: it ends
   // when the command leaves the queue (answered, given up, flushed).
-  void scheduleWriteTimeout(const SerialCommandPtr& command, quint64 receivedMark);
+  void startReplyWait(const SerialCommandPtr& command, quint64 receivedMark);
   // `command`, which awaits a reply, could not be written: nothing can
   // answer it, so it is given up at once (on the GUI thread). Safe from the
   // sender thread.
   void notWritten(const SerialCommandPtr& command);
   // Ends any wait kept: nothing of the connection is waited for any more.
-  void cancelWriteTimeout();
+  void endReplyWait();
   // The deadline of the wait of `command` has come (on the GUI thread).
   // Nothing when it is no longer the sent head. Otherwise every complete
   // reply line received so far is delivered first (ReceiveFraming::catchUp),
@@ -162,7 +162,11 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // the reboot of a firmware update) runs from now until the window has
   // disconnected, or until it failed and the adapter stays connected.
   void userEndingBegins();
+  // It failed: the window shows what is under way now.
   void userEndingOver();
+  // The window has disconnected: it is over, and the window, which shows
+  // nothing under way once disconnected, is not told.
+  void userEndingDisconnected();
   // Whether what ends now ends on purpose, and is told nothing: the user's
   // own ending (above, or an Exit that follows an action) is under way, or
   // the port is closed (the user's disconnect, or an unplug, told already).
@@ -191,7 +195,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   bool admits(int state) const;
   // The target's text through the bridge: to the traffic view.
   void receiveTraffic(const QString& text, AdapterWindow& window);
-  int writeTimeoutsGivenUp() const { return timeoutsGivenUp_; }
+  int repliesGivenUp() const { return repliesGivenUp_; }
   // The wait for a whole-bus scan's next line (ReplyWait::scanStallMs; tests
   // shorten it).
   std::atomic<int> stallLimitMs{ReplyWait::scanStallMs};
@@ -326,7 +330,7 @@ class tavriHostAdapter : public std::enable_shared_from_this<tavriHostAdapter>, 
   // Whether what was sent last outside an action (a command, or an action
   // whole) went to the queue.
   bool lastQueued_ = false;
-  int timeoutsGivenUp_ = 0;
+  int repliesGivenUp_ = 0;
   bool userEnding_ = false;
   bool exitFollows_ = false;
   // The whole-bus scan whose devices scanDeviceList holds.

@@ -46,10 +46,11 @@ enum class Underway {
   exitFollows,
 };
 
-// The controls withdrawn by name; everySend stands for every control whose
-// press sends something.
+// The table's columns: the controls a transition may withdraw. Every
+// control whose press sends something is in one of them: a few by name,
+// the rest (named by no other column) ordinary.
 enum class Withdrawn : unsigned {
-  everySend = 1u << 0,
+  ordinary = 1u << 0,
   bridgeButton = 1u << 1,  // Start UART Bridge (it reads so whenever it is withdrawn)
   modeButtons = 1u << 2,   // Activate (or Deactivate) I2C, SPI and UART Mode
   i2cWrite = 1u << 3,      // Write n Bytes
@@ -66,6 +67,12 @@ struct UnderwayRow {
 inline constexpr unsigned operator|(Withdrawn a, Withdrawn b) {
   return static_cast<unsigned>(a) | static_cast<unsigned>(b);
 }
+inline constexpr unsigned operator|(unsigned a, Withdrawn b) { return a | static_cast<unsigned>(b); }
+
+// Every column (a column added joins it): what a transition that holds the
+// adapter whole withdraws.
+inline constexpr unsigned kEveryControl =
+    Withdrawn::ordinary | Withdrawn::bridgeButton | Withdrawn::modeButtons | Withdrawn::i2cWrite;
 
 // A row names its transition once: the log's name is the enumerator's.
 #define LUMAREX_UNDERWAY_ROW(transition, withdraws) \
@@ -73,11 +80,11 @@ inline constexpr unsigned operator|(Withdrawn a, Withdrawn b) {
 
 // The table; its order is the enumeration's.
 inline constexpr std::array<UnderwayRow, 5> kUnderway{{
-    LUMAREX_UNDERWAY_ROW(stopAwaited, Withdrawn::everySend),
+    LUMAREX_UNDERWAY_ROW(stopAwaited, kEveryControl),
     LUMAREX_UNDERWAY_ROW(modeChange, Withdrawn::bridgeButton | Withdrawn::modeButtons),
     LUMAREX_UNDERWAY_ROW(bufferedWrite, Withdrawn::i2cWrite),
-    LUMAREX_UNDERWAY_ROW(disconnect, Withdrawn::everySend),
-    LUMAREX_UNDERWAY_ROW(exitFollows, Withdrawn::everySend),
+    LUMAREX_UNDERWAY_ROW(disconnect, kEveryControl),
+    LUMAREX_UNDERWAY_ROW(exitFollows, kEveryControl),
 }};
 
 #undef LUMAREX_UNDERWAY_ROW
@@ -97,16 +104,13 @@ class UnderwaySet {
     bits_ = underway ? bits_ | bit(transition) : bits_ & ~bit(transition);
   }
   bool has(Underway transition) const { return bits_ & bit(transition); }
-  bool any() const { return bits_ != 0; }
   bool operator==(const UnderwaySet&) const = default;
 
   // Whether what is under way withdraws `control`: one of the transitions
-  // under way withdraws it, or withdraws every control that sends.
+  // under way withdraws it.
   bool withdraws(Withdrawn control) const {
     for (const UnderwayRow& row : kUnderway)
-      if (has(row.transition) && (row.withdraws & (static_cast<unsigned>(control) |
-                                                   static_cast<unsigned>(Withdrawn::everySend))))
-        return true;
+      if (has(row.transition) && (row.withdraws & static_cast<unsigned>(control))) return true;
     return false;
   }
   // The names of the transitions under way, for the debug log.

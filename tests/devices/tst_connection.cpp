@@ -260,7 +260,7 @@ class TestConnection : public QObject {
     PATIENT_VERIFY(rig.emulator.commands().contains("+CMDVER"));
     const std::shared_ptr<tavriHostAdapter> adapter = rig.window.tavri();
     QVERIFY(adapter);
-    PATIENT_COMPARE(adapter->writeTimeoutsGivenUp(), 1);
+    PATIENT_COMPARE(adapter->repliesGivenUp(), 1);
     QVERIFY(!adapter->activeSequence || adapter->activeSequence->isComplete());
     QVERIFY(writeBytesI2CSequence::start(*adapter, 0xA0, "12", false));
     QVERIFY(emulatorReceived(rig.emulator, "BUF0 CLEAR"));
@@ -734,7 +734,7 @@ class TestConnection : public QObject {
     QVERIFY(rig.idle());
     QCOMPARE(w.cboSPIClockFreq()->currentText(), QStringLiteral("4MHz"));
     QVERIFY(w.rdoSPILSBFirst()->isChecked());
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
   }
 
@@ -752,7 +752,7 @@ class TestConnection : public QObject {
     rig.emulator.setRule("IO2 VALUE ?", Rule{.reply = "-IO2 VALUE 1111\r\n-IO2 VALUE 2222", .times = 1});
     rig.emulator.setRule("IO2 VALUE ?", Rule{.kind = Rule::Silent, .times = 1});
     QTest::mouseClick(w.btnUpdateValueIO(2), Qt::LeftButton);
-    PATIENT_VERIFY(w.tavri()->writeTimeoutsGivenUp() == 1);
+    PATIENT_VERIFY(w.tavri()->repliesGivenUp() == 1);
     QTest::mouseClick(w.btnUpdateValueIO(2), Qt::LeftButton);
     QVERIFY(rig.idle());
     PATIENT_COMPARE(w.txtValueIO(2)->text(), QStringLiteral("2222"));
@@ -787,7 +787,7 @@ class TestConnection : public QObject {
     PATIENT_COMPARE(w.txtValueIO(2)->text(), QStringLiteral("1"));
     QVERIFY(rig.idle());
     QCOMPARE(w.txtValueIO(1)->text(), before);
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 1);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 1);
     QVERIFY(rig.log.contains("[TAVRI] tavri.writeTimeout: no whole reply to IO1 VALUE ? 5000 ms after it was "
                              "written, given up"));
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
@@ -817,7 +817,7 @@ class TestConnection : public QObject {
     PATIENT_VERIFY(busy);
     PATIENT_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
     QVERIFY(rig.idle());
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
   }
 
   // The reply has reached the system, but the port's reader thread has not
@@ -842,7 +842,7 @@ class TestConnection : public QObject {
     QCOMPARE(w.commandQueue().head().command, head.command);
     reader.resume();
     PATIENT_COMPARE(w.txtValueIO(1)->text(), QStringLiteral("1"));
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
   }
 
   // The reply is in the port's buffer, not yet framed, when Disconnect
@@ -933,7 +933,7 @@ class TestConnection : public QObject {
     rig.emulator.releaseHeldReply();
     PATIENT_COMPARE(results.size(), 2);
     QCOMPARE(w.tavri()->scanDeviceList.value_or(QStringList()), (QStringList{"0xA0", "0xA2"}));
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
 

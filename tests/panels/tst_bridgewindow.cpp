@@ -871,7 +871,7 @@ class TestBridgeWindow : public QObject {
     QVERIFY(rig.quiet());
     QCOMPARE(w.lblModeFooter()->text(), QStringLiteral("Mode: SPI"));
     QCOMPARE(w.cboSPIClockFreq()->currentText(), QStringLiteral("4MHz"));
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
     if (!eachItsOwnReply) return;
     QVERIFY(rig.traffic().contains("T1 target line"));
     for (const QString& e : rig.log.entries()) QVERIFY2(!e.contains("Unexpected reply"), qPrintable(e));
@@ -1079,7 +1079,7 @@ class TestBridgeWindow : public QObject {
     PATIENT_VERIFY(rig.emulator.bridgeOpen());
     QVERIFY(rig.quiet());
     QCOMPARE(rig.bridgeCaption(), kRunning);
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
     rig.click(w.btnUARTStartStop());
     PATIENT_VERIFY(!rig.emulator.bridgeOpen() && rig.bridgeCaption() == kStopped);
     QVERIFY(rig.quiet());
@@ -1104,7 +1104,7 @@ class TestBridgeWindow : public QObject {
     MainWindow& w = rig.window;
     rig.click(w.btnUARTStartStop());
     rig.click(w.btnUARTStartStop());
-    PATIENT_VERIFY(w.tavri()->writeTimeoutsGivenUp() == 1 && rig.quietNow(rig.emulator));
+    PATIENT_VERIFY(w.tavri()->repliesGivenUp() == 1 && rig.quietNow(rig.emulator));
     QCOMPARE(rig.bridgeCaption(), kRunning);
     QCOMPARE(rig.emulator.commands().count("+++UART0"), 1);
     QCOMPARE(rig.emulator.commands().count("UART0 BEGIN"), 1);
@@ -1141,7 +1141,7 @@ class TestBridgeWindow : public QObject {
     QVERIFY(rig.quiet());
     watch.stop();
     QCOMPARE(captions, QStringList{kStopped});
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
   }
 
   // Stop UART Bridge, answered 1.0 s late, and Start UART Bridge 0.2 s

@@ -796,7 +796,7 @@ class TestI2CReplies : public QObject {
     QTest::mouseClick(f.w.btnI2CScan(), Qt::LeftButton);
     PATIENT_VERIFY(f.rig.emulator.commands().contains(command));
     PATIENT_COMPARE(f.w.commandQueue().size(), 0);
-    QCOMPARE(f.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(f.adapter->repliesGivenUp(), 0);
     QCOMPARE(f.rig.boxes.shown, found ? QStringList{} : QStringList{"Target Device not found"});
     QCOMPARE(targetGroups(f.w), (QList<bool>{found, found, found}));
   }

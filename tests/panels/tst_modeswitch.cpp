@@ -171,7 +171,7 @@ class TestModeSwitch : public QObject {
     QVERIFY(rig.idle());
     QCOMPARE(rig.emulator.commands().mid(rig.emulator.commands().indexOf("+MODE 0 IO")).first(2),
              (QStringList{"+MODE 0 IO", "+MODE 0 ?"}));
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
     QCOMPARE(rig.boxes.shown, QStringList{});
   }
 };

@@ -625,7 +625,7 @@ class TestSpiPanel : public QObject {
     const QStringList log = testsupport::accessibleText(w.txtSPITransactionLog()).split('\n');
     QCOMPARE(log.mid(1), (QStringList{"CS: SS0", "TX (MOSI): " + typed, "RX (MISO): " + received, "", ""}));
     QCOMPARE(rig.boxes.shown, QStringList{});
-    QCOMPARE(w.tavri()->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(w.tavri()->repliesGivenUp(), 0);
   }
 
   // A transfer typed over several lines reaches the adapter as the bytes

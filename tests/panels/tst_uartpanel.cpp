@@ -589,7 +589,7 @@ class TestUartPanel : public QObject {
     rig.emulator.holdReply("+++UART0");
     QVERIFY(rig.showPage(4));
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
-    PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    PATIENT_COMPARE(rig.adapter->repliesGivenUp(), 1);
     QCOMPARE(w.btnUARTStartStop()->text(), QStringLiteral("Stop UART Bridge"));
     QVERIFY(w.uartBridgeRunning());
     rig.emulator.send("T1\r\n");
@@ -639,7 +639,7 @@ class TestUartPanel : public QObject {
     QVERIFY(rig.showPage(4));
     QTest::mouseClick(w.btnUARTStartStop(), Qt::LeftButton);
     PATIENT_VERIFY(!rig.adapter->uart0BridgeOpen());
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
     QList<QByteArray> passedOn = rig.emulator.bridgeReceived().split('\n');
     QCOMPARE(passedOn.takeLast(), QByteArray());
     qsizetype at = -1;

@@ -222,7 +222,7 @@ class TestCommands : public QObject {
     QCOMPARE(rig.window.calls, calls);
     QCOMPARE(rig.boxes.shown, shown);
     QCOMPARE(rig.unexpected(), QStringList());
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 
   // (reply) -> window state. Replies of a form their command does not expect
@@ -365,7 +365,7 @@ class TestCommands : public QObject {
     rig.emulator.silenceCommand(QString());
     rig.adapter->sendSerial(command, tag);
     QVERIFY(rig.settle());
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 1);
     QCOMPARE(rig.window.calls, calls);
     QCOMPARE(rig.boxes.shown, shown);
     QCOMPARE(rig.window.spiLog, QString());

@@ -362,7 +362,7 @@ class TestDispatcher : public QObject {
     QCOMPARE(*adapter->scanDeviceList, (QStringList{"0xA0", "0xD0", "0xE2"}));
     QCOMPARE(window.calls.mid(window.calls.size() - 2),
              (QStringList{"updateI2CPanel(SCANCOMPLETE,1)", "updateI2CPanel(PULL,1)"}));
-    QCOMPARE(adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(adapter->repliesGivenUp(), 0);
   }
 
   // The lines ahead of a delivery that cannot be the reply of the sent head
@@ -618,7 +618,7 @@ class TestDispatcher : public QObject {
     rig.emulator.releaseHeldReply();
     PATIENT_VERIFY(rig.window.calls.contains(call));
     PATIENT_COMPARE(rig.window.queue.size(), 0);
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 1);
     QStringList setAside;
     for (const QString& e : log.entries())
       if (e.startsWith("[TAVRI] tavri.receiveSerial: not the reply to ")) setAside << e.trimmed();

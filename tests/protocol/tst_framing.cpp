@@ -217,7 +217,7 @@ class TestFraming : public QObject {
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);
     QVERIFY2(deliveriesWhileStreaming >= 2, qPrintable(QString::number(deliveriesWhileStreaming)));
-    QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
+    QVERIFY2(sleeps.longest <= ReceiveFraming::eventSleepLimitMs, qPrintable(QString::number(sleeps.longest)));
   }
 
   // A reply that trickles in (a byte every 10 ms for a second, or every
@@ -242,7 +242,7 @@ class TestFraming : public QObject {
     PATIENT_VERIFY(!deliveries(log).isEmpty());
     QTest::qWait(2 * pauseMs);  // nothing more follows
     QCOMPARE(deliveries(log), QStringList{sent});
-    QVERIFY2(sleeps.longest <= ReceiveFraming::forceAfterMs, qPrintable(QString::number(sleeps.longest)));
+    QVERIFY2(sleeps.longest <= ReceiveFraming::eventSleepLimitMs, qPrintable(QString::number(sleeps.longest)));
   }
 
   // An adapter gone wild, sending text without a pause while a command
@@ -262,7 +262,7 @@ class TestFraming : public QObject {
     // machine the stream itself may stall for a pause, which would end the
     // text there as the command's (wrong) reply.
     waitForReceived(rig.window.port, before + ReceiveFraming::replyLimitBytes + 1);
-    PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    PATIENT_COMPARE(rig.adapter->repliesGivenUp(), 1);
     QVERIFY(log.entries().filter("bytes came without a pause, more than any reply; dropped").size() >= 1);
     QCOMPARE(rig.window.queue.size(), 0);
     PATIENT_VERIFY(!rig.emulator.streaming());
@@ -301,7 +301,7 @@ class TestFraming : public QObject {
     if (size > ReceiveFraming::replyLimitBytes) {
       QCOMPARE(delivered(), qint64(0));
       QCOMPARE(qint64(rig.window.framing.resp().size()) + rig.window.port.bytesAvailable(), qint64(0));
-      QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+      QCOMPARE(rig.adapter->repliesGivenUp(), 1);
       QCOMPARE(rig.window.queue.size(), 0);
       QVERIFY(!log.entries().filter("bytes came without a pause, more than any reply; dropped").isEmpty());
       return;
@@ -543,7 +543,7 @@ class TestFraming : public QObject {
     rig.emulator.send(text);
     waitForReceived(rig.window.port, qint64(before) + text.size());
     rig.window.framing.COMPort_DataAvailable();
-    QThread::msleep(2 * ReceiveFraming::forceAfterMs);
+    QThread::msleep(2 * ReceiveFraming::eventSleepLimitMs);
     rig.window.framing.pollTimer_Action();
     QCOMPARE(rig.window.calls, QStringList{"updateUARTPanel(RXDATA,1,a\nb\rc)"});
   }
@@ -562,10 +562,10 @@ class TestFraming : public QObject {
     const auto command = makeCommand("IO0 VALUE ?", 22);
     rig.window.queue.add(command);
     rig.window.queue.takeForSending();
-    rig.adapter->scheduleWriteTimeout(command, rig.window.port.receivedTotal());
+    rig.adapter->startReplyWait(command, rig.window.port.receivedTotal());
     rig.emulator.send("-IO0 VA");
     PATIENT_VERIFY(rig.window.framing.resp() == "-IO0 VA");
-    PATIENT_COMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    PATIENT_COMPARE(rig.adapter->repliesGivenUp(), 1);
     QCOMPARE(rig.window.queue.size(), 0);
     QVERIFY(log.contains("[TAVRI] tavri.writeTimeout: no whole reply to IO0 VALUE ? 5000 ms after it was written, "
                          "given up"));
@@ -626,7 +626,7 @@ class TestFraming : public QObject {
     PATIENT_VERIFY(rig.window.queue.size() == 0);
     QCOMPARE(rig.window.calls.mid(rig.window.calls.indexOf("updateIOPinValue(1,12)")),
              (QStringList{"updateIOPinValue(1,12)", "updateIOPinValue(2,HIGH)"}));
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 };
 

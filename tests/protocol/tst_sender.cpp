@@ -89,7 +89,7 @@ class TestSender : public QObject {
     // after the adapter has it, and even after its answer is in.
     PATIENT_COMPARE(log.sentCommands(), rig.emulator.commands());
     QCOMPARE(rig.window.queue.size(), 0);
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 
   void rawBridgeTextGoesOutUnchangedWithoutWaiting() {
@@ -107,7 +107,7 @@ class TestSender : public QObject {
     PATIENT_COMPARE(log.sentCommands(), QStringList{"+++UART0"});
     PATIENT_COMPARE(rig.window.queue.size(), 0);
     // The text awaited no reply, so no time-out had to release the stop.
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 
   void silentCommandIsGivenUpAndTheNextFollows() {
@@ -122,7 +122,7 @@ class TestSender : public QObject {
     PATIENT_COMPARE(rig.emulator.commands().size(), 2);
     QVERIFY(clock.elapsed() >= 450);
     PATIENT_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(1,LOW)"});
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 1);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 1);
   }
 
   void replyBegunInTimeIsNotGivenUp() {
@@ -139,7 +139,7 @@ class TestSender : public QObject {
     QVERIFY(rig.connect());
     rig.adapter->getIOpinValue(3);
     PATIENT_COMPARE(rig.window.calls, QStringList{"updateIOPinValue(3," + value + ")"});
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 
   void staleTimeOutLeavesTheCurrentCommand() {
@@ -171,7 +171,7 @@ class TestSender : public QObject {
     rig.adapter->writeTimeout(head);
     QCOMPARE(rig.window.calls, QStringList{"updateIOPinValue(2,LOW)"});
     QCOMPARE(rig.window.queue.size(), 0);
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 
   // The GUI thread is busy past the bridge start's time-out while its
@@ -199,7 +199,7 @@ class TestSender : public QObject {
     };
     PATIENT_VERIFY(traffic().size() >= target.size());
     QVERIFY2(traffic().startsWith(QString::fromUtf8(target)), qPrintable(traffic()));
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 
   void exitEndsTheThreadAndItRestarts() {
@@ -281,7 +281,7 @@ class TestSender : public QObject {
       PATIENT_COMPARE(rig.window.calls.filter("updateIOPinValue(").size(), round + 1);
     }
     QCOMPARE(rig.emulator.commands().filter("VALUE ?").size(), rounds);
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), release == "late answer" ? rounds : 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), release == "late answer" ? rounds : 0);
   }
 
   // A query sent right after the bridge's start waits in the queue behind
@@ -311,7 +311,7 @@ class TestSender : public QObject {
       QCOMPARE(rig.emulator.bridgeReceived(), typed);
     }
     QCOMPARE(rig.emulator.commands().count("IO0 VALUE ?"), cycles);
-    QCOMPARE(rig.adapter->writeTimeoutsGivenUp(), 0);
+    QCOMPARE(rig.adapter->repliesGivenUp(), 0);
   }
 
   void unplugIsReported() {

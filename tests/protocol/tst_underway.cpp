@@ -1,12 +1,12 @@
 // What is under way withdraws controls by one rule: a control is withdrawn
-// while any transition under way withdraws it, or withdraws every control
-// that sends; and with nothing under way, none is.
+// while any transition under way withdraws it (one that holds the adapter
+// withdraws every column); and with nothing under way, none is.
 #include "testmain.h"
 
 #include "protocol/Underway.h"
 
 namespace {
-constexpr Withdrawn kColumns[] = {Withdrawn::everySend, Withdrawn::bridgeButton, Withdrawn::modeButtons,
+constexpr Withdrawn kColumns[] = {Withdrawn::ordinary, Withdrawn::bridgeButton, Withdrawn::modeButtons,
                                   Withdrawn::i2cWrite};
 
 // What each transition withdraws alone, said here and not read from the
@@ -75,7 +75,7 @@ class TestUnderway : public QObject {
     set.set(Underway::modeChange, true);
     set.set(Underway::bufferedWrite, true);
     QVERIFY(set.withdraws(Withdrawn::modeButtons) && set.withdraws(Withdrawn::i2cWrite));
-    QVERIFY(!set.withdraws(Withdrawn::everySend));
+    QVERIFY(!set.withdraws(Withdrawn::ordinary));
     set.set(Underway::modeChange, false);
     QVERIFY(!set.withdraws(Withdrawn::modeButtons) && set.withdraws(Withdrawn::i2cWrite));
     set.set(Underway::bufferedWrite, false);
