@@ -362,8 +362,10 @@ void ReceiveFraming::dispatch(const QByteArray& bytes, quint64 start, bool endsA
     // byte is delivered as it was received. A command's reply may stand in
     // it; what follows that reply is read as the bridge's state then says
     // (a stop closes it).
-    const auto [from, to] = adapter->bridge().answerIn(bytes, start, endsAtQuiet);
+    const UartBridge::FoundAnswer found = adapter->bridge().answerIn(bytes, start, endsAtQuiet);
+    const auto [from, to] = std::pair{found.from, found.to};
     if (from < 0) return adapter->receiveTraffic(QString::fromUtf8(bytes), window_);
+    adapter->bridge().answerTaken(found);
     if (from > 0) adapter->receiveTraffic(QString::fromUtf8(bytes.left(from)), window_);
     if (to == bytes.size()) owed_ = owedAfter(bytes, start);
     adapter->receiveSerial(frame(bytes.mid(from, to - from)), window_);

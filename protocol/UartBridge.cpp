@@ -417,24 +417,22 @@ UartBridge::Reading UartBridge::reading() const {
   }
 }
 
-std::pair<qsizetype, qsizetype> UartBridge::answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) {
-  constexpr std::pair<qsizetype, qsizetype> nowhere{-1, -1};
-  if (!endsAtQuiet || reading() != Reading::bridgeAwaitingAnswer) return nowhere;
+UartBridge::FoundAnswer UartBridge::answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const {
+  if (!endsAtQuiet || reading() != Reading::bridgeAwaitingAnswer) return {};
   const AnswerMatch match = stopAnswerAt(bytes);
-  if (match.kind != AnswerMatch::ok && match.kind != AnswerMatch::ng) return nowhere;
+  if (match.kind != AnswerMatch::ok && match.kind != AnswerMatch::ng) return {};
   const qsizetype at = bytes.size() - match.length;
   quint64 writtenAt = 0;
   if (stopWritten(&writtenAt)) {
     // Nothing that came before the stop went out can answer it.
-    if (writtenAt > start + quint64(at)) return nowhere;
+    if (writtenAt > start + quint64(at)) return {};
     // The adapter answers nothing but the stop while it bridges: what came
     // before the answer since the stop's write is the target's, which may
     // have printed this "-OK" too.
-    answerAfterTargetText_ = start + quint64(at) > writtenAt;
-    return {at, bytes.size()};
+    return {at, bytes.size(), start + quint64(at) > writtenAt};
   }
   // Late, only the answer that closes the bridge tells anything.
-  if (match.kind != AnswerMatch::ok || !lateAnswerAwaited() || start + quint64(at) < *lateAnswerAfter_) return nowhere;
+  if (match.kind != AnswerMatch::ok || !lateAnswerAwaited() || start + quint64(at) < *lateAnswerAfter_) return {};
   return {at, bytes.size()};
 }
 

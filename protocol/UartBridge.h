@@ -213,9 +213,18 @@ class UartBridge {
   // comes any more: the answer is the last "-OK" or "-NG" before the line
   // went quiet (`endsAtQuiet`: the delivery was made because it did, and no
   // byte follows it), received after the stop was written. `start` is the
-  // delivery's place in everything the port received. Notes whether the
-  // target's text came between the stop's write and the answer found.
-  std::pair<qsizetype, qsizetype> answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet);
+  // delivery's place in everything the port received. It only looks:
+  // `afterTargetText` tells whether the target's text came between the
+  // stop's write and the answer found, for answerTaken to record.
+  struct FoundAnswer {
+    qsizetype from = -1, to = -1;
+    bool afterTargetText = false;
+  };
+  FoundAnswer answerIn(const QByteArray& bytes, quint64 start, bool endsAtQuiet) const;
+  // The answer found by answerIn is delivered as the stop's: whether the
+  // target's text came before it decides, when it closes the bridge,
+  // whether what follows waits for the adapter's own answer.
+  void answerTaken(const FoundAnswer& found) { answerAfterTargetText_ = found.afterTargetText; }
   // When the last stop was queued, on the clock of a command's wait (the
   // steady clock, whatever `now` is): its answer is waited for from then
   // (ReplyWait::bridgeStopWaitMs). Safe from any thread: the sender reads

@@ -457,7 +457,9 @@ class TestUartBridge : public QObject {
     // Real time: the stop's time is counted from its queueing on the
     // steady clock. A busy machine only makes it longer.
     QThread::msleep(static_cast<unsigned long>(answeredAfterMs));
-    QCOMPARE(rig.bridge.answerIn(bytes, start, true).second, bytes.size());
+    const UartBridge::FoundAnswer found = rig.bridge.answerIn(bytes, start, true);
+    QCOMPARE(found.to, bytes.size());
+    rig.bridge.answerTaken(found);
     rig.answer("-OK");
     QCOMPARE(rig.bridge.state(), State::closed);
     const auto written = [&] {
@@ -539,7 +541,7 @@ class TestUartBridge : public QObject {
         rig.event(e);
       }
     }
-    const auto [from, to] = rig.bridge.answerIn(bytes, start, quiet);
+    const auto [from, to, afterText] = rig.bridge.answerIn(bytes, start, quiet);
     QTEST(int(from), "from");
     QCOMPARE(int(to), from < 0 ? -1 : int(bytes.size()));
   }
