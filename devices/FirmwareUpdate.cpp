@@ -31,7 +31,7 @@ const QString kUnverifiable = QStringLiteral(
 // The update's failure with the system's reason for it.
 QString failedBecause(const QString& reason) { return kUpdateFailed + QLatin1Char('\n') + reason; }
 
-void log(const QString& text) { App::DebugLog(QStringLiteral("updateDeviceFirmware: ") + text); }
+void logUpdate(const QString& text) { App::DebugLog(QStringLiteral("updateDeviceFirmware: ") + text); }
 
 bool isOkStatus(int status) { return status >= 200 && status <= 299; }
 }  // namespace
@@ -72,9 +72,9 @@ void MainWindow::updateDeviceFirmware(bool silent, bool switchRequest, bool toDa
                   [this, check, asked, row = *row, silent, switchRequest, toDap](const URLConnection::Reply& reply) {
                     // Held for the whole update: the disconnect in it drops the window's hold.
                     const AdapterPtr adapter = asked.lock();
-                    if (check != firmwareCheck_) log(QStringLiteral("a later check has asked again"));
-                    else if (closing_ || App::isExit) log(QStringLiteral("the answer came after Exit"));
-                    else if (!adapter || tavri_ != adapter) log(QStringLiteral("the adapter asked for is no longer connected"));
+                    if (check != firmwareCheck_) logUpdate(QStringLiteral("a later check has asked again"));
+                    else if (closing_ || App::isExit) logUpdate(QStringLiteral("the answer came after Exit"));
+                    else if (!adapter || tavri_ != adapter) logUpdate(QStringLiteral("the adapter asked for is no longer connected"));
                     else firmwareManifestArrived(reply, adapter, row, silent, switchRequest, toDap);
                   });
 }
@@ -84,7 +84,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
                                          bool toDap) {
   const auto manifest = updates::manifestOf(reply,
                                             {QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("checksum")},
-                                            [](const QString& text) { log(text); });
+                                            [](const QString& text) { logUpdate(text); });
   if (!manifest) return;
   const QString version = manifest->value(QStringLiteral("version"));
 
@@ -92,7 +92,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
     const QString running = txtFWVersion()->text();
     const std::optional<bool> newer = updates::isNewerVersion(version, running);
     if (!newer) {
-      log(QStringLiteral("cannot compare version ") + version + QStringLiteral(" with running ") + running);
+      logUpdate(QStringLiteral("cannot compare version ") + version + QStringLiteral(" with running ") + running);
       if (!silent)
         seams::MsgBox(QStringLiteral("Unable to compare the firmware version \"") + running +
                       QStringLiteral("\" with the server's \"") + version + QStringLiteral("\"."));
@@ -109,7 +109,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
   const QUrl firmwareUrl(manifest->value(QStringLiteral("url")));
   const std::optional<updates::Checksum> checksum = updates::parseChecksum(manifest->value(QStringLiteral("checksum")));
   if (!checksum || !URLConnection::isHttps(firmwareUrl) || !updates::isFirmwareAddress(firmwareUrl.toString())) {
-    log(QStringLiteral("unverifiable firmware: url ") + firmwareUrl.toString() + QStringLiteral(", checksum ") +
+    logUpdate(QStringLiteral("unverifiable firmware: url ") + firmwareUrl.toString() + QStringLiteral(", checksum ") +
         manifest->value(QStringLiteral("checksum")));
     seams::MsgBox(kUnverifiable);
     return;
@@ -121,9 +121,9 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
   const auto bridgeRuns = [&](bool offered) {
     if (!adapter->bridge().running()) return false;
     if (silent && !offered) {
-      log(QStringLiteral("the UART bridge runs; the update is offered at the next check"));
+      logUpdate(QStringLiteral("the UART bridge runs; the update is offered at the next check"));
     } else {
-      log(QStringLiteral("the UART bridge runs; it is stopped first, then the check is asked again"));
+      logUpdate(QStringLiteral("the UART bridge runs; it is stopped first, then the check is asked again"));
       bridgeStopsFirst(UartBridge::AfterStop::firmware,
                        [this, switchRequest, toDap] { updateDeviceFirmware(false, switchRequest, toDap); });
     }
@@ -140,7 +140,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
   if (!seams::messageBoxes().dialog(dialog)) return;
   if (tavri_ != adapter) {
     // Unplugged or disconnected while the dialog was open.
-    log(QStringLiteral("adapter gone before the update started"));
+    logUpdate(QStringLiteral("adapter gone before the update started"));
     return;
   }
   if (bridgeRuns(true)) return;
@@ -152,7 +152,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
                          ? std::make_shared<QTemporaryDir>()
                          : std::make_shared<QTemporaryDir>(firmwareStagingParent + QStringLiteral("/XXXXXX"));
   if (!download.staging->isValid()) {
-    log(QStringLiteral("cannot make a staging folder: ") + download.staging->errorString());
+    logUpdate(QStringLiteral("cannot make a staging folder: ") + download.staging->errorString());
     seams::MsgBox(failedBecause(download.staging->errorString()));
     return;
   }
@@ -171,7 +171,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
   if (folder.isEmpty()) {
     // The adapter now waits in its bootloader: the user has to know.
     const QString user = volumes::system().userName();
-    log(QStringLiteral("no bootloader volume: looked for media/") + user + QStringLiteral("/TAVRIBTLDR and run/media/") +
+    logUpdate(QStringLiteral("no bootloader volume: looked for media/") + user + QStringLiteral("/TAVRIBTLDR and run/media/") +
         user + QStringLiteral("/TAVRIBTLDR") + QStringLiteral(" with an INFO.TXT naming ") + row.model +
         QStringLiteral(" below %1 mounted volumes").arg(volumes::system().mountedRoots().size()) +
         (updates::bootloaderSubpaths(user).isEmpty() ? QStringLiteral(", but the user name is unusable") : QString()));
@@ -185,7 +185,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
   download.checksum = *checksum;
   QString error;
   if (!tavriCDN()->download(firmwareUrl, download.stagingFile, firmwareDownloadTimeoutSeconds, kMaxFirmwareBytes, &error)) {
-    log(QStringLiteral("cannot start the download: ") + error);
+    logUpdate(QStringLiteral("cannot start the download: ") + error);
     seams::MsgBox(failedBecause(error));
     return;
   }
@@ -195,7 +195,7 @@ void MainWindow::firmwareManifestArrived(const URLConnection::Reply& reply, cons
 std::optional<updates::FirmwareDownload> MainWindow::takeFirmwareDownload(const QString& url, const QString& file) {
   if (!updates::isFirmwareAddress(url)) return std::nullopt;
   if (!firmwareDownload_ || firmwareDownload_->stagingFile != file) {
-    log(QStringLiteral("no update awaits ") + file);
+    logUpdate(QStringLiteral("no update awaits ") + file);
     return std::nullopt;
   }
   return std::exchange(firmwareDownload_, std::nullopt);
@@ -205,7 +205,7 @@ void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, 
   const std::optional<updates::FirmwareDownload> download = takeFirmwareDownload(url, file);
   if (!download) return;
   if (!isOkStatus(status)) {
-    log(QStringLiteral("download failed with status ") + QString::number(status));
+    logUpdate(QStringLiteral("download failed with status ") + QString::number(status));
     seams::MsgBox(kUpdateFailed);
     return;
   }
@@ -215,19 +215,19 @@ void MainWindow::tavriCDN_FileReceived(URLConnection*, QString url, int status, 
 void MainWindow::firmwareNotKept(const QString& url, const QString& reason, const QString& file) {
   // Taking it removes the staging folder with whatever part of it arrived.
   if (!takeFirmwareDownload(url, file)) return;
-  log(QStringLiteral("the download of ") + url + QStringLiteral(" was not kept: ") + reason);
+  logUpdate(QStringLiteral("the download of ") + url + QStringLiteral(" was not kept: ") + reason);
   seams::MsgBox(failedBecause(reason));
 }
 
 void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& download) {
   QFile staged(download.stagingFile);
   if (!staged.open(QIODevice::ReadOnly)) {
-    log(QStringLiteral("cannot read the download: ") + staged.errorString());
+    logUpdate(QStringLiteral("cannot read the download: ") + staged.errorString());
     seams::MsgBox(kUpdateFailed);
     return;
   }
   if (!updates::checksumMatches(download.checksum, staged)) {
-    log(QStringLiteral("checksum mismatch; not written"));
+    logUpdate(QStringLiteral("checksum mismatch; not written"));
     seams::MsgBox(kChecksumMismatch);
     return;
   }
@@ -235,7 +235,7 @@ void MainWindow::installDownloadedFirmware(const updates::FirmwareDownload& down
                               ? updates::writeFirmwareFile(download.bootloaderFolder, download.model, staged)
                               : staged.errorString();
   if (!refused.isEmpty()) {
-    log(QStringLiteral("writing the firmware into ") + download.bootloaderFolder + QStringLiteral(" failed: ") + refused);
+    logUpdate(QStringLiteral("writing the firmware into ") + download.bootloaderFolder + QStringLiteral(" failed: ") + refused);
     seams::MsgBox(kUpdateFailed);
     return;
   }

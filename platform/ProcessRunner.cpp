@@ -27,13 +27,13 @@ class SystemProcessRunner : public ProcessRunner {
   }
 };
 
-ProcessRunner* current = nullptr;
+ProcessRunner* currentRunner = nullptr;
 
 }  // namespace
 
 ProcessRunner& ProcessRunner::instance() {
   static SystemProcessRunner system;
-  return current ? *current : system;
+  return currentRunner ? *currentRunner : system;
 }
 
-void ProcessRunner::setInstance(ProcessRunner* runner) { current = runner; }
+void ProcessRunner::setInstance(ProcessRunner* runner) { currentRunner = runner; }

@@ -14,13 +14,13 @@ class SystemSerialPortList : public SerialPortList {
   }
 };
 
-SerialPortList* current = nullptr;
+SerialPortList* currentList = nullptr;
 
 }  // namespace
 
 SerialPortList& SerialPortList::instance() {
   static SystemSerialPortList system;
-  return current ? *current : system;
+  return currentList ? *currentList : system;
 }
 
-void SerialPortList::setInstance(SerialPortList* list) { current = list; }
+void SerialPortList::setInstance(SerialPortList* list) { currentList = list; }

@@ -5,7 +5,7 @@
 #endif
 
 namespace {
-WindowsDevicePlatform*& current() {
+WindowsDevicePlatform*& currentPlatform() {
 #ifdef _WIN32
   static WindowsDevicePlatform* platform = &win32::devicePlatform();
 #else
@@ -15,5 +15,5 @@ WindowsDevicePlatform*& current() {
 }
 }  // namespace
 
-WindowsDevicePlatform* WindowsDevicePlatform::instance() { return current(); }
-void WindowsDevicePlatform::setInstance(WindowsDevicePlatform* platform) { current() = platform; }
+WindowsDevicePlatform* WindowsDevicePlatform::instance() { return currentPlatform(); }
+void WindowsDevicePlatform::setInstance(WindowsDevicePlatform* platform) { currentPlatform() = platform; }

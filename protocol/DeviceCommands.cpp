@@ -6,12 +6,12 @@
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
+using replytext::NG;
+using replytext::OK;
 using replytext::equals;
 
 namespace {
 
-const QString NG = QStringLiteral("-NG");
-const QString OK = QStringLiteral("-OK");
 
 bool isPin(qint64 pin) { return pin >= 0 && pin <= 4; }
 

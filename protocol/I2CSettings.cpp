@@ -12,21 +12,17 @@
 namespace st = tavriSerialCommManagerState;
 using replytext::contains;
 using replytext::equals;
+using replytext::holds;
+using replytext::NG;
+using replytext::OK;
 
 namespace {
 
-const QString NG = QStringLiteral("-NG");
-const QString OK = QStringLiteral("-OK");
 const QString pullUpText = QStringLiteral(
     "Cannot scan I2C Bus at this time, SCL & SDA aren't pulled up! Please check for the presence of "
     "external pullup resistors, or enable the internal pull up resistors and try again.");
 
-void logLine(const char* text) { App::DebugLog(QString::fromLatin1(text)); }
 
-// Found after the piece's first character, ignoring case.
-bool holds(const QString& piece, const QString& word) {
-  return piece.indexOf(word, 1, Qt::CaseInsensitive) >= 1;
-}
 
 void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to GetI2CFrequency");

@@ -7,15 +7,14 @@
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
+using replytext::NG;
+using replytext::OK;
 using replytext::equals;
 
 namespace {
 
-const QString NG = QStringLiteral("-NG");
-const QString OK = QStringLiteral("-OK");
 const QString rxdHead = QStringLiteral("-I2C0 RXD ");
 
-void logLine(const char* text) { App::DebugLog(QString::fromLatin1(text)); }
 
 void readReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to requestBytesI2C");

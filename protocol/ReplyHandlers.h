@@ -22,6 +22,9 @@ ReplyHandler i2cTransferReplyHandler(int state);
 ReplyHandler spiReplyHandler(int state);
 ReplyHandler uartReplyHandler(int state);
 
+// A line of the reply handlers' debug trace.
+void logLine(const QString& text);
+
 // A reply of none of the forms its command expects: the controls stay as
 // they were, and this debug line is its trace.
 void logUnexpectedReply(const serialCommand& command, const QString& text);

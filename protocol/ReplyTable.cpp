@@ -179,6 +179,8 @@ void replyNeverCame(AdapterWindow& window, const serialCommand& command) {
   if (family == spi) spiTransferNeverAnswered(window, command);
 }
 
+void logLine(const QString& text) { App::DebugLog(text); }
+
 void logUnexpectedReply(const serialCommand& command, const QString& text) {
   App::DebugLog(QStringLiteral("receiveSerial: Unexpected reply to ") + command.cmd + QStringLiteral(": ") + text);
 }
@@ -204,8 +206,7 @@ bool namedFormOf(const Answers& answers, const QString& line) {
 
 bool isScanLine(const QString& line) { return namedFormOf(answersOf(st::scanI2CEntireBus), line); }
 
-// Found after the line's first character, ignoring case.
-bool holds(const QString& line, const QString& word) { return line.indexOf(word, 1, Qt::CaseInsensitive) >= 1; }
+using replytext::holds;
 
 // A line of the form a whole-bus scan sends: a device found ("-I2C0 SCAN
 // 0xA0 OK") or its closing line ("-I2C0 SCAN OK"). It never says "NG" but

@@ -12,6 +12,10 @@
 // are read from a fixed 1-based character position to the end of the text.
 namespace replytext {
 
+// The two replies every setting may get.
+inline const QString NG = QStringLiteral("-NG");
+inline const QString OK = QStringLiteral("-OK");
+
 inline bool equals(const QString& text, const QString& word) {
   return text.compare(word, Qt::CaseInsensitive) == 0;
 }
@@ -23,6 +27,9 @@ inline bool contains(const QString& text, const QString& word) {
 inline bool startsWith(const QString& text, const QString& head) {
   return text.startsWith(head, Qt::CaseInsensitive);
 }
+
+// Found after the text's first character, ignoring case.
+inline bool holds(const QString& text, const QString& word) { return text.indexOf(word, 1, Qt::CaseInsensitive) >= 1; }
 
 // The text from 1-based position n on; empty when the text is shorter.
 inline QString from(const QString& text, int n) { return n - 1 < text.size() ? text.mid(n - 1) : QString(); }

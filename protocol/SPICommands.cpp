@@ -11,14 +11,13 @@
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
+using replytext::NG;
+using replytext::OK;
 using replytext::equals;
 
 namespace {
 
-const QString NG = QStringLiteral("-NG");
-const QString OK = QStringLiteral("-OK");
 
-void logLine(const char* text) { App::DebugLog(QString::fromLatin1(text)); }
 
 // The value of a numeric query reply, none for a reply of another form.
 std::optional<int> queryNumber(const QString& text, const serialCommand& c, int valueAt) {
@@ -76,7 +75,7 @@ void bitOrderReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, c
   w.updateSPIPanel(QStringLiteral("BITORDER"), 1);
 }
 
-void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
+void spiClockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to GetSPIFrequency");
   const std::optional<int> hz = queryNumber(text, c, 11);
   if (!hz) return logUnexpectedReply(c, text);
@@ -85,7 +84,7 @@ void clockReply(tavriHostAdapter& a, const QString& text, AdapterWindow& w, cons
   if (row >= 0) w.selectSPIClockRow(row);
 }
 
-void clockSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
+void spiClockSetReply(tavriHostAdapter& a, const QString& text, AdapterWindow&, const serialCommand&) {
   if (!equals(text, NG)) return;
   logLine("receiveSerial: Failed to setSPIFrequency");
   seams::MsgBox(QStringLiteral("Failed to set SPI clock frequency."));
@@ -100,14 +99,14 @@ void bitsReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const s
   w.updateSPIPanel(QStringLiteral("BITSPERTRANSFER"), *bits);
 }
 
-void modeReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
+void spiModeReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand& c) {
   if (equals(text, NG)) return logLine("receiveSerial: Failed to getSPIMode");
   const std::optional<int> mode = queryNumber(text, c, 11);
   if (!mode) return logUnexpectedReply(c, text);
   w.updateSPIPanel(QStringLiteral("MODE"), *mode);
 }
 
-void writeReadReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand&) {
+void spiWriteReadReply(tavriHostAdapter&, const QString& text, AdapterWindow& w, const serialCommand&) {
   transferReply(text, w, 11, "receiveSerial: Failed to write and read SPI");
 }
 
@@ -132,11 +131,11 @@ ReplyHandler spiReplyHandler(int state) {
     case st::writeBuffer: return writeBufferReply;
     case st::setSPIBitOrder: return bitOrderSetReply;
     case st::getSPIBitOrder: return bitOrderReply;
-    case st::getSPIFrequency: return clockReply;
-    case st::setSPIFrequency: return clockSetReply;
+    case st::getSPIFrequency: return spiClockReply;
+    case st::setSPIFrequency: return spiClockSetReply;
     case st::getSPITXBits: return bitsReply;
-    case st::getSPIMode: return modeReply;
-    case st::writeReadSPI: return writeReadReply;
+    case st::getSPIMode: return spiModeReply;
+    case st::writeReadSPI: return spiWriteReadReply;
     case st::readBuffer: return readBufferReply;
     case st::setChipSelectWHRCS: return chipSelectReply;
     default: return nullptr;

@@ -8,14 +8,13 @@
 #include "protocol/TavriHostAdapter.h"
 
 namespace st = tavriSerialCommManagerState;
+using replytext::NG;
+using replytext::OK;
 using replytext::equals;
 
 namespace {
 
-const QString NG = QStringLiteral("-NG");
-const QString OK = QStringLiteral("-OK");
 
-void logLine(const QString& text) { App::DebugLog(text); }
 
 // Each setting and its query: the setting's "-OK" is followed by the query,
 // whose reply tells the panel what the adapter now uses.

@@ -6,12 +6,14 @@
 #include "mainwindow/HeldSetting.h"
 #include "mainwindow/MainWindow.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
+#include "protocol/ReplyText.h"
+
+using replytext::equals;
 
 namespace {
 
 using Filter = guiUtilities::keystrokeFIlters;
 
-bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // The target field's value. Text that starts with "0x" is hexadecimal; any
 // other text is decimal, read up to where a "0x" stands (so "50x" reads 5).
@@ -52,10 +54,10 @@ quint64 MainWindow::i2cTargetAddress() {
 void MainWindow::btnActivateI2C_Action(QPushButton*) {
   if (!tavri_) return;
   const QString caption = btnActivateI2C()->text();
-  if (sameText(caption, "Activate I2C Mode")) {
+  if (equals(caption, "Activate I2C Mode")) {
     // The mode command follows once the adapter has confirmed the stop.
     if (!bridgeStopsFirstThenSwitchMode(QStringLiteral("I2C"))) tavri_->switchOperationMode(QStringLiteral("I2C"));
-  } else if (sameText(caption, "Deactivate I2C Mode")) {
+  } else if (equals(caption, "Deactivate I2C Mode")) {
     // Shown once the switch is on its way: a switch not sent leaves the
     // pull-ups as the adapter has them.
     if (!tavri_->switchOperationMode(QStringLiteral("IO"))) return;

@@ -5,10 +5,12 @@
 #include "mainwindow/MainWindow.h"
 #include "panels/i2c/I2CScanResultsWindow.h"
 #include "platform/Seams.h"
+#include "protocol/ReplyText.h"
+
+using replytext::equals;
 
 namespace {
 
-bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // The data cell of a plain read or write: a blank before each byte word.
 QString blankLedData(const QStringList& words) {
@@ -28,26 +30,26 @@ void MainWindow::centreOnMainWindow(QWidget* window) {
 
 void MainWindow::updateI2CPanel(QString kind, int status) {
   const std::shared_ptr<tavriHostAdapter> adapter = tavri_;
-  if (sameText(kind, "CLK")) {
+  if (equals(kind, "CLK")) {
     txtI2CClockFreqKHz()->setText(QString::number(status));
     heldsetting::hold(txtI2CClockFreqKHz());
-  } else if (sameText(kind, "PULL")) {
+  } else if (equals(kind, "PULL")) {
     if (status == 0) rdoI2CPullUpsDisabled()->setChecked(true);
     else if (status == 1) rdoI2CPullUpsEnabled()->setChecked(true);
     heldsetting::hold(rdoI2CPullUpsEnabled());
-  } else if (sameText(kind, "SCAN")) {
+  } else if (equals(kind, "SCAN")) {
     if (status == 1) {
       App::DebugLog(QStringLiteral("updateI2CPanel-SCAN, target found"));
       for (QGroupBox* g : {gpbI2CRead(), gpbI2CReadRegister(), gpbI2CWrite()}) g->setEnabled(true);
     } else if (status == 0) {
       App::DebugLog(QStringLiteral("updateI2CPanel-SCAN, target not found"));
     }
-  } else if (sameText(kind, "SCANNING")) {
+  } else if (equals(kind, "SCANNING")) {
     updateI2CScanning();
-  } else if (sameText(kind, "SCANCOMPLETE")) {
+  } else if (equals(kind, "SCANCOMPLETE")) {
     updateI2CScanComplete();
-  } else if (sameText(kind, "RXDBytes") || sameText(kind, "TXDBytes")) {
-    const bool read = sameText(kind, "RXDBytes");
+  } else if (equals(kind, "RXDBytes") || equals(kind, "TXDBytes")) {
+    const bool read = equals(kind, "RXDBytes");
     if (status != 1) {
       seams::MsgBox(read ? QStringLiteral("No Bytes Received!") : QStringLiteral("Failed to write bytes!"));
       return;
@@ -56,13 +58,13 @@ void MainWindow::updateI2CPanel(QString kind, int status) {
     const QStringList words = (read ? adapter->receivedBytesI2C : adapter->sentBytesI2C).value_or(QStringList());
     addI2CTransactionLogRow(txtI2CTargetDeviceAddress()->text(), read ? QStringLiteral("R") : QStringLiteral("W"),
                             QString::number(words.size()), blankLedData(words));
-  } else if (sameText(kind, "TXDWHRBytes") || sameText(kind, "RXDWHRBytes")) {
+  } else if (equals(kind, "TXDWHRBytes") || equals(kind, "RXDWHRBytes")) {
     if (!adapter) return;
     const QStringList items = adapter->sentBytesI2C.value_or(QStringList());
     // The dispatcher leaves the count and the data; anything else is no row.
     if (items.size() < 2) return;
     addI2CTransactionLogRow(txtI2CTargetDeviceAddress()->text(),
-                            sameText(kind, "TXDWHRBytes") ? QStringLiteral("W") : QStringLiteral("R"), items[0],
+                            equals(kind, "TXDWHRBytes") ? QStringLiteral("W") : QStringLiteral("R"), items[0],
                             items[1]);
   }
 }

@@ -12,9 +12,10 @@
 
 namespace st = tavriSerialCommManagerState;
 
+using replytext::equals;
+
 namespace {
 
-bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // A transfer token's value: the hexadecimal digits after its first "0x", up
 // to the first other character; none gives 0. Saturates instead of wrapping,
@@ -57,10 +58,10 @@ constexpr int chunkTokens = 32;
 void MainWindow::btnActivateSPI_Action(QPushButton* sender) {
   if (!tavri_) return;
   const QString caption = sender ? sender->text() : btnActivateSPI()->text();
-  if (sameText(caption, "Activate SPI Mode")) {
+  if (equals(caption, "Activate SPI Mode")) {
     // The same switch runs once the bridge has stopped.
     if (!bridgeStopsFirstThenSwitchMode(QStringLiteral("SPI"))) tavri_->switchOperationMode(QStringLiteral("SPI"));
-  } else if (sameText(caption, "Deactivate SPI Mode")) {
+  } else if (equals(caption, "Deactivate SPI Mode")) {
     tavri_->switchOperationMode(QStringLiteral("IO"));
   }
 }

@@ -7,11 +7,13 @@
 #include "mainwindow/MainWindow.h"
 #include "panels/LogExport.h"
 #include "platform/KeyCodes.h"
+#include "protocol/ReplyText.h"
 
 namespace st = tavriSerialCommManagerState;
 
+using replytext::equals;
+
 namespace {
-bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 constexpr qint64 minBaud = 300;
 constexpr qint64 maxBaud = 1000000;
 
@@ -41,9 +43,9 @@ void MainWindow::setUartSettingsEnabled(bool enabled) {
 void MainWindow::btnActivateUART_Action(QPushButton* sender) {
   if (!tavri_) return;
   const QString caption = sender ? sender->text() : btnActivateUART()->text();
-  if (sameText(caption, "Activate UART Mode")) {
+  if (equals(caption, "Activate UART Mode")) {
     tavri_->switchOperationMode(QStringLiteral("UART"));
-  } else if (sameText(caption, "Deactivate UART Mode")) {
+  } else if (equals(caption, "Deactivate UART Mode")) {
     if (!bridgeStopsFirstThenSwitchMode(QStringLiteral("IO"))) tavri_->switchOperationMode(QStringLiteral("IO"));
   }
 }
