@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the checks CI runs, each a step of its own:
-#   tests  the test suite (scripts/test.sh), built as a packager builds
-#          (GCC, Release, Debian's flags from dpkg-buildflags)
+#   tests  the test suite (scripts/test.sh), built with Debian's flags from
+#          dpkg-buildflags (Clang, build type None, build-tests/)
 #   asan   a build with AddressSanitizer and UndefinedBehaviorSanitizer
 #          (Clang, build-asan/): every test and the protocol benchmark's
 #          short form
@@ -9,8 +9,8 @@
 #          the code that runs threads of its own
 #   fuzz   every libFuzzer target of tests/fuzz (built in build-asan/) from
 #          its seed corpus for $LUMAREX_FUZZ_SECONDS seconds (default 20)
-#   package  the application alone as a packager builds it (the same,
-#          build-package/), installed into a temporary prefix
+#   package  the application alone as a packager builds it (GCC, Debian's
+#          flags, build-package/), installed into a temporary prefix
 # Usage: scripts/check.sh [step...]   (default: all five, in that order)
 # Any failure or sanitizer finding fails its step; the last line says how
 # many steps passed and failed, and the exit status is non-zero on any.
@@ -40,26 +40,38 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
+# Every build here is made once and then run, so each is made as cheaply as
+# it tells the same: the test programs' own code without debug information
+# (a failed check still names its file and line), the application's library
+# compiled in a few batches (the package step compiles it file by file), and
+# Clang for the test builds, which compiles them in less than half of GCC's
+# time (the package step builds with GCC). No compiler cache either: on a
+# fresh machine every lookup misses, and hashing each source's precompiled
+# header for it costs about a second.
+export CCACHE_DISABLE=1
+once=(-DCMAKE_CXX_COMPILER=clang++ -DLUMAREX_UNITY=ON -DLUMAREX_TEST_DEBUG_INFO=OFF)
+
 build() {  # build dir, sanitizers, fuzz on/off, targets...
   local dir="$1" sanitize="$2" fuzz="$3"
   shift 3
   LUMAREX_BUILD_DIR="$root/$dir" LUMAREX_TARGETS="$*" "$root/scripts/build.sh" \
-    -DCMAKE_CXX_COMPILER=clang++ "-DLUMAREX_SANITIZE=$sanitize" "-DLUMAREX_FUZZ=$fuzz"
+    "${once[@]}" "-DLUMAREX_SANITIZE=$sanitize" "-DLUMAREX_FUZZ=$fuzz"
 }
 
-# The suite's own build is the one a packager makes: GCC, Release and
-# Debian's compiler and linker flags (hardening, fortified calls), as a
-# package build hands them to CMake. So the tests check what a package
-# holds, and the package step below finds the application's objects in the
-# compiler cache, where there is one, rather than compiling them again.
-# Warnings are still errors, so that none that only these flags or Release
-# bring out comes back unseen.
+# Debian's compiler and linker flags (hardening, fortified calls) as its
+# package build hands them to CMake, with the build type it names (None:
+# those flags alone). Warnings are still errors, so that none that only
+# these flags bring out comes back unseen.
 packager() {
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" LUMAREX_BUILD_TYPE=Release "$@"
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" LUMAREX_BUILD_TYPE=None "$@"
 }
-build_tests() { packager env LUMAREX_TARGETS= "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=g++; }
-run_tests() { LUMAREX_BUILD_TYPE=Release "$root/scripts/test.sh"; }
+# The suite runs on a build with a package's flags, in a folder of its own
+# (build/ stays as a developer's scripts/test.sh left it).
+build_tests() {
+  packager env LUMAREX_BUILD_DIR="$root/build-tests" LUMAREX_TARGETS= "$root/scripts/build.sh" "${once[@]}"
+}
+run_tests() { LUMAREX_BUILD_DIR="$root/build-tests" LUMAREX_BUILD_TYPE=None "$root/scripts/test.sh"; }
 
 build_asan() { build build-asan "address;undefined" ON; }
 run_asan() {
@@ -102,8 +114,9 @@ run_fuzz() {
   return $status
 }
 
-# The application alone as a packager builds it (the flags above), with the
-# compiler's own linker; no tests: the steps above built and ran them.
+# The application alone as a packager builds it: GCC, the flags above and
+# the compiler's own linker, each source compiled on its own; no tests: the
+# steps above built and ran them.
 build_package() {
   packager env LUMAREX_BUILD_DIR="$root/build-package" LUMAREX_TARGETS= "$root/scripts/build.sh" \
     -DCMAKE_CXX_COMPILER=g++ -DBUILD_TESTING=OFF -DLUMAREX_LINKER=
